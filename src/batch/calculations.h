@@ -1,0 +1,43 @@
+// The calculations of a batch document: each read and checked against the
+// forms' ranges, then run through the same models and reports as the
+// interactive program.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/document.h"
+#include "calc/filter/synthesis.h"
+#include "shell/report.h"
+
+namespace batch {
+
+// The calculations by the names their "calculation" field gives.
+inline constexpr std::string_view kYParameters = "y-parameters";
+inline constexpr std::string_view kAllowableNoise = "allowable-noise";
+inline constexpr std::string_view kRealNoise = "real-noise";
+inline constexpr std::string_view kFilter = "filter";
+
+// The most points a Y-parameter sweep takes.
+inline constexpr long long kMaxSweepPoints = 100000;
+
+// The calculation that object number (1-based) of the document asks for;
+// refused when it is not one of the four.
+std::string CalculationOf(const Json& object, int number);
+
+// What one calculation gives.
+struct Outcome {
+  std::string calculation;
+  bool sweep = false;
+  // CP866 lines: the results-file version of the report; for a frequency
+  // sweep the Touchstone file.
+  shell::Lines report;
+  OutJson json;  // every computed quantity with its unit
+  std::vector<calc::filter::ResponsePoint> response;  // the filter's response table
+};
+
+// Reads, checks and runs calculation number (1-based) of the document.
+Outcome RunCalculation(const Json& object, int number);
+
+}  // namespace batch

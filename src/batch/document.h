@@ -1,0 +1,91 @@
+// Reading a batch document: a JSON text whose calculations name their inputs
+// by the forms' symbols, in the forms' entry units.  Every value is checked
+// against the range of its form field; a document that cannot be run is told
+// with where (the calculation, the field), what (the value) and why (the
+// accepted range).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/number_read.h"
+#include "core/real48.h"
+
+namespace batch {
+
+using core::Real;
+
+// The document as read: fields stay in document order, and numbers are read
+// into the program's extended precision, as a number typed in a field is.
+using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t,
+                                  std::uint64_t, long double>;
+// What batch mode writes.
+using OutJson = nlohmann::ordered_json;
+
+// A document, a value or a calculation that cannot be run: the whole message.
+struct BatchError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Parses the document's text; malformed JSON is a BatchError naming the place.
+Json ParseDocument(const std::string& text, std::string_view document_name);
+
+// The shortest decimal text that reads back as the same stored real.
+std::string NumberText(Real value);
+// A stored real for the JSON output: the double of that text, which gives
+// the stored value again when it is stored as a Real48.
+double NumberValue(Real value);
+// A number as the document wrote it (shortest text of the extended value).
+std::string ValueText(Real value);
+
+// One JSON object of the document and where it stands, for the messages:
+// "calculation 2 (filter)", "calculation 1 (y-parameters), transistor".
+struct Fields {
+  const Json* object = nullptr;
+  std::string where;
+};
+
+// The object; anything else is refused.
+Fields ObjectFields(const Json& value, std::string where);
+[[noreturn]] void Fail(const Fields& fields, const std::string& what);
+
+// Refuses a field not in known, listing the known ones.
+void CheckKnownFields(const Fields& fields, const std::vector<std::string_view>& known);
+// The field, or nullptr when the document leaves it out.
+const Json* Find(const Fields& fields, std::string_view name);
+
+// A real field of a form: its symbol, entry unit (empty for a pure number)
+// and what it accepts and offers.
+struct RealField {
+  std::string_view name;
+  std::string_view unit;
+  core::FieldRange range;
+};
+
+// The field's value stored as a Real48 in its entry unit: the form's default
+// when the document leaves it out; a number outside the range is refused.
+Real ReadReal(const Fields& fields, const RealField& field);
+// A number, whatever its range (nullopt for anything else).
+std::optional<Real> NumberOf(const Json& value);
+// "0.01 to 1000 MHz", "above 0 up to 10000 Ω".
+std::string RangeText(const core::FieldRange& range, std::string_view unit);
+
+// A whole-number field (the integer fields of the forms).
+std::int16_t ReadInteger(const Fields& fields, std::string_view name, const core::IntegerRange& range);
+
+// A text field in CP866: the default when left out or empty (as Enter on an
+// empty field); at most 255 characters, each with a CP866 form.
+std::string ReadText(const Fields& fields, std::string_view name, std::string_view default_cp866);
+
+// A text that must be one of options (a choice list of the dialogue).
+std::string ReadChoice(const Fields& fields, std::string_view name, std::initializer_list<std::string_view> options);
+
+// A text turned into CP866; refused when a character has no CP866 form.
+std::string ToCp866(const Fields& fields, std::string_view name, const std::string& utf8);
+
+}  // namespace batch

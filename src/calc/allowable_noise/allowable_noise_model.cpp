@@ -1,0 +1,84 @@
+// Noise bandwidth and allowable noise figure of the six receiver cases.
+#include <cmath>
+
+#include "calc/allowable_noise/allowable_noise.h"
+#include "core/cp866.h"
+
+namespace calc {
+
+namespace {
+
+using core::StoreReal48;
+
+constexpr Real kBoltzmann = 1.38e-23L;                    // J/K
+constexpr Real kTemperature = 293;                        // K, the noise temperature of the formulas
+constexpr Real kBoltzmannTimesT = 4.0434e-21L;            // k * 293
+constexpr Real kFourBoltzmann = 5.52e-23L;                // 4 * k
+constexpr Real kMatchedCorrection = 0.07326007326007326L; // 1 / 13.65, matched antenna
+constexpr Real kTwoPi = 6.283185307179586476925286766559L;
+
+bool IsFm(ReceiverCase c) { return c == 1 || c == 2 || c == 6; }
+
+}  // namespace
+
+ReceiverCase ReceiverCaseOf(AntennaKind antenna, ModulationKind modulation) {
+  const bool fm = modulation == ModulationKind::FM;
+  switch (antenna) {
+    case AntennaKind::Unmatched: return fm ? 1 : 3;
+    case AntennaKind::Matched: return fm ? 2 : 4;
+    case AntennaKind::Magnetic: return fm ? 6 : 5;
+  }
+  return fm ? 1 : 3;
+}
+
+std::string CaseTitle(ReceiverCase c) {
+  std::string title(IsFm(c) ? "ЧМ РПрУ"_cp : "АМ РПрУ"_cp);
+  if (c == 1 || c == 3)
+    title += " С НЕСОГЛАСОВАННОЙ АНТЕННОЙ"_cp;
+  else if (c == 2 || c == 4)
+    title += " С СОГЛАСОВАННОЙ АНТЕННОЙ"_cp;
+  else
+    title += " С МАГНИТНОЙ АНТЕННОЙ"_cp;
+  return title;
+}
+
+AllowableNoiseResults ComputeAllowableNoiseFigure(ReceiverCase c, AllowableNoiseInputs& in, Real g11) {
+  AllowableNoiseResults r;
+
+  // Noise bandwidth: Carson's bandwidth with a margin for FM (2.0 with the
+  // magnetic antenna), twice the highest modulation frequency with a margin for AM.
+  if (c == 1 || c == 2)
+    r.Bn = StoreReal48(2.2L * in.Fv * (in.M + 1 + std::sqrt(in.M)));
+  else if (c == 6)
+    r.Bn = StoreReal48(2.0L * in.Fv * (in.M + 1 + std::sqrt(in.M)));
+  else
+    r.Bn = StoreReal48(2.2L * in.Fv);
+
+  if (c == 1 || c == 3) {
+    // Unmatched antenna: the EMF against the thermal noise of its own resistance.
+    if (!(in.rA > 0)) return AllowableNoiseResults{};  // the form takes only rA above 0
+    r.Nadm = StoreReal48(in.Ea * in.Ea / (in.rA * 4 * kBoltzmann * kTemperature * r.Bn * in.D));
+    in.Pc = StoreReal48(in.Ea * in.Ea / in.rA);
+  } else if (c == 2 || c == 4) {
+    // Matched antenna: the available signal power against kTB.
+    r.Nadm = StoreReal48(in.Pc / (kBoltzmannTimesT * r.Bn * in.D) - kMatchedCorrection);
+  } else {
+    // Magnetic antenna: the induced EMF against the noise of the input circuit's
+    // equivalent loss resistance, the transistor input included.
+    const Real rho = StoreReal48(1 / (kTwoPi * in.f * in.Ck));
+    const Real de = StoreReal48(in.d0 + in.N * in.N * g11 * rho);
+    const Real re = StoreReal48(de * rho);
+    if (!(re > 0)) return AllowableNoiseResults{};  // a circuit without losses: no meaning
+    const Real emf = in.Ea * in.Hd;
+    r.Nadm = StoreReal48(emf * emf / (kFourBoltzmann * kTemperature * r.Bn * in.D * re));
+  }
+  r.computed = true;
+  return r;
+}
+
+std::optional<Real> NadmDb(Real Nadm) {
+  if (!(Nadm > 0)) return std::nullopt;
+  return 10 * std::log(Nadm) / std::log(10.0L);
+}
+
+}  // namespace calc

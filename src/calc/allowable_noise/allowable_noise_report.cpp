@@ -1,0 +1,134 @@
+// The report of the allowable noise figure: the inputs of the case in the
+// units of their labels, the noise bandwidth and the allowable noise figure in
+// times and decibels.  The screen and file versions differ in indentation and
+// dot leaders, and the file version has an empty line after the results heading.
+#include <string_view>
+
+#include "calc/allowable_noise/allowable_noise.h"
+#include "core/cp866.h"
+#include "core/number_format.h"
+
+namespace calc {
+
+namespace {
+
+// One line of the report in its two spellings.
+struct ReportText {
+  std::string_view screen;
+  std::string_view file;
+};
+
+constexpr ReportText kTitle{"РАСЧЕТ ДОПУСТИМОГО КОЭФФИЦИЕНТА ШУМА"_cp,
+                            "     РАСЧЕТ ДОПУСТИМОГО КОЭФФИЦИЕНТА ШУМА"_cp};
+constexpr ReportText kInputsHeading{"ИСХОДНЫЕ ДАННЫЕ:                                             "_cp,
+                                    "     ИСХОДНЫЕ ДАННЫЕ:"_cp};
+constexpr ReportText kCaseIndent{"    "_cp, "        "_cp};
+constexpr ReportText kEmf{"    ЭДС В АНТЕННЕ Еа [мкВ] .................................. "_cp,
+                          "       ЭДС В АНТЕННЕ Еа [мкВ] ................................. "_cp};
+constexpr ReportText kFieldStrength{"    НАПРЯЖЕННОСТЬ ПОЛЯ Еа  [мкВ/М]............................"_cp,
+                                    "       НАПРЯЖЕННОСТЬ ПОЛЯ Еа [мкВ/М] ..........................."_cp};
+constexpr ReportText kPower{"    Pc [пВт] ................................................ "_cp,
+                            "       Pc [пВт] ................................................ "_cp};
+constexpr ReportText kHeight{"    ДЕЙСТВУЮЩАЯ ВЫСОТА  АНТЕННЫ Нd [M] ...................... "_cp,
+                             "       ДЕЙСТВУЮЩАЯ ВЫСОТА  АНТЕННЫ Нd [M] ...................... "_cp};
+constexpr ReportText kBandwidth{"    ШУМОВАЯ ПОЛОСА [КГц] .................................... "_cp,
+                                "       ШУМОВАЯ ПОЛОСА [КГц] .................................... "_cp};
+constexpr ReportText kRatio{"    ОТНОШЕНИЕ СИГНАЛ/ШУМ ПЕРЕД ДЕТЕКТОРОМ D [раз] ........... "_cp,
+                            "       ОТНОШЕНИЕ СИГНАЛ/ШУМ ПЕРЕД ДЕТЕКТОРОМ D [раз] .......... "_cp};
+constexpr ReportText kTemperature{"    ТЕМПЕРАТУРА ОКРУЖАЮЩЕЙ СРЕДЫ Та [Грд.C] ................. "_cp,
+                                  "       ТЕМПЕРАТУРА ОКРУЖАЮЩЕЙ СРЕДЫ Та [Грд.C] ................. "_cp};
+constexpr ReportText kAntennaResistance{"    СОПРОТИВЛЕНИЕ АНТЕННЫ [Ом] .............................. "_cp,
+                                        "       СОПРОТИВЛЕНИЕ АНТЕННЫ [Ом] .............................. "_cp};
+constexpr ReportText kCoupling{"    КОЭФФИЦИЕНТ ВКЛЮЧЕНИЯ СО СТОРОНЫ ТРАНЗИСТОРА N .......... "_cp,
+                               "       КОЭФФИЦИЕНТ ВКЛЮЧЕНИЯ СО СТОРОНЫ ТРАНЗИСТОРА N .......... "_cp};
+constexpr ReportText kDamping{"    СОБСТВЕННОЕ ЗАТУХАНИЕ КОНТУРА d0 [раз] .................. "_cp,
+                              "       СОБСТВЕННОЕ ЗАТУХАНИЕ КОНТУРА d0 [раз] .................. "_cp};
+constexpr ReportText kCapacitance{"    ЕМКОСТЬ КОНТУРА Cк [пФ] ................................. "_cp,
+                                  "       ЕМКОСТЬ КОНТУРА Cк [пФ] ................................. "_cp};
+constexpr ReportText kModulationFrequency{"    ЧАСТОТА МОДУЛЯЦИИ Fв [кГц] .............................. "_cp,
+                                          "       ЧАСТОТА МОДУЛЯЦИИ Fв [кГц] .............................. "_cp};
+constexpr ReportText kModulationIndex{"    ИНДЕКС МОДУЛЯЦИИ М    ................................... "_cp,
+                                      "       ИНДЕКС МОДУЛЯЦИИ М    ................................... "_cp};
+constexpr ReportText kWorkingFrequency{"    РАБОЧАЯ ЧАСТОТА f [МГц] ................................. "_cp,
+                                       "       РАБОЧАЯ ЧАСТОТА f [МГц] ................................. "_cp};
+constexpr ReportText kResultsHeading{"РЕЗУЛЬТАТЫ РАСЧЕТОВ:"_cp, "     РЕЗУЛЬТАТЫ РАСЧЕТОВ:"_cp};
+constexpr ReportText kNoiseFigure{"    ДОПУСТИМЫЙ КОЭФФИЦИЕНТ ШУМА, раз ................ "_cp,
+                                  "       ДОПУСТИМЫЙ КОЭФФИЦИЕНТ ШУМА, раз............... "_cp};
+constexpr ReportText kDecibels{"                                  дБ ................ "_cp,
+                               "                                     дБ............... "_cp};
+// In place of the decibel value when even a noiseless receiver falls short of D.
+constexpr ReportText kUnreachable{"    ТРЕБУЕМОЕ ОТНОШЕНИЕ С/Ш D ПРИ ЭТОМ СИГНАЛЕ НЕДОСТИЖИМО"_cp,
+                                  "       ТРЕБУЕМОЕ ОТНОШЕНИЕ С/Ш D ПРИ ЭТОМ СИГНАЛЕ НЕДОСТИЖИМО"_cp};
+
+constexpr int kRuleLength = 63;
+constexpr std::string_view kFileRuleIndent = "     ";
+
+// Both versions are built together, line by line.
+struct ReportWriter {
+  AllowableNoiseReport out;
+
+  void Text(const ReportText& t) {
+    out.screen_version.emplace_back(t.screen);
+    out.file_version.emplace_back(t.file);
+  }
+  void Text(const ReportText& t, std::string_view tail) {
+    out.screen_version.push_back(std::string(t.screen) + std::string(tail));
+    out.file_version.push_back(std::string(t.file) + std::string(tail));
+  }
+  // A value after its text, in the unit of the label.
+  void Value(const ReportText& t, Real value) { Text(t, core::FormatReal(value, 10, 3)); }
+  void Empty() { Text({"", ""}); }
+};
+
+}  // namespace
+
+AllowableNoiseReport WriteAllowableNoiseReport(ReceiverCase c, const std::string& title,
+                                               const AllowableNoiseInputs& in,
+                                               const AllowableNoiseResults& r) {
+  const bool unmatched = c == 1 || c == 3;
+  const bool magnetic = c == 5 || c == 6;
+  const bool fm = c == 1 || c == 2 || c == 6;
+
+  ReportWriter w;
+  w.Text(kTitle);
+  w.Empty();
+  w.Text(kInputsHeading);
+  w.Empty();
+  w.Text(kCaseIndent, title);
+  if (unmatched) w.Value(kEmf, in.Ea / 1e-6L);
+  if (magnetic)
+    w.Value(kFieldStrength, in.Ea / 1e-6L);
+  else
+    w.Value(kPower, in.Pc / 1e-12L);
+  if (magnetic) w.Value(kHeight, in.Hd);
+  w.Value(kBandwidth, r.Bn / 1000);
+  w.Value(kRatio, in.D);
+  w.Value(kTemperature, in.Ta - 273);
+  if (c == 4) w.Value(kAntennaResistance, in.rA);
+  if (magnetic) {
+    w.Value(kCoupling, in.N);
+    w.Value(kDamping, in.d0);
+    w.Value(kCapacitance, in.Ck / 1e-12L);
+  }
+  if (fm) {
+    w.Value(kModulationFrequency, in.Fv / 1000);
+    w.Value(kModulationIndex, in.M);
+  }
+  if (c == 2) w.Value(kAntennaResistance, in.rA);
+  if (magnetic) w.Value(kWorkingFrequency, in.f / 1e6L);
+  w.Empty();
+  w.Text(kResultsHeading);
+  w.out.file_version.emplace_back();
+  w.Value(kNoiseFigure, r.Nadm);
+  if (auto db = NadmDb(r.Nadm))
+    w.Value(kDecibels, *db);
+  else
+    w.Text(kUnreachable);
+  w.Empty();
+  const std::string rule(kRuleLength, "─"_cp.view()[0]);
+  w.out.screen_version.push_back(rule);
+  w.out.file_version.push_back(std::string(kFileRuleIndent) + rule);
+  return w.out;
+}
+
+}  // namespace calc

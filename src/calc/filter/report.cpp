@@ -1,0 +1,180 @@
+#include "calc/filter/report.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string_view>
+
+#include "core/cp866.h"
+#include "core/number_format.h"
+
+namespace calc::filter {
+
+using core::FormatReal;
+using core::StoreReal48;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr std::string_view kFileIndent = "        ";  // 8 blanks before each file label
+
+// A number as one line shows it: width with decimals, or exponent form.
+struct Format {
+  int width;
+  int decimals;  // < 0: exponent form
+};
+constexpr Format kF103{10, 3}, kF104{10, 4}, kF100{10, 0}, kE10{10, -1};
+
+std::string Number(Real value, Format f) { return FormatReal(value, f.width, f.decimals); }
+
+std::string Repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Header, inputs and results of one version.  Evaluates the selectivity at
+// the band edge and on the spurious channel, then the loss at Fc once more,
+// so that K is the characteristic impedance at the signal frequency.
+void WriteHeaderAndResults(FilterState& st, bool file, Lines& out) {
+  const std::string indent(file ? kFileIndent : std::string_view{});
+  auto line = [&](std::string_view label, Real value, Format screen, Format in_file) {
+    out.push_back(indent + std::string(label) + Number(value, file ? in_file : screen));
+  };
+
+  out.push_back("");
+  out.push_back(file ? indent + std::string("РАСЧЕТ ФИЛЬТРА "_cp)
+                     : std::string("РАСЧЕТ ФИЛЬТРА (Esc построение графика)"_cp));
+  out.push_back("");
+  out.push_back(indent + std::string("ИСХОДНЫЕ ДАННЫЕ:"_cp));
+  out.push_back("");
+  line("   ЧАСТОТА СИГНАЛА Fс [кГц] ...................... "_cp, st.Fc / 1000, kF103, kF103);
+  line("   ОРИЕНТИРОВОЧНАЯ ПОЛОСА ПРОПУСКАНИЯ F_п [кГц] .. "_cp, st.Fp / 1000, kF103, kF103);
+  line("   РАССТРОЙКА ПО ПОБОЧНОМУ КАНАЛУ ................ "_cp, st.dFsp / 1000, kF103, kF103);
+  line("   ТРЕБ. СЕЛЕК-ТЬ ПО ПОБОЧНОМУ КАНАЛУ S_с.к [дБ] . "_cp, st.Se, kF103, kF103);
+  line("   ОСЛАБЛЕНИЕ НА ГРАНИЦЕ П.П. S(П) [дБ] ....... .. "_cp, st.Se07, kF103, kF103);
+  line("   ЭКВИВАЛЕНТНОЕ ЗАТУХАНИЕ КОНТУРА D ...... ...... "_cp, st.de, kF103, kF103);
+  line("   МАКСИМАЛЬНОЕ ЧИСЛО КОНТУРОВ N_max ............. "_cp, st.Nmax, kF100, kF100);
+  line("   НАЧАЛЬНОЕ ЗНАЧЕНИЕ ЧАСТОТЫ F_нач [кГц] ........ "_cp, st.Fstart / 1000, kF103, kE10);
+  line("   КОНЕЧНОЕ  ЗНАЧЕНИЕ ЧАСТОТЫ F_кон [кГц] ........ "_cp, st.Fend / 1000, kF103, kE10);
+  line("   ШАГ ИЗМЕНЕНИЯ ЧАСТОТЫ F_ш [кГц] ............... "_cp, st.Fstep / 1000, kF103, kF103);
+
+  out.push_back("");
+  out.push_back(indent + std::string("РЕЗУЛЬТАТЫ РАСЧЕТА:"_cp));
+  out.push_back("");
+  line("   НИЖНЯЯ ЧАСТОТА СРЕЗА, кГц ..................... "_cp, st.fL / 1000, kF103, kF103);
+  line("   ВЕРХНЯЯ ЧАСТОТА СРЕЗА, кГц .................... "_cp, st.fH / 1000, kF103, kF103);
+  // The edge of the estimated pass band, not the cut-off frequency.
+  line("   ОСЛАБЛЕНИЕ СИГНАЛА НА ГРАНИЦЕ ПОЛОСЫ, дБ ...... "_cp,
+       Selectivity(st, StoreReal48(st.Fc - st.Fp * 0.5L)), kF104, kF103);
+  line("   ОСЛАБЛЕНИЕ СИГНАЛА НА F ПАРАЗИТНОГО КАНАЛА, дБ. "_cp,
+       Selectivity(st, StoreReal48(st.Fc + st.dFsp)), kF104, kF103);
+  line("   ЧИСЛО ЗВЕНЬЕВ ФИЛЬТРА N ....................... "_cp, st.N, kF100, kF100);
+  line("   ОБЩЕЕ ВНОСИМОЕ ЗАТУХАНИЕ НА ЧАСТОТЕ F(П), дБ .. "_cp, st.A0, kF104, kF103);
+  // Voltage transfer of the whole filter at Fc.
+  line("   КОЭФФИЦИЕНТ ПЕРЕДАЧИ К(П.Ф.) .................. "_cp, TransferCoefficient(st.A0), kF104, kF103);
+  line("   НОРМИРОВАННЫЕ:      ИНДУКИВНОСТЬ L2  TL2, мс .. "_cp, st.TL2 / 0.001L, kE10, kE10);
+  line("                       ЕМКОСТЬ  С1      TC1, мс .. "_cp, st.TC1 / 0.001L, kE10, kE10);
+  line("                       ЕМКОСТЬ  С2      TC2, мс .. "_cp, st.TC2 / 0.001L, kE10, kE10);
+  // Once more at Fc: A0 keeps its value, K becomes the one at the signal
+  // frequency.
+  Real a0 = st.N * LinkAttenuation(st, st.Fc);
+  a0 += MismatchLoss(st, st.Fc);
+  st.A0 = StoreReal48(a0);
+  line("   ВОЛНОВОЕ СОПРОТИВЛЕНИЕ [кОм]                    "_cp, st.K, kF103, kF103);
+
+  out.push_back("");
+  out.push_back(file ? std::string("         ТАБЛИЦА ЗНАЧЕНИЙ ДЛЯ ПОСТРОЕНИЯ ГРАФИКА "_cp)
+                     : std::string("   ТАБЛИЦА ЗНАЧЕНИЙ ДЛЯ ПОСТРОЕНИЯ ГРАФИКА "_cp));
+  out.push_back("");
+  out.push_back(file ? std::string("            f, кГц          Se, дБ"_cp)
+                     : std::string("       f, кГц          Se, дБ"_cp));
+}
+
+// The response table over the user's grid, into both versions and st.response.
+void WriteResponseTable(FilterState& st, FilterReport& r) {
+  const long long points = std::min(TablePointCount(st.Fstart, st.Fend, st.Fstep), kMaxTablePoints);
+  st.response.clear();
+  for (long long i = 0; i < points; ++i) {
+    const Real f = StoreReal48(st.Fstart + st.Fstep * static_cast<Real>(i));
+    const Real S = Selectivity(st, f);
+    const std::string row = FormatReal(f / 1000, 10, 3) + "      " + FormatReal(S, 10, 3);
+    r.screen.push_back("   " + row);
+    r.file.push_back("           " + row);
+    st.response.push_back({f, S});
+  }
+}
+
+// The text chart: 41 rows from Fstart toward Fend, each a "*" as far to the
+// right of the axis as its selectivity, 40 columns for the full scale Smax.
+void WriteChart(FilterState& st, FilterReport& r) {
+  constexpr int kRows = 41;
+  const Real delta = StoreReal48((st.Fend - st.Fstart) / kRows);
+  const Real S1 = Selectivity(st, st.Fend);
+  const Real S0 = Selectivity(st, st.Fstart);
+  const Real Smax = S0 >= S1 ? S0 : S1;
+
+  Real f[kRows], S[kRows];
+  // A full scale that is not above 0, or so small that a row's distance
+  // leaves the integer range, cannot place the stars: they all go to the
+  // first column after the axis.
+  bool scaled = Smax > 0;
+  for (int k = 0; k < kRows; ++k) {
+    f[k] = StoreReal48(st.Fstart + delta * k);
+    S[k] = Selectivity(st, f[k]);
+    if (scaled) {
+      const Real distance = 40 * S[k] / Smax;
+      scaled = distance >= INT_MIN && distance <= INT_MAX;
+    }
+  }
+
+  const std::string scale = "0" + Repeat(" ", 18) + FormatReal(Smax / 2, 3, 1) + Repeat(" ", 16) +
+                            FormatReal(Smax, 3, 1);
+  const std::string ruler = "+---------+---------+---------+---------+";
+  r.screen.push_back(" ");
+  r.screen.push_back("   ВЕРТИКАЛЬНАЯ ОСЬ - ЧАСТОТА [МГц]"_cp);
+  r.screen.push_back("   ГОРИЗОНТАЛЬНАЯ ОСЬ - СЕЛЕКТИВНОСТЬ [дБ]"_cp);
+  r.screen.push_back(Repeat(" ", 13) + scale);
+  r.screen.push_back(Repeat(" ", 13) + ruler);
+  for (int i = 0; i < 6; ++i) r.file.push_back(" ");
+  r.file.push_back("            ВЕРТИКАЛЬНАЯ ОСЬ - ЧАСТОТА [МГц]"_cp);
+  r.file.push_back("            ГОРИЗОНТАЛЬНАЯ ОСЬ - СЕЛЕКТИВНОСТЬ [дБ]"_cp);
+  r.file.push_back(Repeat(" ", 22) + scale);
+  r.file.push_back(Repeat(" ", 22) + ruler);
+
+  for (int k = 0; k < kRows; ++k) {
+    long long j = 0;
+    if (scaled) j = std::clamp(core::RoundHalfEven(40 * S[k] / Smax) - 1, 0LL, 60LL);
+    const std::string row = FormatReal(f[k] / 1e6L, 7, 3) + " |" + std::string(static_cast<std::size_t>(j), ' ') + "*";
+    r.screen.push_back(Repeat(" ", 5) + row);
+    r.file.push_back(Repeat(" ", 14) + row);
+  }
+}
+
+}  // namespace
+
+Real TransferCoefficient(Real A0) { return std::exp(-A0 / 20 * std::log(10.0L)); }
+
+long long TablePointCount(Real Fstart, Real Fend, Real Fstep) {
+  if (!(Fstep > 0)) return 1;
+  // Far beyond any table: kept finite so that adding the two cannot overflow.
+  const Real steps = std::clamp((Fend - Fstart) / Fstep, -1e15L, 1e15L);
+  return core::RoundHalfEven(steps) + 2;
+}
+
+FilterReport BuildFilterReport(FilterState& st) {
+  FilterReport r;
+  WriteHeaderAndResults(st, false, r.screen);
+  WriteHeaderAndResults(st, true, r.file);
+  WriteResponseTable(st, r);
+  WriteChart(st, r);
+  const std::string rule = Repeat("─"_cp, 63);
+  r.file.push_back("");
+  r.file.push_back(std::string(kFileIndent) + rule);
+  r.screen.push_back("");
+  r.screen.push_back(rule);
+  return r;
+}
+
+}  // namespace calc::filter

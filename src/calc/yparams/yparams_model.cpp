@@ -1,0 +1,97 @@
+#include "calc/yparams/yparams_model.h"
+
+#include "core/cp866.h"
+
+namespace calc {
+
+namespace {
+
+using core::StoreReal48;
+
+// Thermal voltage in mV: r_e = 25.6 * alpha / I_k with I_k in mA.
+constexpr Real kThermalVoltage = 25.6L;
+// Fixed output conductance of the bipolar model, S (10 kOhm).
+constexpr Real kOutputConductance = 1.0L / 10000.0L;
+
+// The first figure of a bipolar transistor's data, in the order of its form,
+// that a divisor of the model would be zero with.
+std::string ImpossibleBipolarData(const catalogue::BipolarTransistor& t) {
+  if (t.h21 == 0) return std::string("коэффициент усиления тока H21э = 0"_cp);
+  if (t.h21 == -1) return std::string("коэффициент усиления тока H21э = -1"_cp);
+  if (t.f_gr == 0) return std::string("граничная частота F.гр = 0"_cp);
+  if (t.t_k == 0) return std::string("постоянная времени обратной связи Tк = 0"_cp);
+  if (t.C_k == 0) return std::string("емкость коллекторного перехода Cк = 0"_cp);
+  if (t.I_k == 0) return std::string("ток коллектора Iк = 0"_cp);
+  if (t.w == 0) return std::string("коэффициент технологии W = 0"_cp);
+  return {};
+}
+
+BipolarYModel Impossible(std::string why) {
+  BipolarYModel m;
+  m.impossible = std::move(why);
+  return m;
+}
+
+}  // namespace
+
+BipolarYModel ComputeBipolarModel(const catalogue::BipolarTransistor& t, Real F) {
+  if (auto why = ImpossibleBipolarData(t); !why.empty()) return Impossible(why);
+
+  BipolarYModel m;
+  BipolarQuantities& q = m.q;
+  const Real beta = t.h21;
+  q.alpha = StoreReal48(beta / (beta + 1));
+  q.r_b = StoreReal48(t.t_k * t.w / t.C_k);
+  // Data that are each non-zero can still give a zero divisor: a base
+  // resistance too small to store, or negative figures that cancel.
+  if (q.r_b == 0) return Impossible(std::string("сопротивление базы r_б = Tк*W/Cк = 0"_cp));
+  q.r_e = StoreReal48(kThermalVoltage * q.alpha / t.I_k);
+  q.R_eq = StoreReal48(q.r_e + q.r_b / beta);
+  if (q.R_eq == 0) return Impossible(std::string("сопротивление R_экв = r_э + r_б/H21э = 0"_cp));
+  q.f_S = StoreReal48(t.f_gr * q.R_eq / q.r_b);
+  if (q.f_S == 0) return Impossible(std::string("частота f_S = F.гр*R_экв/r_б = 0"_cp));
+  q.xi = StoreReal48(F / q.f_S);
+  q.nu = StoreReal48(F / t.f_gr);
+  q.D = StoreReal48(1 + q.xi * q.xi);
+
+  const Real omega = kTwoPi * F;
+  const Real input = beta * q.R_eq * q.D;            // beta * R_eq * D
+  const Real transfer = (beta + 1) * q.R_eq * q.D;   // (beta + 1) * R_eq * D
+  YParameters& y = m.y;
+  y.g11 = StoreReal48((1 + beta * q.nu * q.xi) / input);
+  y.b11 = StoreReal48((beta * q.nu - q.xi) / input);
+  y.g21 = StoreReal48(beta / transfer);
+  y.b21 = StoreReal48(-beta * q.xi / transfer);
+  y.g12 = StoreReal48(-omega * t.t_k * (beta * q.nu - q.xi) / input);
+  y.b12 = StoreReal48(-omega * t.C_k + omega * t.t_k * (1 + beta * q.nu * q.xi) / input);
+  y.g22 = StoreReal48(kOutputConductance + omega * t.t_k * q.xi / (q.R_eq * q.D));
+  y.b22 = StoreReal48(omega * t.C_k * (1 + q.r_b / (q.R_eq * q.D)));
+  return m;
+}
+
+FieldEffectYModel ComputeFieldEffectModel(const catalogue::FieldEffectTransistor& t, Real F) {
+  FieldEffectYModel m;
+  if (t.R_ci == 0) {
+    m.impossible = std::string("сопротивление сток-исток R_си = 0"_cp);
+    return m;
+  }
+  const Real gain_divisor = t.S * t.R_i + 1;
+  if (gain_divisor == 0) {
+    m.impossible = std::string("крутизна S и сопротивление R_и дают S*R_и = -1"_cp);
+    return m;
+  }
+  m.omega = StoreReal48(kTwoPi * F);
+  const Real w = m.omega;
+  YParameters& y = m.y;
+  y.g11 = StoreReal48(w * w * t.R_i * t.C_zio * t.C_zio);
+  y.b11 = StoreReal48(w * (t.C_zio + t.C_zco));
+  y.g21 = StoreReal48(t.S / gain_divisor);
+  y.b21 = StoreReal48(-w * t.C_zco);
+  y.g12 = StoreReal48(0);
+  y.b12 = StoreReal48(-w * t.C_zco);
+  y.g22 = StoreReal48(1 / t.R_ci);
+  y.b22 = StoreReal48(w * t.C_zco);
+  return m;
+}
+
+}  // namespace calc

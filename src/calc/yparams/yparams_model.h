@@ -1,0 +1,53 @@
+// The Y-parameter models: the admittances of a transistor at the working
+// frequency from its data, bipolar (an equivalent circuit of base spreading
+// and emitter resistance, transition frequency and internal feedback) and
+// field-effect (resistances, capacitances and transconductance).  Pure
+// functions; every quantity is rounded to Real48 where it is stored.
+#pragma once
+
+#include <string>
+
+#include "calc/yparams/yparameters.h"
+#include "catalogue/transistor.h"
+#include "core/real48.h"
+
+namespace calc {
+
+using core::Real;
+
+// 2*pi to the full precision of the arithmetic.
+inline constexpr Real kTwoPi = 6.283185307179586476925286766559L;
+
+// The intermediate quantities of the bipolar model.
+struct BipolarQuantities {
+  Real alpha = 0;  // current gain, common base
+  Real r_b = 0;    // base spreading resistance, ohm
+  Real r_e = 0;    // emitter resistance, ohm
+  Real R_eq = 0;   // low-frequency input resistance over beta, ohm
+  Real f_S = 0;    // cut-off frequency of the transconductance, Hz
+  Real xi = 0;     // F / f_S
+  Real nu = 0;     // F / f_gr
+  Real D = 0;      // 1 + xi^2
+};
+
+// The outcome of a model.  impossible is empty when the data allow the
+// calculation; otherwise it names, in CP866, the figure of the transistor's
+// data that the model would have to divide by while it is zero (for example
+// "емкость коллекторного перехода Cк = 0"), and the results are all zero.
+struct BipolarYModel {
+  std::string impossible;
+  BipolarQuantities q;
+  YParameters y;
+};
+
+struct FieldEffectYModel {
+  std::string impossible;
+  Real omega = 0;  // angular frequency, 1/s
+  YParameters y;
+};
+
+// F is the working frequency in Hz; the transistor is in working units.
+BipolarYModel ComputeBipolarModel(const catalogue::BipolarTransistor& t, Real F);
+FieldEffectYModel ComputeFieldEffectModel(const catalogue::FieldEffectTransistor& t, Real F);
+
+}  // namespace calc

@@ -1,0 +1,32 @@
+// The Y-parameter reports: a boxed table of the transistor, the working
+// frequency, the transistor's data and the four admittances G + jB in mS.
+// Pure functions from inputs and results to lines of CP866 text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/yparams/yparameters.h"
+#include "catalogue/transistor.h"
+#include "core/real48.h"
+#include "shell/report.h"
+
+namespace calc {
+
+// The two versions of a report: the screen version for the pager and the
+// file version for the results file.
+struct YReport {
+  shell::Lines screen;
+  shell::Lines file;
+};
+
+// F is the working frequency in Hz; the transistor is in working units.
+YReport WriteBipolarYReport(const YParameters& y, core::Real F, const catalogue::BipolarTransistor& t);
+YReport WriteFieldEffectYReport(const YParameters& y, core::Real F, const catalogue::FieldEffectTransistor& t);
+
+// The red box's lines when a transistor's data make a calculation
+// impossible: the transistor's name and the figure a model reported.
+std::vector<std::string> ImpossibleCalculationLines(std::string_view name, std::string_view figure);
+
+}  // namespace calc

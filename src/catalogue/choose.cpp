@@ -1,0 +1,246 @@
+#include "catalogue/choose.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/cp866.h"
+#include "core/real48.h"
+#include "shell/data_files.h"
+#include "tui/console.h"
+#include "tui/fields.h"
+#include "tui/menu.h"
+#include "tui/window.h"
+
+namespace catalogue {
+
+namespace {
+
+constexpr std::size_t kNameLength = 9;
+constexpr tui::Attribute kHeaderColours = tui::MakeAttribute(1, 7);
+constexpr tui::Attribute kCurrentColours = tui::MakeAttribute(0, 2);
+constexpr tui::Attribute kOtherColours = tui::MakeAttribute(0, 7);
+constexpr tui::Attribute kFrameColours = tui::MakeAttribute(4, 7);
+constexpr tui::Attribute kNoteColours = tui::MakeAttribute(4, 7);
+// Rightmost inner column that keeps a framed, shadowed window and its
+// shadow on the screen without the window being refitted.
+constexpr int kRightmostColumn = 75;
+constexpr int kNoteRow = 14;  // last row of the form windows, free of labels
+
+constexpr std::uint8_t kMoreAbove = 0x1E;  // ▲
+constexpr std::uint8_t kMoreBelow = 0x1F;  // ▼
+constexpr std::uint8_t kFrameLine = 0xC4;  // ─
+
+// Inner width of the list less one, as the list has always been sized: by the
+// length of line 2, the first transistor line.  Without a usable line 2 the
+// longest line (at least the header) sizes it; it never passes the screen.
+int ListWidth(const CatalogueLines& lines, std::string_view header, int left) {
+  int width = lines.size() >= 2 ? static_cast<int>(lines[1].size()) : 0;
+  if (width == 0) {
+    width = static_cast<int>(header.size()) - 1;
+    for (const auto& line : lines) width = std::max(width, static_cast<int>(line.size()));
+  }
+  return std::clamp(width, 0, kRightmostColumn - left);
+}
+
+// The visible part of the list: lines top .. top + rows - 1 on window rows 2 ...
+struct ListView {
+  const CatalogueLines* lines = nullptr;
+  int top = 1;
+  int rows = 0;
+  int width = 0;  // inner width of the window
+  tui::Rect frame{};
+};
+
+void DrawLine(const ListView& v, int position, bool current) {
+  const int row = position - v.top + 2;
+  tui::PutChars(1, row, v.width, ' ', kOtherColours);
+  tui::PutText(1, row, (*v.lines)[static_cast<std::size_t>(position - 1)],
+               current ? kCurrentColours : kOtherColours);
+}
+
+void PutFrameCell(int column, int row, std::uint8_t ch) {
+  tui::WriteCells(tui::Rect{column, row, column, row}, {tui::Cell{ch, kFrameColours}});
+}
+
+// All visible lines, and marks in the frame where more lines lie above or below.
+void DrawView(const ListView& v, int position) {
+  for (int p = v.top; p < v.top + v.rows; ++p) DrawLine(v, p, p == position);
+  const int n = static_cast<int>(v.lines->size());
+  if (n <= v.rows) return;
+  const int column = v.frame.x2 - 1;
+  PutFrameCell(column, v.frame.y1, v.top > 1 ? kMoreAbove : kFrameLine);
+  PutFrameCell(column, v.frame.y2, v.top + v.rows - 1 < n ? kMoreBelow : kFrameLine);
+}
+
+// Up and Down move the highlight (Down wraps from the last line to the first,
+// Up stops at the first); Enter chooses; every other key is ignored.
+int RunPickKeys(ListView& v) {
+  const int n = static_cast<int>(v.lines->size());
+  int position = 1;
+  while (true) {
+    std::uint8_t code = tui::ReadKeyCode();
+    if (code == platform::kEnter) return position;
+    if (code != 0) continue;
+    std::uint8_t scan = tui::ReadKeyCode();
+    int next = position;
+    if (scan == platform::scan::kDown)
+      next = position == n ? 1 : position + 1;
+    else if (scan == platform::scan::kUp && position > 1)
+      next = position - 1;
+    if (next == position) continue;
+    if (next >= v.top && next < v.top + v.rows) {
+      DrawLine(v, position, false);
+      DrawLine(v, next, true);
+      position = next;
+      continue;
+    }
+    v.top = next < v.top ? next : next - v.rows + 1;
+    position = next;
+    DrawView(v, position);
+  }
+}
+
+void OpenFormWindow(tui::TextWindow& w, int x1, int x2) {
+  tui::StatusLine(" Ввод параметров нового транзистора"_cp);
+  tui::MessageBox(false, 5, 3, 75, 3, "ВВОД ПАРАМЕТРОВ НОВОГО ТРАНЗИСТОРА"_cp);
+  tui::OpenBox(w, x1, 8, x2, 21, 7, 0, 1, 4, "");
+}
+
+void ShowNote(std::string_view note) {
+  if (!note.empty()) tui::PutText(3, kNoteRow, note, kNoteColours);
+}
+
+void CloseFormWindow(tui::TextWindow& w) {
+  tui::PressSpacePrompt();
+  tui::MessageBox(true, 5, 3, 75, 3, "РАСЧЕТ ПРОИЗВОДИТСЯ С ТАКИМ ТРАНЗИСТОРАМИ"_cp);
+  tui::CloseWindow(w);
+}
+
+std::string MissingCatalogueNote(std::string_view file_name) {
+  return std::string("Каталог "_cp) + std::string(file_name) + std::string(" отсутствует или пуст"_cp);
+}
+
+}  // namespace
+
+std::string_view BipolarListHeader() { return " Транз.   тип   h21   f_гр  t_k   C_k   w  I_k"_cp; }
+std::string_view FieldEffectListHeader() { return " Транз.   тип      R_zi   R_ci    R_i  C_cio  C_zio  C_zco  S"_cp; }
+
+std::string FitName(std::string_view name) {
+  std::string fitted(name.substr(0, kNameLength));
+  fitted.resize(kNameLength, ' ');
+  return fitted;
+}
+
+PickedLine PickCatalogueLine(std::string_view file_name, std::string_view header, int left) {
+  PickedLine picked;
+  picked.lines = ReadCatalogue(shell::FindDataFile(file_name));
+  const int n = static_cast<int>(picked.lines.size());
+  if (n == 0) return picked;
+
+  tui::ShowCursor(false);
+  tui::TransistorChoicePrompt();
+  tui::MessageBox(false, 5, 3, 75, 3, "ВЫБОР ТРАНЗИСТОРА"_cp);
+
+  ListView view;
+  view.lines = &picked.lines;
+  view.rows = std::min(n, kMaxListRows);
+  const int width = ListWidth(picked.lines, header, left);
+  view.width = width + 1;
+
+  tui::TextWindow w;
+  tui::OpenBox(w, left, kListTopRow, left + width, kListTopRow + view.rows, 7, 0, 1, 4, "");
+  view.frame = w.FrameRect;
+  tui::PutText(1, 1, header, kHeaderColours);
+  DrawView(view, 1);
+  picked.position = RunPickKeys(view);
+
+  tui::ShowCursor(true);
+  tui::CloseWindow(w);
+  return picked;
+}
+
+BipolarTransistor EnterNewBipolarTransistor(std::string_view note) {
+  tui::TextWindow w;
+  OpenFormWindow(w, 10, 70);
+  tui::WriteAt(3, 2, "ТРАНЗИСТОР (KT-XXX) ........................."_cp);
+  tui::WriteAt(3, 3, "ТИП ТРАНЗИСТОРА (n-p-n) ....................."_cp);
+  tui::WriteAt(3, 4, "КОЭФФИЦИЕНТ УСИЛЕНИЯ ТОКА H21э .............."_cp);
+  tui::WriteAt(3, 5, "ГРАНИЧНАЯ ЧАСТОТА [МГц] ....................."_cp);
+  tui::WriteAt(3, 6, "ПОСТОЯННАЯ ВРЕМЕНИ ОБР. СВЯЗИ ТК [пс] ......."_cp);
+  tui::WriteAt(3, 7, "ЕМКОСТЬ КОЛЛЕКТОРНОГО ПЕРЕХОДА СK [пф] ......"_cp);
+  tui::WriteAt(3, 8, "ТОК КОЛЛЕКТОРА IК [ма] ......................"_cp);
+  tui::WriteAt(3, 9, "КОЭФФИЦИЕНТ, ХАРАКТЕРИЗУЮЩИЙ ТЕХНОЛОГИЮ "_cp);
+  tui::WriteAt(3, 10, "ИЗГОТОВЛЕНИЯ ТРАНЗИСТОРА ...................."_cp);
+  tui::WriteAt(8, 11, " 1 - Сплавой "_cp);
+  tui::WriteAt(8, 12, " 2 - Сплавно-диффузионный "_cp);
+  tui::WriteAt(8, 13, " 3 - Мезатранзистор"_cp);
+  ShowNote(note);
+
+  constexpr int x = 49;
+  constexpr const BipolarFormFields& f = kBipolarForm;
+  BipolarTransistor t;
+  t.name = FitName(tui::EditText(x, 2, f.name));
+  t.type = tui::EditText(x, 3, f.type);
+  t.h21 = core::StoreReal48(tui::EditReal(x, 4, f.h21));
+  t.f_gr = core::StoreReal48(tui::EditReal(x, 5, f.f_gr));  // MHz
+  t.t_k = core::StoreReal48(tui::EditReal(x, 6, f.t_k));    // ps
+  t.C_k = core::StoreReal48(tui::EditReal(x, 7, f.C_k));    // pF
+  t.I_k = core::StoreReal48(tui::EditReal(x, 8, f.I_k));    // mA
+  t.w = tui::EditInteger(x, 10, f.w);
+  CloseFormWindow(w);
+  return t;
+}
+
+FieldEffectTransistor EnterNewFieldEffectTransistor(std::string_view note) {
+  tui::TextWindow w;
+  OpenFormWindow(w, 7, 75);
+  tui::WriteAt(3, 2, "ТРАНЗИСТОР (КП-XXX) .............................."_cp);
+  tui::WriteAt(3, 3, "ТИП ТРАНЗИСТОРА (n-тип) .........................."_cp);
+  tui::WriteAt(3, 4, "СОПРОТИВЛЕНИЕ ЗАТВОР-ИСТОК R_зи, Ом (1E7..1E11)..."_cp);
+  tui::WriteAt(3, 5, "СОПРОТИВЛЕНИЕ СТОК-ИСТОК R_си, Ом (1E4..1E6)......"_cp);
+  tui::WriteAt(3, 6, "ПРОХОДНОЕ СОПРОТИВЛЕНИЕ R_и, Ом (10..100)........."_cp);
+  tui::WriteAt(3, 7, "ВЫХОДНАЯ ЕМКОСТЬ С_cи, пФ (0.01..100) ..............."_cp);
+  tui::WriteAt(3, 8, "ВХОДНАЯ ЕМКОСТЬ С_зи, пФ (0.01..100) ................"_cp);
+  tui::WriteAt(3, 9, "ПРОХОДНАЯ ЕМКОСТЬ С_зс, пФ (0.01..100)..............."_cp);
+  tui::WriteAt(3, 10, "КРУТИЗНА ХАРАКТЕРИСТИКИ S, ма/В 1..100)..........."_cp);
+  ShowNote(note);
+
+  constexpr int x = 55;
+  constexpr const FieldEffectFormFields& f = kFieldEffectForm;
+  FieldEffectTransistor t;
+  t.name = FitName(tui::EditText(x, 2, f.name));
+  t.type = tui::EditText(x, 3, f.type);
+  t.R_zi = core::StoreReal48(tui::EditReal(x, 4, f.R_zi));    // ohm
+  t.R_ci = core::StoreReal48(tui::EditReal(x, 5, f.R_ci));    // ohm
+  t.R_i = core::StoreReal48(tui::EditReal(x, 6, f.R_i));      // ohm
+  t.C_cio = core::StoreReal48(tui::EditReal(x, 7, f.C_cio));  // pF
+  t.C_zio = core::StoreReal48(tui::EditReal(x, 8, f.C_zio));  // pF
+  t.C_zco = core::StoreReal48(tui::EditReal(x, 9, f.C_zco));  // pF
+  t.S = core::StoreReal48(tui::EditReal(x, 10, f.S));         // mA/V
+  CloseFormWindow(w);
+  return t;
+}
+
+BipolarTransistor ChooseBipolarTransistor() {
+  auto picked = PickCatalogueLine(kBipolarCatalogue, BipolarListHeader(), kBipolarListLeft);
+  if (picked.position == 0 || IsNewTransistorLine(picked.lines[static_cast<std::size_t>(picked.position - 1)])) {
+    BipolarTransistor t =
+        EnterNewBipolarTransistor(picked.position == 0 ? MissingCatalogueNote(kBipolarCatalogue) : std::string());
+    ToWorkingUnits(t);
+    return t;
+  }
+  return ParseBipolarLine(picked.lines[static_cast<std::size_t>(picked.position - 1)]);
+}
+
+FieldEffectTransistor ChooseFieldEffectTransistor() {
+  auto picked = PickCatalogueLine(kFieldEffectCatalogue, FieldEffectListHeader(), kFieldEffectListLeft);
+  if (picked.position == 0 || IsNewTransistorLine(picked.lines[static_cast<std::size_t>(picked.position - 1)])) {
+    FieldEffectTransistor t = EnterNewFieldEffectTransistor(
+        picked.position == 0 ? MissingCatalogueNote(kFieldEffectCatalogue) : std::string());
+    ToWorkingUnits(t);
+    return t;
+  }
+  return ParseFieldEffectLine(picked.lines[static_cast<std::size_t>(picked.position - 1)]);
+}
+
+}  // namespace catalogue

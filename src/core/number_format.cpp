@@ -1,0 +1,172 @@
+#include "core/number_format.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace core {
+namespace {
+
+// printf into a string of the size it needs.  glibc writes the exact decimal
+// expansion of a long double for any precision, which the rounding below
+// relies on.
+std::string PrintLongDouble(const char* format, int precision, Real value) {
+  int n = std::snprintf(nullptr, 0, format, precision, value);
+  if (n <= 0) return {};
+  std::string out(static_cast<std::size_t>(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), format, precision, value);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+// Adds one to a string of decimal digits; true when it carries out of the first.
+bool IncrementDigits(std::string& digits) {
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return false;
+    }
+    digits[i] = '0';
+  }
+  return true;
+}
+
+// An upper bound of floor(log10 x) for 0 < x < 2^e, over the exponents of long double.
+int Log10UpperBound(int e) { return e * 30103 / 100000 + 1; }
+
+// Fixed notation of a finite magnitude: the integer digits and `decimals`
+// decimals, rounded half up on the exact value.
+std::string FixedDigits(Real magnitude, int decimals, std::size_t& integer_digits) {
+  int e = 0;
+  if (magnitude != 0) std::frexp(magnitude, &e);
+  // Below 2^e <= 0.5 * 10^-decimals every digit is 0 and nothing rounds up.
+  if (magnitude == 0 || static_cast<long>(e) * 100 < -200 - 333L * decimals) {
+    integer_digits = 1;
+    return std::string(static_cast<std::size_t>(decimals) + 1, '0');
+  }
+  // The exact expansion has at most LDBL_MANT_DIG - e fraction digits, so with
+  // this precision printf does not round at all.
+  int precision = std::max(decimals + 1, LDBL_MANT_DIG - e);
+  std::string text = PrintLongDouble("%.*Lf", precision, magnitude);
+  std::size_t point = text.find('.');
+  std::string digits = text.substr(0, point) + text.substr(point + 1, static_cast<std::size_t>(decimals));
+  integer_digits = point;
+  if (text[point + 1 + static_cast<std::size_t>(decimals)] >= '5' && IncrementDigits(digits)) {
+    digits.insert(digits.begin(), '1');
+    ++integer_digits;
+  }
+  return digits;
+}
+
+// Exponent notation of a finite magnitude: `mantissa_digits` + 1 significant
+// digits rounded half up on the exact value, and the decimal exponent.
+std::string ExponentDigits(Real magnitude, int mantissa_digits, long& exponent) {
+  std::size_t wanted = static_cast<std::size_t>(mantissa_digits) + 1;
+  exponent = 0;
+  if (magnitude == 0) return std::string(wanted, '0');
+  int e = 0;
+  std::frexp(magnitude, &e);
+  // Significant digits of the exact value: the floor(log10 x) + 1 digits before
+  // the point and, below 1, as many as the lowest bit needs, the lowest bit
+  // being at least 2^(e - LDBL_MANT_DIG).
+  int fraction_digits = std::max(0, LDBL_MANT_DIG - e);
+  int precision = std::max(mantissa_digits + 1, Log10UpperBound(e) + 1 + fraction_digits);
+  std::string text = PrintLongDouble("%.*Le", precision, magnitude);
+  std::size_t e_pos = text.find('e');
+  std::string digits = text.substr(0, 1) + text.substr(2, e_pos - 2);
+  exponent = std::strtol(text.c_str() + e_pos + 1, nullptr, 10);
+  bool round_up = digits[wanted] >= '5';
+  digits.resize(wanted);
+  if (round_up && IncrementDigits(digits)) {
+    digits.insert(digits.begin(), '1');
+    digits.pop_back();
+    ++exponent;
+  }
+  return digits;
+}
+
+std::string ExponentText(bool negative, Real magnitude, int mantissa_digits) {
+  long exponent = 0;
+  std::string digits = ExponentDigits(magnitude, mantissa_digits, exponent);
+  std::string out(1, negative ? '-' : ' ');
+  out += digits[0];
+  out += '.';
+  out.append(digits, 1, std::string::npos);
+  char tail[32];
+  std::snprintf(tail, sizeof tail, "E%c%04ld", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+  out += tail;
+  return out;
+}
+
+// Magnitudes of 10^36 or more: 1e36L is the long double nearest 10^36, so only
+// that one value needs a look at its exact digits.
+bool AtLeastTenTo36(Real magnitude) {
+  if (magnitude != 1e36L) return magnitude > 1e36L;
+  return PrintLongDouble("%.*Lf", 0, magnitude).size() > 36;
+}
+
+// Longer fields than any screen or report has; keeps the arithmetic in range.
+constexpr int kMaxDigits = 4096;
+
+std::string PadLeft(std::string text, int width) {
+  if (width > 0 && text.size() < static_cast<std::size_t>(width))
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string FormatReal(Real value, int width, int decimals) {
+  decimals = std::min(decimals, kMaxDigits);
+  width = std::min(width, kMaxDigits);
+  if (!std::isfinite(value)) value = StoreReal48(value);
+  bool negative = value < 0;  // negative zero is written as zero
+  Real magnitude = std::fabs(value);
+  std::string text;
+  if (decimals >= 0 && !AtLeastTenTo36(magnitude)) {
+    std::size_t integer_digits = 0;
+    std::string digits = FixedDigits(magnitude, decimals, integer_digits);
+    if (negative) text += '-';
+    text.append(digits, 0, integer_digits);
+    if (decimals > 0) {
+      text += '.';
+      text.append(digits, integer_digits, std::string::npos);
+    }
+  } else {
+    text = ExponentText(negative, magnitude, decimals >= 0 ? 17 : (width > 10 ? width - 9 : 1));
+  }
+  return PadLeft(std::move(text), width);
+}
+
+std::string FormatInteger(long long value, int width) { return PadLeft(std::to_string(value), width); }
+
+namespace {
+
+// A whole long double clamped to the range of long long; NaN gives 0.
+long long ClampToInteger(Real whole) {
+  if (std::isnan(whole)) return 0;
+  if (whole >= 0x1p63L) return LLONG_MAX;
+  if (whole <= -0x1p63L) return LLONG_MIN;
+  return static_cast<long long>(whole);
+}
+
+}  // namespace
+
+long long RoundHalfEven(Real value) {
+  if (!std::isfinite(value)) return ClampToInteger(value);
+  Real whole = std::trunc(value);
+  Real rest = std::fabs(value - whole);  // exact
+  bool odd = std::fmod(whole, 2.0L) != 0;
+  if (rest > 0.5L || (rest == 0.5L && odd)) whole += value < 0 ? -1 : 1;
+  return ClampToInteger(whole);
+}
+
+long long TruncToInteger(Real value) { return ClampToInteger(std::trunc(value)); }
+
+Real IntPart(Real value) { return std::trunc(value); }
+
+}  // namespace core

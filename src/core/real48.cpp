@@ -1,0 +1,76 @@
+#include "core/real48.h"
+
+#include <cmath>
+
+namespace core {
+namespace {
+
+// A value rounded to the 6-byte real: sign, biased exponent (0 for zero) and
+// the 39 fraction bits below the hidden leading 1.
+struct Real48Parts {
+  bool negative = false;
+  int exponent = 0;
+  std::uint64_t fraction = 0;
+};
+
+constexpr int kBias = 129;
+constexpr int kFractionBits = 39;
+constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kFractionBits;
+constexpr std::uint64_t kFractionMask = kHiddenBit - 1;
+
+Real48Parts MaxParts(bool negative) { return {negative, 255, kFractionMask}; }
+
+Real48Parts RoundToParts(Real value) {
+  if (std::isnan(value) || value == 0) return {};
+  bool negative = std::signbit(value);
+  if (std::isinf(value)) return MaxParts(negative);
+
+  // |value| = m * 2^e with m in [0.5, 1); the 40-bit significand is m * 2^40.
+  int e = 0;
+  Real m = std::frexp(std::fabs(value), &e);
+  Real scaled = std::ldexp(m, 40);  // in [2^39, 2^40), exact
+  auto significand = static_cast<std::uint64_t>(scaled);  // truncation, exact
+  Real rest = scaled - static_cast<Real>(significand);   // exact, in [0, 1)
+  if (rest > 0.5L || (rest == 0.5L && (significand & 1) != 0)) ++significand;
+  if (significand == (kHiddenBit << 1)) {  // rounding carried into the exponent
+    significand = kHiddenBit;
+    ++e;
+  }
+  // value = 1.f * 2^(e - 1); the biased exponent must lie in 1..255.
+  long biased = static_cast<long>(e) - 1 + kBias;
+  if (biased > 255) return MaxParts(negative);
+  if (biased < 1) return {};
+  return {negative, static_cast<int>(biased), significand & kFractionMask};
+}
+
+Real PartsToReal(const Real48Parts& p) {
+  if (p.exponent == 0) return 0;
+  Real magnitude = std::ldexp(static_cast<Real>(p.fraction | kHiddenBit),
+                              p.exponent - kBias - kFractionBits);
+  return p.negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+Real StoreReal48(Real value) { return PartsToReal(RoundToParts(value)); }
+
+std::array<std::uint8_t, 6> EncodeReal48(Real value) {
+  Real48Parts p = RoundToParts(value);
+  std::array<std::uint8_t, 6> bytes{};
+  if (p.exponent == 0) return bytes;
+  bytes[0] = static_cast<std::uint8_t>(p.exponent);
+  for (int i = 0; i < 5; ++i) bytes[1 + i] = static_cast<std::uint8_t>((p.fraction >> (8 * i)) & 0xFF);
+  if (p.negative) bytes[5] = static_cast<std::uint8_t>(bytes[5] | 0x80);
+  return bytes;
+}
+
+Real DecodeReal48(const std::array<std::uint8_t, 6>& bytes) {
+  Real48Parts p;
+  p.exponent = bytes[0];
+  p.negative = (bytes[5] & 0x80) != 0;
+  for (int i = 4; i >= 0; --i) p.fraction = (p.fraction << 8) | bytes[1 + i];
+  p.fraction &= kFractionMask;
+  return PartsToReal(p);
+}
+
+}  // namespace core

@@ -1,0 +1,32 @@
+// Real48: the 6-byte real in which the program stores every quantity.
+//
+// Arithmetic runs in long double (x87 extended); each value is rounded to Real48
+// precision -- a 40-bit significand, round to nearest, ties to even -- at the
+// moment it is stored.  Models call StoreReal48 visibly at every stored step.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace core {
+
+using Real = long double;
+
+// Largest magnitude a Real48 holds: (2 - 2^-39) * 2^126, about 1.7e38.
+inline constexpr Real kReal48Max = 0x1.fffffffffep+126L;
+// Smallest non-zero magnitude: 2^-128, about 2.9e-39.
+inline constexpr Real kReal48Min = 0x1p-128L;
+
+// The value as a Real48 holds it.  Out of range, the result is defined:
+// a magnitude that rounds above kReal48Max saturates to +-kReal48Max, one that
+// rounds below kReal48Min becomes 0 (a Real48 has no denormals), and NaN
+// becomes 0.  Zero of either sign gives +0.
+Real StoreReal48(Real value);
+
+// Byte layout: byte 0 the exponent biased by 129 (0 means the value 0);
+// bytes 1-5 the significand without its leading 1, least significant byte
+// first; the sign in bit 7 of byte 5.  Encoding rounds as StoreReal48 does.
+std::array<std::uint8_t, 6> EncodeReal48(Real value);
+Real DecodeReal48(const std::array<std::uint8_t, 6>& bytes);
+
+}  // namespace core

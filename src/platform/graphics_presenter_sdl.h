@@ -1,0 +1,25 @@
+// The picture in a 640x480 window titled with the program's name, through
+// SDL2, which is loaded only when a picture is shown.  Space in the window or
+// in the terminal ends it, and so does closing the window.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics_presenter.h"
+
+namespace platform {
+
+// Lines the text screen shows while the window is open (CP866).
+std::vector<std::string> WindowNoteLines(std::string_view caption);
+
+// Shows the picture in a window until Space.  Only a real display driver is
+// taken unless any_driver (the user named SDL's driver); false, with the
+// reason in error, when SDL cannot be loaded or cannot open the window.
+// on_shown, for tests, gets the window's pixels once the picture is in it.
+bool ShowInWindow(const GraphicsScreen& screen, PresentContext& context, bool any_driver,
+                  std::string* error = nullptr,
+                  const std::function<void(const std::vector<Rgb>&)>& on_shown = {});
+
+}  // namespace platform

@@ -1,0 +1,101 @@
+#include "platform/printer_device.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+#include "core/cp866.h"
+#include "core/text_file.h"
+#include "platform/printer_sigpipe.h"
+
+namespace platform {
+
+SigpipeGuard::SigpipeGuard() {
+  sigemptyset(&pipe_);
+  sigaddset(&pipe_, SIGPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+}
+
+SigpipeGuard::~SigpipeGuard() {
+  if (!was_pending_) {
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) == 1) {
+      const timespec zero{0, 0};
+      sigtimedwait(&pipe_, nullptr, &zero);
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
+DevicePrinterPort::DevicePrinterPort(std::string path, std::chrono::milliseconds stall_limit)
+    : path_(std::move(path)), stall_limit_(stall_limit) {}
+
+DevicePrinterPort::~DevicePrinterPort() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::string> DevicePrinterPort::Open() {
+  if (fd_ >= 0) return std::nullopt;
+  // Never created: a printer device that is not there is not connected.
+  // Non-blocking, so that a printer that stops taking data cannot hang the
+  // program; SendLine waits for it a bounded time instead.
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) return core::DescribeError(errno);
+  return std::nullopt;
+}
+
+std::uint8_t DevicePrinterPort::Status() {
+  if (Open()) return printer_bits::kOffLine;
+  int status = 0;
+  if (::ioctl(fd_, LPGETSTATUS, &status) == 0) return static_cast<std::uint8_t>(status & 0xFF);
+  // No status lines (a file, a pipe, a printer class without them): it takes
+  // data whenever it is written.
+  if (errno == ENOTTY || errno == EINVAL) return printer_bits::kReady;
+  // Unplugged (a USB printer): opened afresh on the next query.
+  ::close(fd_);
+  fd_ = -1;
+  return printer_bits::kOffLine;
+}
+
+std::optional<std::string> DevicePrinterPort::SendLine(std::string_view line) {
+  if (auto reason = Open()) return reason;
+  std::string bytes(line);
+  bytes += "\r\n";
+  SigpipeGuard guard;
+  std::size_t done = 0;
+  auto stalled_since = std::chrono::steady_clock::now();
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      stalled_since = std::chrono::steady_clock::now();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return core::DescribeError(errno);
+    // The printer is busy (its buffer is full, or it is out of paper or off line).
+    if (std::chrono::steady_clock::now() - stalled_since >= stall_limit_)
+      return std::string("принтер не принимает данные"_cp);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> DevicePrinterPort::EndJob() { return std::nullopt; }
+
+std::string DevicePrinterPort::Describe() const {
+  return std::string("устройство "_cp) + core::Utf8ToCp866(path_);
+}
+
+}  // namespace platform

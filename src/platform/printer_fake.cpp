@@ -1,0 +1,37 @@
+#include "platform/printer_fake.h"
+
+#include <utility>
+
+namespace platform {
+
+FakePrinterPort::FakePrinterPort(std::vector<std::uint8_t> statuses) : statuses_(std::move(statuses)) {
+  if (statuses_.empty()) statuses_.push_back(printer_bits::kReady);
+}
+
+std::uint8_t FakePrinterPort::Status() {
+  std::size_t i = queries < statuses_.size() ? queries : statuses_.size() - 1;
+  ++queries;
+  return statuses_[i];
+}
+
+std::optional<std::string> FakePrinterPort::SendLine(std::string_view line) {
+  std::size_t number = lines.size() + 1;
+  if (before_line) before_line(number);
+  if (fail_at_ != 0 && number == fail_at_) return fail_reason_;
+  lines.emplace_back(line);
+  return std::nullopt;
+}
+
+std::optional<std::string> FakePrinterPort::EndJob() {
+  ++jobs_ended;
+  return end_job_failure;
+}
+
+std::string FakePrinterPort::Describe() const { return description; }
+
+void FakePrinterPort::FailAt(std::size_t line, std::string reason) {
+  fail_at_ = line;
+  fail_reason_ = std::move(reason);
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// A printer port for tests: it answers a scripted sequence of status bytes
+// and keeps the lines it is sent.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/printer_port.h"
+
+namespace platform {
+
+class FakePrinterPort : public PrinterPort {
+ public:
+  // Status answers one byte of `statuses` per query; the last one repeats.
+  explicit FakePrinterPort(std::vector<std::uint8_t> statuses = {printer_bits::kReady});
+
+  std::uint8_t Status() override;
+  std::optional<std::string> SendLine(std::string_view line) override;
+  std::optional<std::string> EndJob() override;
+  std::string Describe() const override;
+
+  // SendLine fails with `reason` at line number `line` (1-based); that line is
+  // not kept.
+  void FailAt(std::size_t line, std::string reason);
+  // Called before each line is taken, with its number (1-based).
+  std::function<void(std::size_t line)> before_line;
+
+  std::string description = "test printer";
+  std::optional<std::string> end_job_failure;  // EndJob fails with this
+
+  std::size_t queries = 0;
+  std::vector<std::string> lines;  // sent, in order
+  int jobs_ended = 0;
+
+ private:
+  std::vector<std::uint8_t> statuses_;
+  std::size_t fail_at_ = 0;
+  std::string fail_reason_;
+};
+
+}  // namespace platform

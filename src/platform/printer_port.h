@@ -1,0 +1,74 @@
+// The printer as the program sees it: a status byte in the layout of a PC
+// parallel port (bit 4 selected, bit 7 not busy) and "send one line".  Behind
+// it stand the system's print service, a Linux printer device, or a fake.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+namespace printer_bits {
+inline constexpr std::uint8_t kSelected = 0x10;  // the printer is on line
+inline constexpr std::uint8_t kNotBusy = 0x80;   // it can take data now
+inline constexpr std::uint8_t kReady = kSelected | kNotBusy;
+inline constexpr std::uint8_t kOffLine = 0x00;
+}  // namespace printer_bits
+
+// The printer's state as the print dialog tells it to the user.
+enum class PrinterStatus : std::uint8_t { NotSelected = 255, Busy = 0, Ready = 1 };
+constexpr PrinterStatus StatusOf(std::uint8_t status_byte) {
+  if ((status_byte & printer_bits::kSelected) == 0) return PrinterStatus::NotSelected;
+  if ((status_byte & printer_bits::kNotBusy) == 0) return PrinterStatus::Busy;
+  return PrinterStatus::Ready;
+}
+
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  // Asks the printer for its state now.
+  virtual std::uint8_t Status() = 0;
+  // Sends one line of CP866 text (without its line end) and a line end.  The
+  // first line begins the printout.  Returns the reason (CP866) when the line
+  // could not be sent; the printout is then given up and needs no EndJob.
+  virtual std::optional<std::string> SendLine(std::string_view line) = 0;
+  // Ends the printout: everything sent so far is printed.  Nothing happens
+  // when no line was sent.  Returns the reason (CP866) of a failure.
+  virtual std::optional<std::string> EndJob() = 0;
+  // Which printer this is, for messages (CP866).
+  virtual std::string Describe() const = 0;
+};
+
+// Where a printer may come from.  The program uses the system's sources; tests
+// put their own in.
+struct PrinterSources {
+  // The value of TAVIK_PRINTER: a device path (any name with a "/") forces that
+  // device, another name forces that print-service destination; empty = none.
+  std::string forced;
+  // A port on the named print-service destination ("" = the user's default);
+  // when `must_exist`, null unless the destination exists now.
+  std::function<std::unique_ptr<PrinterPort>(const std::string& name, bool must_exist)> service;
+  // A port on a printer device; when `must_open`, null unless the device
+  // opens for writing now.
+  std::function<std::unique_ptr<PrinterPort>(const std::string& path, bool must_open)> device;
+  // The devices tried in turn when there is no print-service destination.
+  std::vector<std::string> device_paths;
+};
+
+// The system's sources: TAVIK_PRINTER, CUPS, /dev/lp0 and /dev/usb/lp0.
+PrinterSources SystemPrinterSources();
+
+// Chooses the printer when the user prints: the forced one if TAVIK_PRINTER
+// names one; else the print service's default destination if there is one;
+// else the first printer device that opens for writing.  When there is none,
+// the port answers "not selected" and looks again about once a second, so a
+// printer that is switched on or plugged in while the dialog waits is found.
+std::unique_ptr<PrinterPort> ChoosePrinterPort(const PrinterSources& sources);
+std::unique_ptr<PrinterPort> ChoosePrinterPort();
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// Registration at start-up: the user's name and group and the results file
+// that every report of the run is appended to.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/report.h"
+
+namespace shell {
+
+// The registration form; creates the results file with its header and sets
+// Run().ReportFileName.  A results file that cannot be created is reported in
+// a red box and its name is asked again.
+void RegisterUser();
+
+// The five header lines of the results file (CP866) for a name and a group.
+Lines ResultsHeader(std::string_view name, std::string_view group);
+
+// The results file's name for the base name typed at registration (CP866):
+// the base name unchanged, an extension or a path included, followed by ".res",
+// in the letters of the file system.
+std::string ResultsFileName(std::string_view typed_base);
+
+}  // namespace shell

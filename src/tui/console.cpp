@@ -1,0 +1,164 @@
+#include "tui/console.h"
+
+#include <deque>
+#include <stdexcept>
+
+namespace tui {
+
+namespace {
+
+struct Console {
+  platform::ScreenBuffer screen;
+  platform::ConsoleDevice* device = nullptr;
+  std::deque<std::uint8_t> pending;  // codes already taken from the device
+};
+
+Console& TheConsole() {
+  static Console console;
+  return console;
+}
+
+platform::ConsoleDevice& Device() {
+  auto* device = TheConsole().device;
+  if (device == nullptr) throw std::logic_error("no console device attached");
+  return *device;
+}
+
+void Queue(const platform::Key& key) {
+  auto& pending = TheConsole().pending;
+  pending.push_back(key.code);
+  if (key.code == 0) pending.push_back(key.scan);
+}
+
+}  // namespace
+
+void AttachConsole(platform::ConsoleDevice* device) {
+  auto& console = TheConsole();
+  console.device = device;
+  console.pending.clear();
+  console.screen = platform::ScreenBuffer{};
+}
+
+platform::ScreenBuffer& Screen() { return TheConsole().screen; }
+
+void SetTextWindow(int x1, int y1, int x2, int y2) { Screen().SetTextWindow(x1, y1, x2, y2); }
+Rect CurrentWindow() { return Screen().window; }
+void ClearWindow() { Screen().ClearWindow(); }
+void MoveCursor(int x, int y) { Screen().MoveCursor(x, y); }
+int CursorColumn() { return Screen().cursor_x; }
+int CursorRow() { return Screen().cursor_y; }
+void SetForeground(int colour) { Screen().SetForeground(colour); }
+void SetBackground(int colour) { Screen().SetBackground(colour); }
+Attribute CurrentAttribute() { return Screen().attr; }
+void SetAttribute(Attribute attr) { Screen().attr = attr; }
+void WriteText(std::string_view text) { Screen().WriteText(text); }
+void WriteLine(std::string_view text) { Screen().WriteLine(text); }
+void InsertRow() { Screen().InsertRow(); }
+void DeleteRow() { Screen().DeleteRow(); }
+void ShowCursor(bool visible) { Screen().cursor_visible = visible; }
+
+std::uint8_t ReadKeyCode() {
+  auto& console = TheConsole();
+  if (console.pending.empty()) {
+    Device().Present(console.screen);
+    Queue(Device().ReadKey());
+  }
+  std::uint8_t code = console.pending.front();
+  console.pending.pop_front();
+  return code;
+}
+
+bool KeyWaiting() {
+  auto& console = TheConsole();
+  if (!console.pending.empty()) return true;
+  Device().Present(console.screen);
+  if (auto key = Device().PollKey()) {
+    Queue(*key);
+    return true;
+  }
+  return false;
+}
+
+void WaitForKey(std::uint8_t code) {
+  while (true) {
+    std::uint8_t key = ReadKeyCode();
+    if (key == 0) {
+      ReadKeyCode();  // the scan code of an extended key
+      continue;
+    }
+    if (key == code) return;
+  }
+}
+
+namespace {
+
+// Moves the cursor one cell back, to the end of the row above at column 1.
+void StepBack() {
+  auto& screen = Screen();
+  if (screen.cursor_x > 1) {
+    --screen.cursor_x;
+  } else if (screen.cursor_y > 1) {
+    --screen.cursor_y;
+    screen.cursor_x = screen.window.Width();
+  }
+}
+
+void EraseBack() {
+  auto& screen = Screen();
+  StepBack();
+  screen.At(screen.window.x1 + screen.cursor_x - 1, screen.window.y1 + screen.cursor_y - 1) =
+      Cell{' ', screen.attr};
+}
+
+bool OnScreen(int column, int row) {
+  return column >= 1 && column <= platform::kScreenColumns && row >= 1 && row <= platform::kScreenRows;
+}
+
+}  // namespace
+
+std::string ReadLine() {
+  constexpr std::size_t kMaxLine = 126;
+  std::string line;
+  while (true) {
+    std::uint8_t code = ReadKeyCode();
+    if (code == 0) {
+      ReadKeyCode();  // extended keys are ignored
+    } else if (code == platform::kEnter) {
+      Screen().NewLine();
+      return line;
+    } else if (code == platform::kBackspace) {
+      if (!line.empty()) {
+        line.pop_back();
+        EraseBack();
+      }
+    } else if (code == platform::kEsc) {
+      while (!line.empty()) {
+        line.pop_back();
+        EraseBack();
+      }
+    } else if (code >= 32 && line.size() < kMaxLine) {
+      line.push_back(static_cast<char>(code));
+      Screen().WriteText(std::string_view(&line.back(), 1));
+    }
+  }
+}
+
+std::vector<Cell> ReadCells(const Rect& rect) {
+  std::vector<Cell> out;
+  for (int row = rect.y1; row <= rect.y2; ++row)
+    for (int column = rect.x1; column <= rect.x2; ++column)
+      out.push_back(OnScreen(column, row) ? Screen().At(column, row) : Cell{});
+  return out;
+}
+
+void WriteCells(const Rect& rect, const std::vector<Cell>& cells) {
+  std::size_t i = 0;
+  for (int row = rect.y1; row <= rect.y2; ++row)
+    for (int column = rect.x1; column <= rect.x2; ++column) {
+      if (i >= cells.size()) return;
+      const Cell& cell = cells[i++];
+      if (OnScreen(column, row)) Screen().At(column, row) = cell;
+    }
+}
+
+}  // namespace tui

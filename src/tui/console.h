@@ -1,0 +1,56 @@
+// The console: the one text screen and keyboard of the program.  These free
+// procedures act on the screen buffer and read keys from the attached device;
+// the screen is shown whenever the program is about to wait for a key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console_device.h"
+#include "platform/screen_buffer.h"
+
+namespace tui {
+
+using platform::Attribute;
+using platform::Cell;
+using platform::Rect;
+
+// Makes device the console's keyboard and display and resets the screen to the
+// state a console starts in (blank, light grey on black, full-screen window).
+void AttachConsole(platform::ConsoleDevice* device);
+platform::ScreenBuffer& Screen();
+
+void SetTextWindow(int x1, int y1, int x2, int y2);
+Rect CurrentWindow();
+void ClearWindow();
+void MoveCursor(int x, int y);
+int CursorColumn();
+int CursorRow();
+void SetForeground(int colour);
+void SetBackground(int colour);
+Attribute CurrentAttribute();
+void SetAttribute(Attribute attr);
+void WriteText(std::string_view text);
+void WriteLine(std::string_view text = {});
+void InsertRow();
+void DeleteRow();
+void ShowCursor(bool visible);
+
+// Waits for a key: its character, or 0 for an extended key, in which case the
+// next call returns the scan code at once.
+std::uint8_t ReadKeyCode();
+// True when a key or a pending scan code waits; never waits.
+bool KeyWaiting();
+// Echoed line input at the cursor (up to 126 characters; Backspace deletes one,
+// Esc all, extended keys are ignored); Enter ends it and moves to the next row.
+std::string ReadLine();
+// Reads keys until one with the given character code is read.
+void WaitForKey(std::uint8_t code);
+
+// Cells of a screen rectangle, row by row; no cursor move, no scrolling.
+std::vector<Cell> ReadCells(const Rect& rect);
+void WriteCells(const Rect& rect, const std::vector<Cell>& cells);
+
+}  // namespace tui

@@ -1,0 +1,148 @@
+#include "tui/menu.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/cp866.h"
+#include "tui/console.h"
+#include "tui/window.h"
+
+namespace tui {
+
+namespace {
+
+constexpr std::size_t kMaxMenuItem = 48;
+
+ChoiceItems MakeItems(std::initializer_list<std::string> first) {
+  ChoiceItems items;
+  items.fill(" ");
+  std::copy(first.begin(), first.end(), items.begin());
+  return items;
+}
+
+// One line on row 25: parts written one after the other in their colours.
+void PromptLine(std::initializer_list<std::pair<std::string_view, int>> parts) {
+  SetTextWindow(1, 25, 80, 25);
+  SetBackground(7);
+  ClearWindow();
+  for (const auto& [text, colour] : parts) {
+    SetForeground(colour);
+    WriteText(text);
+  }
+}
+
+void WriteItem(int row, std::string_view item, bool highlighted) {
+  if (highlighted)
+    SetColours(0, 2);
+  else
+    SetColours(0, 7);
+  WriteAt(1, row, item);
+}
+
+// Up and Down over count items shown from window row first_row; Enter ends.
+int RunListKeys(const std::vector<std::string_view>& items, int first_row) {
+  int current = 1;
+  while (true) {
+    std::uint8_t code = ReadKeyCode();
+    if (code == platform::kEnter) return current;
+    if (code != 0) continue;
+    std::uint8_t scan = ReadKeyCode();
+    const int count = static_cast<int>(items.size());
+    if (scan == platform::scan::kDown) {
+      WriteItem(first_row + current - 1, items[current - 1], false);
+      current = current == count ? 1 : current + 1;
+      WriteItem(first_row + current - 1, items[current - 1], true);
+    } else if (scan == platform::scan::kUp && current != 1) {
+      WriteItem(first_row + current - 1, items[current - 1], false);
+      --current;
+      WriteItem(first_row + current - 1, items[current - 1], true);
+    }
+  }
+}
+
+}  // namespace
+
+const ChoiceItems& TransistorKindItems() {
+  static const ChoiceItems items =
+      MakeItems({" БИПОЛЯРНЫЙ ТРАНЗИСТОР "_cp, "  ПОЛЕВОЙ ТРАНЗИСТОР   "_cp});
+  return items;
+}
+
+const ChoiceItems& ModulationItems() {
+  static const ChoiceItems items = MakeItems({"         ЧМ         "_cp, "         АМ        "_cp});
+  return items;
+}
+
+const ChoiceItems& AntennaItems() {
+  static const ChoiceItems items =
+      MakeItems({"НЕ СОГЛАСОВАННАЯ "_cp, "  СОГЛАСОВАННАЯ  "_cp, "    МАГНИТНАЯ    "_cp});
+  return items;
+}
+
+void SetColours(int foreground, int background) {
+  SetBackground(background);
+  SetForeground(foreground);
+}
+
+std::uint8_t MainMenu(int x, int y, const std::vector<std::string>& all_items) {
+  ShowCursor(false);
+  std::vector<std::string_view> items;
+  for (const auto& item : all_items) items.push_back(std::string_view(item).substr(0, kMaxMenuItem));
+  int width = 0;
+  for (auto item : items) width = std::max(width, static_cast<int>(item.size()));
+  const int count = static_cast<int>(items.size());
+
+  TextWindow w;
+  OpenBox(w, x, y, x + width, y + count - 1, 7, 0, 1, 4, "ГЛАВНОЕ МЕНЮ"_cp);
+  for (int i = 1; i <= count; ++i) WriteItem(i, items[i - 1], i == 1);
+  int choice = RunListKeys(items, 1);
+  CloseWindow(w);
+  ShowCursor(true);
+  return static_cast<std::uint8_t>(choice);
+}
+
+std::int16_t ChoiceList(int x, int y, int count, std::string_view title, const ChoiceItems& slots) {
+  ShowCursor(false);
+  count = std::clamp(count, 1, static_cast<int>(slots.size()));
+  std::vector<std::string_view> items(slots.begin(), slots.begin() + count);
+  const int width = static_cast<int>(slots[1].size());
+
+  TextWindow w;
+  OpenBox(w, x, y, x + width, y + count, 7, 0, 1, 4, title);
+  for (int i = 1; i <= count; ++i) WriteItem(i + 1, items[i - 1], i == 1);
+  int choice = RunListKeys(items, 2);
+  CloseWindow(w);
+  ShowCursor(true);
+  return static_cast<std::int16_t>(choice);
+}
+
+void PressSpacePrompt() {
+  PromptLine({{"                       Нажмите < "_cp, 0}, {"ПРОБЕЛ "_cp, 4}, {"> для продолжения "_cp, 0}});
+}
+
+void TransistorChoicePrompt() {
+  PromptLine({{"            Нажмите < "_cp, 0},
+              {"Вверх, Вниз и ENTER "_cp, 4},
+              {"> для выбора транзистора"_cp, 0}});
+}
+
+void ModeChoicePrompt() {
+  PromptLine({{"            Нажмите < "_cp, 0},
+              {"Вверх, Вниз и ENTER "_cp, 4},
+              {"> для выбора режима работы "_cp, 0}});
+}
+
+void StatusLine(std::string_view text) { PromptLine({{text, 1}}); }
+
+void MessageBox(bool wait, int x1, int y1, int x2, int y2, std::string_view text) {
+  ShowCursor(false);
+  TextWindow w;
+  OpenBox(w, x1, y1, x2, y2, 4, 15, 1, 15, "");
+  WriteCentered(1, 1, x2 - x1, text);
+  if (!wait) return;
+  WaitForKey(platform::kSpace);
+  CloseWindow(w);
+  ShowCursor(true);
+}
+
+}  // namespace tui

@@ -1,0 +1,125 @@
+#include "tui/print_dialog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "core/cp866.h"
+#include "core/text_file.h"
+#include "tui/alert.h"
+#include "tui/console.h"
+#include "tui/window.h"
+
+namespace tui {
+
+namespace {
+
+using platform::PrinterStatus;
+
+constexpr std::size_t kMaxLine = 255;  // the longest line the program handles
+
+std::string_view StateText(PrinterStatus status) {
+  switch (status) {
+    case PrinterStatus::NotSelected:
+      return "Принтер не подключен ...."_cp;
+    case PrinterStatus::Busy:
+      return "Нажмите <ON LINE> ! ...."_cp;
+    case PrinterStatus::Ready:
+      break;
+  }
+  return "Результаты выводятся ...."_cp;
+}
+
+void ShowState(PrinterStatus status) {
+  MoveCursor(2, 3);
+  WriteText(StateText(status));
+  WriteText("Отказ - ПРОБЕЛ"_cp);
+  // The texts differ in length: blank the rest of the row, so that no letter
+  // of a longer one stays behind a shorter one.
+  PutChars(CursorColumn(), 3, CurrentWindow().Width() - CursorColumn() + 1, ' ', CurrentAttribute());
+}
+
+// The character of a key that is waiting, read whole (an extended key gives 0
+// and its scan code is read and dropped); nothing when no key waits.
+std::optional<std::uint8_t> TakeWaitingKey() {
+  if (!KeyWaiting()) return std::nullopt;
+  std::uint8_t code = ReadKeyCode();
+  if (code == 0) ReadKeyCode();
+  return code;
+}
+
+bool SpacePressed() {
+  auto key = TakeWaitingKey();
+  return key && *key == platform::kSpace;
+}
+
+// Waits until the printer is ready; false when the user gave up with Space.
+bool WaitUntilReady(platform::PrinterPort& printer, const PrintPacing& pacing) {
+  while (true) {
+    const PrinterStatus status = platform::StatusOf(printer.Status());
+    ShowState(status);
+    if (SpacePressed()) return false;
+    if (status == PrinterStatus::Ready) return true;
+    // A print service is asked a few times a second, not in a busy loop;
+    // Space is still answered at once.
+    const auto next_query = std::chrono::steady_clock::now() + pacing.query_interval;
+    for (auto now = std::chrono::steady_clock::now(); now < next_query; now = std::chrono::steady_clock::now()) {
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pacing.key_poll, next_query - now));
+      if (SpacePressed()) return false;
+    }
+  }
+}
+
+std::string ShownName(const std::string& file_name) { return core::Utf8ToCp866(file_name); }
+
+}  // namespace
+
+void PrintReport(const std::string& file_name) {
+  auto printer = platform::ChoosePrinterPort();
+  PrintReport(file_name, *printer, PrintPacing{});
+}
+
+void PrintReport(const std::string& file_name, platform::PrinterPort& printer, const PrintPacing& pacing) {
+  TextWindow w;
+  InitWindow(w, 5, 5, 75, 7, 4, 15);
+  SetFrame(w, 2, 15, "Печать"_cp);
+  SetShadow(w, 8);
+  OpenWindow(w);
+
+  if (!WaitUntilReady(printer, pacing)) {
+    CloseWindow(w);
+    return;
+  }
+
+  errno = 0;
+  const auto lines = core::ReadTextLines(file_name);
+  const int read_error = errno;
+  if (!lines) {
+    // Nothing is printed, but the user is told why.
+    ShowAlert({std::string("Файл не удалось прочитать:"_cp), ShownName(file_name),
+               read_error != 0 ? core::DescribeError(read_error) : std::string("ошибка чтения"_cp),
+               std::string("Ничего не напечатано."_cp)});
+    CloseWindow(w);
+    return;
+  }
+
+  std::optional<std::string> failure;
+  std::size_t sent = 0;
+  for (const auto& line : *lines) {
+    auto key = TakeWaitingKey();
+    if (key && *key == platform::kEsc) break;  // that line is not printed
+    if ((failure = printer.SendLine(std::string_view(line).substr(0, kMaxLine)))) break;
+    ++sent;
+  }
+  if (!failure) failure = printer.EndJob();
+  if (failure) {
+    std::string count = std::string("Передано строк: "_cp) + std::to_string(sent) + std::string(" из "_cp) +
+                        std::to_string(lines->size());
+    ShowAlert({std::string("Печать не удалась"_cp), ShownName(file_name), printer.Describe() + ":", *failure, count});
+  }
+  CloseWindow(w);
+}
+
+}  // namespace tui

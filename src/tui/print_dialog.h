@@ -1,0 +1,26 @@
+// Printing the results file: a small red dialog shows the printer's state and
+// waits until it is ready (Space gives up), then sends the file line by line
+// (Esc stops after the last complete line).
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "platform/printer_port.h"
+
+namespace tui {
+
+struct PrintPacing {
+  // How often the printer is asked for its state while the dialog waits; keys
+  // are looked at every key_poll meanwhile, so Space answers at once.
+  std::chrono::milliseconds query_interval{250};
+  std::chrono::milliseconds key_poll{20};
+};
+
+// Prints the file (its name as the file system has it) on the printer chosen
+// now (platform::ChoosePrinterPort).
+void PrintReport(const std::string& file_name);
+// The same on a given printer.
+void PrintReport(const std::string& file_name, platform::PrinterPort& printer, const PrintPacing& pacing = {});
+
+}  // namespace tui

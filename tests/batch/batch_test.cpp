@@ -1,0 +1,555 @@
+// Batch mode: the same reports as the interactive program, the messages and
+// exit codes of documents that cannot be run, and the open exports.
+#include "batch/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calc/allowable_noise/allowable_noise.h"
+#include "calc/filter/filter_entry.h"
+#include "calc/real_noise/real_noise.h"
+#include "calc/yparams/run_yparameters.h"
+#include "calc/yparams/yparams_model.h"
+#include "catalogue/catalogue_file.h"
+#include "core/cp866.h"
+#include "core/number_format.h"
+#include "core/real48.h"
+#include "shell/report.h"
+#include "support/session.h"
+
+namespace {
+
+using namespace testing_support;
+using nlohmann::json;
+
+constexpr const char* kHeader = "      HEADER\r\n\r\n";
+
+std::string SourceFile(const std::string& path) {
+  std::ifstream file(std::string(TAVIK_SOURCE_DIR) + "/" + path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A working folder with the program's own catalogues and a results file that
+// holds its header, as after registration.
+struct Workplace {
+  TempDir dir;
+  Workplace() {
+    dir.Write("tavik_b.dat", SourceFile("data/tavik_b.dat"));
+    dir.Write("tavik_p.dat", SourceFile("data/tavik_p.dat"));
+    dir.Write("test.res", kHeader);
+    shell::Run().ReportFileName = "test.res";
+  }
+  // What the interactive entry appended to the results file.
+  std::string Appended() const { return dir.Read("test.res").substr(std::string(kHeader).size()); }
+};
+
+struct BatchRun {
+  int code = -1;
+  std::string out, err;
+};
+
+BatchRun Batch(const std::vector<std::string>& args, const std::string& document = "") {
+  std::istringstream in(document);
+  std::ostringstream out, err;
+  BatchRun run;
+  run.code = batch::RunBatch(args, in, out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+std::string Lf(std::string text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The transistor-kind list and the pager.
+const Keys kBipolar = Enter();
+const Keys kFieldEffect = Down() + Enter();
+const Keys kLeavePager = Esc();
+
+Keys Choose(int antenna, int modulation) { return Down(antenna - 1) + Enter() + Down(modulation - 1) + Enter(); }
+Keys Field(std::string_view typed) { return Type(typed) + Enter(); }
+
+void YParametersEntry() {
+  calc::YParameters y;
+  core::Real frequency = 0;
+  calc::RunYParameters(true, y, frequency);
+}
+void FilterEntry() { calc::filter::RunFilterCalculation("test.res"); }
+
+struct ParityCase {
+  const char* name;
+  std::function<void()> entry;
+  Keys keys;
+  std::string document;
+};
+
+// The same inputs typed into the dialogues and written in a document give the
+// same bytes in the results file and on standard output.
+TEST(BatchParity, EveryCalculationGivesTheResultsFileBytesOfTheInteractiveRun) {
+  const ParityCase cases[] = {
+      {"Y-parameters, bipolar from the catalogue", YParametersEntry,
+       kBipolar + Field("37.5") + Space() + Down(4) + Enter() + kLeavePager,
+       R"({"calculation": "y-parameters", "kind": "bipolar", "F": 37.5, "transistor": "КТ368А"})"},
+      {"Y-parameters, field-effect typed in", YParametersEntry,
+       kFieldEffect + Field("123.4") + Space() + Down(6) + Enter() + Field("КП901") + Enter() + Field("5e9") +
+           Enter() + Field("25") + Enter() + Field("3.3") + Enter() + Field("12.5") + Space() + kLeavePager,
+       R"({"calculation": "y-parameters", "kind": "field-effect", "F": 123.4,
+           "transistor": {"name": "КП901", "R_zi": 5e9, "R_i": 25, "C_zio": 3.3, "S": 12.5}})"},
+      {"allowable, FM unmatched", calc::RunAllowableNoiseFigure,
+       Choose(1, 1) + Field("12") + Enter() + Field("15") + Enter() + Field("50") + Space() + kLeavePager,
+       R"({"calculation": "allowable-noise", "antenna": "unmatched", "modulation": "FM",
+           "Ea": 12, "Fv": 15, "rA": 50})"},
+      {"allowable, FM matched, EMF given", calc::RunAllowableNoiseFigure,
+       Choose(2, 1) + Field("0") + Field("2.5") + Enter(3) + Space() + kLeavePager,
+       R"({"calculation": "allowable-noise", "antenna": "matched", "modulation": "FM", "Pc": 0, "Ea": 2.5})"},
+      {"allowable, AM unmatched, defaults", calc::RunAllowableNoiseFigure, Choose(1, 2) + Enter(4) + Space() + kLeavePager,
+       R"({"calculation": "allowable-noise", "antenna": "unmatched", "modulation": "AM"})"},
+      {"allowable, AM matched, power given", calc::RunAllowableNoiseFigure,
+       Choose(2, 2) + Field("3") + Field("500") + Enter() + Space() + kLeavePager,
+       R"({"calculation": "allowable-noise", "antenna": "matched", "modulation": "AM", "Pc": 3, "D": 500})"},
+      {"allowable, AM magnetic, bipolar", calc::RunAllowableNoiseFigure,
+       Choose(3, 2) + Field("12") + Enter(7) + Space() + kBipolar + Field("12") + Space() + Down(2) + Enter() +
+           kLeavePager,
+       R"({"calculation": "allowable-noise", "antenna": "magnetic", "modulation": "AM", "f": 12,
+           "kind": "bipolar", "transistor": "КТ339А"})"},
+      {"allowable, FM magnetic, field-effect", calc::RunAllowableNoiseFigure,
+       Choose(3, 1) + Enter(8) + Space() + kFieldEffect + Field("20") + Space() + Down() + Enter() + kLeavePager,
+       R"({"calculation": "allowable-noise", "antenna": "magnetic", "modulation": "FM", "f": 20,
+           "kind": "field-effect", "transistor": "КП303Е"})"},
+      {"real noise, bipolar", calc::RunRealNoiseFigure,
+       kBipolar + Field("0.3") + Enter() + Field("0.02") + Enter() + Field("25") + Field("2") + Space() + Down() +
+           Enter() + kLeavePager,
+       R"({"calculation": "real-noise", "kind": "bipolar", "M": 0.3, "G_i": 0.02, "F": 25, "I_k": 2,
+           "transistor": "КТ325В"})"},
+      {"real noise, bipolar without a source", calc::RunRealNoiseFigure,
+       kBipolar + Enter(2) + Field("0") + Enter(3) + Space() + Enter() + kLeavePager,
+       R"({"calculation": "real-noise", "kind": "bipolar", "G_i": 0, "transistor": "КТ315Б"})"},
+      {"real noise, field-effect, new transistor's defaults", calc::RunRealNoiseFigure,
+       kFieldEffect + Enter(5) + Space() + Down(6) + Enter() + Enter(9) + Space() + kLeavePager,
+       R"({"calculation": "real-noise", "kind": "field-effect", "transistor": {}})"},
+      {"filter", FilterEntry,
+       Field("5000") + Enter() + Field("0.2") + Enter(2) + Field("120") + Enter() + Space() + Field("5000") +
+           Field("4000") + Field("40") + Enter() + Field("3") + Field("4000") + Field("6000") + Field("50") +
+           Space() + kLeavePager + Space(),
+       R"({"calculation": "filter", "F": 5000, "n": 0.2, "Ck": 120, "Fc": 5000, "dFsp": 4000, "Se": 40,
+           "Nmax": 3, "Fstart": 4000, "Fend": 6000, "Fstep": 50})"},
+  };
+  for (const ParityCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workplace w;
+    const SessionResult session = RunWithKeys(c.keys, c.entry);
+    ASSERT_TRUE(session.finished);
+    ASSERT_EQ(session.keys_left, 0u);
+    const std::string appended = w.Appended();
+    ASSERT_GT(appended.size(), 200u);
+
+    const BatchRun cp866 = Batch({"--cp866", "-"}, c.document);
+    EXPECT_EQ(cp866.code, 0) << cp866.err;
+    EXPECT_EQ(cp866.out, appended);
+    // Without --cp866: the same lines in UTF-8, each ended by LF.
+    const BatchRun utf8 = Batch({"-"}, c.document);
+    EXPECT_EQ(utf8.out, core::Cp866ToUtf8(Lf(appended)));
+    EXPECT_EQ(utf8.err, "");
+  }
+}
+
+TEST(BatchParity, FilterPlotPicturesAreThoseOfTheInteractiveRun) {
+  Workplace w;
+  const Keys defaults = Enter(7) + Space() + Enter(8) + Space() + kLeavePager + Space();
+  ASSERT_TRUE(RunWithKeys(defaults, FilterEntry).finished);
+  const std::string document = R"({"calculation": "filter"})";
+  for (const char* extension : {"pcx", "png"}) {
+    SCOPED_TRACE(extension);
+    const std::string name = std::string("batch.") + extension;
+    const BatchRun run = Batch({"--plot", name, "-"}, document);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(w.dir.Read(name), w.dir.Read(std::string("test.") + extension));
+    // The report still goes to standard output.
+    EXPECT_EQ(run.out, core::Cp866ToUtf8(Lf(w.Appended())));
+  }
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string document;
+  std::vector<std::string> expected;  // all in the message
+};
+
+TEST(BatchErrors, DocumentsThatCannotBeRunAreToldWithExitCode1AndNoOutput) {
+  const ErrorCase cases[] = {
+      {"range of the working frequency",
+       R"({"calculation": "y-parameters", "kind": "bipolar", "F": 2000, "transistor": "КТ315Б"})",
+       {"calculation 1 (y-parameters)", "F = 2000 MHz", "out of range", "0.01 to 1000 MHz"}},
+      {"range of a transistor's data",
+       R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": {"h21": 0.5}})",
+       {"calculation 1 (y-parameters), transistor", "h21 = 0.5", "1 to 500"}},
+      {"a resistance that is divided by",
+       R"({"calculation": "allowable-noise", "antenna": "unmatched", "modulation": "AM", "rA": 0})",
+       {"calculation 1 (allowable-noise)", "rA = 0 Ω", "above 0 up to 100 Ω"}},
+      {"the working frequency of case 5 suits both forms",
+       R"({"calculation": "allowable-noise", "antenna": "magnetic", "modulation": "AM", "f": 5000,
+           "kind": "bipolar", "transistor": "КТ315Б"})",
+       {"f = 5000 MHz", "0.05 to 1000 MHz"}},
+      {"second calculation named",
+       R"([{"calculation": "filter"}, {"calculation": "filter", "Se": 10}])",
+       {"calculation 2 (filter)", "Se = 10 dB", "20 to 100 dB"}},
+      {"whole number", R"({"calculation": "filter", "Nmax": 2.5})", {"Nmax = 2.5", "whole numbers 1 to 4"}},
+      {"too many table points", R"({"calculation": "filter", "Fstep": 1})", {"2002 points", "at most 1000"}},
+      {"unknown field", R"({"calculation": "real-noise", "kind": "field-effect", "I_k": 5, "transistor": {}})",
+       {"calculation 1 (real-noise)", "unknown field \"I_k\"", "M, N, G_i, Go, F, transistor"}},
+      {"unknown field of a transistor",
+       R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": {"hfe": 50}})",
+       {"transistor: unknown field \"hfe\""}},
+      {"EMF with a power", R"({"calculation": "allowable-noise", "antenna": "matched", "modulation": "AM", "Ea": 5})",
+       {"Ea is taken only when", "Pc = 0.5 pW"}},
+      {"unknown transistor name",
+       R"({"calculation": "real-noise", "kind": "bipolar", "transistor": "КТ999"})",
+       {"transistor \"КТ999\" is not in the bipolar catalogue tavik_b.dat", "КТ315Б, КТ325В"}},
+      {"a field-effect name in the bipolar catalogue",
+       R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": "КП303Е"})",
+       {"not in the bipolar catalogue"}},
+      {"missing transistor", R"({"calculation": "y-parameters", "kind": "bipolar"})",
+       {"\"transistor\" is missing"}},
+      {"missing kind", R"({"calculation": "y-parameters", "transistor": {}})",
+       {"\"kind\" is missing", "\"bipolar\", \"field-effect\""}},
+      {"text for a number", R"({"calculation": "filter", "Fc": "10000"})", {"Fc must be a number in kHz, not \"10000\""}},
+      {"unknown calculation", R"({"calculation": "noise"})",
+       {"calculation 1:", "\"noise\" is not one of", "\"y-parameters\""}},
+      {"malformed JSON", "{\"calculation\": \"filter\",\n  \"Fc\": 10000,,\n}",
+       {"standard input: malformed JSON", "line 2, column 15"}},
+      {"not JSON at all", "Fc = 10000", {"malformed JSON", "line 1, column 1"}},
+      {"no calculation", "[]", {"holds no calculation"}},
+      {"a calculation that is no object", R"([{"calculation": "filter"}, 5])", {"calculation 2: must be a JSON object"}},
+      {"a design that makes no sense", R"({"calculation": "filter", "d0": 0.3, "m": 0, "n": 0, "dFsp": 1000})",
+       {"calculation 1 (filter): cannot be calculated", "меньше единицы", "Уменьшите d_е"}},
+      {"sweep going down",
+       R"({"calculation": "y-parameters", "kind": "bipolar", "F": {"from": 20, "to": 10, "step": 1}, "transistor": {}})",
+       {"calculation 1 (y-parameters), F: to = 10 MHz is below from = 20 MHz"}},
+      {"sweep step of 0",
+       R"({"calculation": "y-parameters", "kind": "bipolar", "F": {"from": 1, "to": 10, "step": 0}, "transistor": {}})",
+       {"step = 0 MHz", "above 0 up to 1000 MHz"}},
+      {"sweep of too many points",
+       R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": {},
+           "F": {"from": 0.01, "to": 1000, "step": 0.001}})",
+       {"999991 points", "at most 100000"}},
+      {"sweep steps the stored frequencies cannot tell apart",
+       R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": {},
+           "F": {"from": 999.9999999, "to": 1000, "step": 1e-12}})",
+       {"too small to tell the frequencies apart"}},
+      {"sweep without a step",
+       R"({"calculation": "y-parameters", "kind": "bipolar", "F": {"from": 1, "to": 10}, "transistor": {}})",
+       {"\"step\" of the sweep is missing"}},
+      {"name without a CP866 form",
+       R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": {"name": "KT€1"}})",
+       {"name = \"KT€1\"", "no CP866 form"}},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workplace w;
+    const BatchRun run = Batch({"-"}, c.document);
+    EXPECT_EQ(run.code, batch::kDocumentFailed);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("tavik batch: ")) << run.err;
+    for (const std::string& part : c.expected) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+    EXPECT_EQ(w.Appended(), "");  // nothing goes to a results file
+  }
+}
+
+TEST(BatchErrors, TransistorDataThatMakeTheCalculationImpossible) {
+  // A catalogue line whose collector capacitance reads as 0 (the number stands
+  // left in its column).
+  Workplace w;
+  w.dir.Write("tavik_b.dat", core::Utf8ToCp866("КТ000    n-p-n  100    900   15 0     3  10\r\n"));
+  for (const char* document :
+       {R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": "КТ000"})",
+        R"({"calculation": "real-noise", "kind": "bipolar", "transistor": "КТ000"})",
+        R"({"calculation": "allowable-noise", "antenna": "magnetic", "modulation": "FM", "kind": "bipolar",
+            "transistor": "КТ000"})"}) {
+    const BatchRun run = Batch({"-"}, document);
+    EXPECT_EQ(run.code, batch::kDocumentFailed) << document;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("cannot be calculated: РАСЧЕТ НЕВОЗМОЖЕН Транзистор КТ000:"), std::string::npos)
+        << run.err;
+  }
+  // An empty catalogue: no name can be looked up in it.
+  w.dir.Write("tavik_b.dat", "");
+  const BatchRun run = Batch({"-"}, R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": "КТ315Б"})");
+  EXPECT_EQ(run.code, batch::kDocumentFailed);
+  EXPECT_NE(run.err.find("the bipolar catalogue tavik_b.dat is missing or empty"), std::string::npos) << run.err;
+}
+
+TEST(BatchErrors, UsageErrorsExitWith2) {
+  Workplace w;
+  const std::string filter = R"({"calculation": "filter"})";
+  const std::string yparams = R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": {}})";
+  struct Case {
+    std::vector<std::string> args;
+    std::string document;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, "", "document is required"},
+      {{"a.json", "b.json"}, "", "tavik batch: "},
+      {{"--xml", "-"}, filter, "--xml"},
+      {{"--json", "--cp866", "-"}, filter, "excludes"},
+      {{"--csv", "--json", "-"}, filter, "excludes"},
+      {{"--plot", "plot.gif", "-"}, filter, ".png or .pcx"},
+      {{"--plot", "plot.png", "-"}, yparams, "exactly one filter calculation; this one has 0"},
+      {{"--plot", "plot.png", "-"}, "[" + filter + "," + filter + "]", "this one has 2"},
+      {{"--csv", "-"}, yparams, "--csv needs a document of one filter calculation"},
+      {{"--csv", "-"}, "[" + filter + "," + yparams + "]", "--csv needs"},
+  };
+  for (const Case& c : cases) {
+    const BatchRun run = Batch(c.args, c.document);
+    EXPECT_EQ(run.code, batch::kUsageError) << c.expected;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(w.dir.Exists("plot.png"));
+  // --help is no error.
+  const BatchRun help = Batch({"--help"});
+  EXPECT_EQ(help.code, batch::kDone);
+  EXPECT_NE(help.out.find("--plot"), std::string::npos);
+}
+
+TEST(BatchErrors, FilesThatCannotBeReadOrWritten) {
+  Workplace w;
+  const BatchRun missing = Batch({"no-such.json"});
+  EXPECT_EQ(missing.code, batch::kDocumentFailed);
+  EXPECT_NE(missing.err.find("cannot read the document no-such.json"), std::string::npos) << missing.err;
+  std::filesystem::create_directory(w.dir.path() / "folder.json");
+  const BatchRun folder = Batch({"folder.json"});
+  EXPECT_EQ(folder.code, batch::kDocumentFailed);
+  EXPECT_NE(folder.err.find("cannot read the document folder.json"), std::string::npos) << folder.err;
+
+  const BatchRun picture = Batch({"--plot", "no/such/folder/plot.pcx", "-"}, R"({"calculation": "filter"})");
+  EXPECT_EQ(picture.code, batch::kDocumentFailed);
+  EXPECT_EQ(picture.out, "");
+  EXPECT_NE(picture.err.find("--plot no/such/folder/plot.pcx"), std::string::npos) << picture.err;
+
+  // Standard output that takes nothing (a full disk, a closed pipe).
+  std::istringstream in(R"({"calculation": "filter"})");
+  std::ostream nowhere(nullptr);
+  std::ostringstream err;
+  EXPECT_EQ(batch::RunBatch({"-"}, in, nowhere, err), batch::kDocumentFailed);
+  EXPECT_NE(err.str().find("cannot write the output"), std::string::npos);
+}
+
+TEST(BatchInput, DocumentFromAFileAndSeveralCalculationsInOrder) {
+  Workplace w;
+  w.dir.Write("two.json", R"([{"calculation": "allowable-noise", "antenna": "unmatched", "modulation": "AM"},
+                              {"calculation": "y-parameters", "kind": "field-effect", "transistor": "КП303Е"}])");
+  const BatchRun both = Batch({"--cp866", "two.json"});
+  ASSERT_EQ(both.code, 0) << both.err;
+  const BatchRun first =
+      Batch({"--cp866", "-"}, R"({"calculation": "allowable-noise", "antenna": "unmatched", "modulation": "AM"})");
+  const BatchRun second =
+      Batch({"--cp866", "-"}, R"({"calculation": "y-parameters", "kind": "field-effect", "transistor": "КП303Е"})");
+  EXPECT_EQ(both.out, first.out + second.out);
+}
+
+// The Touchstone text of a sweep, split into its option line and data rows.
+struct Touchstone {
+  std::vector<std::string> comments;
+  std::vector<std::string> options;
+  std::vector<std::vector<std::string>> rows;  // frequency and eight numbers each
+};
+
+Touchstone ReadTouchstone(const std::string& text) {
+  Touchstone t;
+  for (const std::string& line : SplitLines(text)) {
+    if (line.starts_with("!")) {
+      EXPECT_TRUE(t.options.empty() && t.rows.empty()) << "comments come first: " << line;
+      t.comments.push_back(line);
+    } else if (line.starts_with("#")) {
+      t.options.push_back(line);
+    } else {
+      std::istringstream in(line);
+      std::vector<std::string> row;
+      for (std::string token; in >> token;) row.push_back(token);
+      t.rows.push_back(row);
+    }
+  }
+  return t;
+}
+
+core::Real NumberIn(const std::string& token) {
+  long double value = 0;
+  const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+  EXPECT_TRUE(result.ec == std::errc() && result.ptr == token.data() + token.size()) << token;
+  return value;
+}
+
+std::string ReportRow(const char* name, core::Real g, core::Real b) {
+  return std::string("│    ") + name + "    │" + core::FormatReal(g / 0.001L, 10, 5) + " МСМ   │" +
+         core::FormatReal(b / 0.001L, 10, 5) + " МСМ   │";
+}
+
+TEST(BatchSweep, TouchstoneFileHoldsTheSingleFrequencyReportsValues) {
+  Workplace w;
+  for (const char* kind : {"bipolar", "field-effect"}) {
+    SCOPED_TRACE(kind);
+    const std::string transistor = std::string(kind) == "bipolar" ? "КТ368А" : "КП307Г";
+    const std::string calculation = std::string(R"({"calculation": "y-parameters", "kind": ")") + kind +
+                                    R"(", "transistor": ")" + transistor + R"(", "F": )";
+    const BatchRun sweep = Batch({"-"}, calculation + R"({"from": 9.5, "to": 10.5, "step": 0.25}})");
+    ASSERT_EQ(sweep.code, 0) << sweep.err;
+    const Touchstone t = ReadTouchstone(sweep.out);
+    EXPECT_FALSE(t.comments.empty());
+    ASSERT_EQ(t.options, std::vector<std::string>{"# MHZ Y RI R 1"});
+    const std::vector<std::string> frequencies = {"9.5", "9.75", "10", "10.25", "10.5"};
+    ASSERT_EQ(t.rows.size(), frequencies.size());
+    for (std::size_t i = 0; i < t.rows.size(); ++i) {
+      const std::vector<std::string>& row = t.rows[i];
+      ASSERT_EQ(row.size(), 9u);
+      EXPECT_EQ(row[0], frequencies[i]);
+      // The report of that one frequency; the row's order is Y11, Y21, Y12, Y22.
+      const BatchRun single = Batch({"-"}, calculation + row[0] + "}");
+      ASSERT_EQ(single.code, 0) << single.err;
+      const std::vector<std::string> report = SplitLines(single.out);
+      auto shows = [&](const std::string& line) {
+        return std::find(report.begin(), report.end(), line) != report.end();
+      };
+      EXPECT_TRUE(shows(ReportRow("Y11", NumberIn(row[1]), NumberIn(row[2])))) << single.out;
+      EXPECT_TRUE(shows(ReportRow("Y21", NumberIn(row[3]), NumberIn(row[4])))) << single.out;
+      EXPECT_TRUE(shows(ReportRow("Y12", NumberIn(row[5]), NumberIn(row[6])))) << single.out;
+      EXPECT_TRUE(shows(ReportRow("Y22", NumberIn(row[7]), NumberIn(row[8])))) << single.out;
+      // And exactly the values of the model at that frequency, in siemens.
+      const BatchRun values = Batch({"--json", "-"}, calculation + row[0] + "}");
+      const json results = json::parse(values.out)["results"];
+      const char* names[] = {"g11", "b11", "g21", "b21", "g12", "b12", "g22", "b22"};
+      for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(core::StoreReal48(NumberIn(row[1 + k])),
+                  core::StoreReal48(results[names[k]]["value"].get<double>()))
+            << names[k];
+    }
+  }
+}
+
+TEST(BatchSweep, GridFromToStep) {
+  Workplace w;
+  struct Case {
+    const char* sweep;
+    std::size_t points;
+    const char* first;
+    const char* last;
+  };
+  const Case cases[] = {
+      {R"({"from": 1, "to": 2, "step": 0.1})", 11, "1", "2"},
+      {R"({"from": 1, "to": 2, "step": 0.3})", 4, "1", "1.9"},  // the last step would pass "to"
+      {R"({"from": 999, "to": 1000, "step": 0.01})", 101, "999", "1000"},
+      {R"({"from": 7, "to": 7, "step": 1})", 1, "7", "7"},
+      {R"({"from": 0.01, "to": 0.02, "step": 5})", 1, "0.01", "0.01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sweep);
+    const BatchRun run =
+        Batch({"-"}, std::string(R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": {}, "F": )") +
+                         c.sweep + "}");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const Touchstone t = ReadTouchstone(run.out);
+    ASSERT_EQ(t.rows.size(), c.points);
+    EXPECT_EQ(t.rows.front()[0], c.first);
+    EXPECT_EQ(t.rows.back()[0], c.last);
+    for (std::size_t i = 1; i < t.rows.size(); ++i) EXPECT_LT(NumberIn(t.rows[i - 1][0]), NumberIn(t.rows[i][0]));
+  }
+}
+
+TEST(BatchJson, EveryQuantityWithItsUnitAndTheDocumentsShape) {
+  Workplace w;
+  const std::string yparams = R"({"calculation": "y-parameters", "kind": "bipolar", "F": 10, "transistor": {}})";
+  const BatchRun single = Batch({"--json", "-"}, yparams);
+  ASSERT_EQ(single.code, 0) << single.err;
+  const json y = json::parse(single.out);
+  ASSERT_TRUE(y.is_object());
+  EXPECT_EQ(y["calculation"], "y-parameters");
+  EXPECT_EQ(y["inputs"]["F"], (json{{"value", 10.0}, {"unit", "MHz"}}));
+  EXPECT_EQ(y["transistor"]["source"], "document");
+  EXPECT_EQ(y["transistor"]["name"], "Неизвес.");
+  EXPECT_EQ(y["transistor"]["f_gr"], (json{{"value", 1e9}, {"unit", "Hz"}}));
+  // The defaults of the new-transistor form at 10 MHz.
+  catalogue::BipolarTransistor t;
+  t.h21 = 100, t.f_gr = 1e9L, t.t_k = core::StoreReal48(5e-12L), t.C_k = core::StoreReal48(5e-12L), t.I_k = 5, t.w = 1;
+  const calc::BipolarYModel m = calc::ComputeBipolarModel(t, 1e7L);
+  // Each number reads back as the stored real.
+  EXPECT_EQ(core::StoreReal48(y["results"]["g11"]["value"].get<double>()), m.y.g11);
+  EXPECT_EQ(core::StoreReal48(y["results"]["b22"]["value"].get<double>()), m.y.b22);
+  EXPECT_EQ(y["results"]["g11"]["unit"], "S");
+  EXPECT_EQ(y["results"]["r_b"], (json{{"value", 1.0}, {"unit", "Ω"}}));
+  EXPECT_NEAR(y["results"]["b21"]["value"].get<double>(), -3.837674e-4, 1e-10);
+  for (const auto& [name, quantity] : y["results"].items()) EXPECT_TRUE(quantity.contains("unit")) << name;
+
+  // An array gives an array, in the document's order.
+  const BatchRun array = Batch(
+      {"--json", "-"},
+      "[" + yparams + R"(, {"calculation": "allowable-noise", "antenna": "matched", "modulation": "FM", "Pc": 0.0001}])");
+  ASSERT_EQ(array.code, 0) << array.err;
+  const json both = json::parse(array.out);
+  ASSERT_TRUE(both.is_array());
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[1]["case"], 2);
+  EXPECT_EQ(both[1]["results"]["Pc"], (json{{"value", 1e-16}, {"unit", "W"}}));
+  EXPECT_EQ(both[1]["results"]["rA"], (json{{"value", 75.0}, {"unit", "Ω"}}));
+  // So weak a signal cannot reach D: no figure in decibels.
+  EXPECT_LT(both[1]["results"]["Nadm"]["value"].get<double>(), 0);
+  EXPECT_TRUE(both[1]["results"]["NadmDb"]["value"].is_null());
+
+  // The undefined K0 of a stage without a source says why.
+  const BatchRun noise =
+      Batch({"--json", "-"}, R"({"calculation": "real-noise", "kind": "bipolar", "G_i": 0, "transistor": {}})");
+  const json k0 = json::parse(noise.out)["results"]["K0"];
+  EXPECT_TRUE(k0["value"].is_null());
+  EXPECT_EQ(k0["status"], "no source: G_i = 0");
+}
+
+TEST(BatchFilterExports, CsvAndJsonHoldTheReportsResponseTable) {
+  Workplace w;
+  const std::string document = R"({"calculation": "filter"})";
+  const BatchRun report = Batch({"-"}, document);
+  const BatchRun csv = Batch({"--csv", "-"}, document);
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  const std::vector<std::string> rows = SplitLines(csv.out);
+  ASSERT_EQ(rows.size(), 23u);  // the header and 22 points, 9000 .. 11100 kHz
+  EXPECT_EQ(rows[0], "f_kHz,Se_dB");
+  EXPECT_TRUE(rows[1].starts_with("9000,15.32")) << rows[1];
+  EXPECT_TRUE(rows[22].starts_with("11100,")) << rows[22];
+  const std::vector<std::string> lines = SplitLines(report.out);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::size_t comma = rows[i].find(',');
+    const std::string table_row = "           " + core::FormatReal(NumberIn(rows[i].substr(0, comma)), 10, 3) +
+                                  "      " + core::FormatReal(NumberIn(rows[i].substr(comma + 1)), 10, 3);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), table_row), lines.end()) << table_row;
+  }
+
+  const json results = json::parse(Batch({"--json", "-"}, document).out)["results"];
+  EXPECT_EQ(results["response"].size(), 22u);
+  EXPECT_EQ(results["response_units"], (json{{"f", "Hz"}, {"Se", "dB"}}));
+  EXPECT_EQ(results["N"]["value"], 3.0);
+  EXPECT_EQ(results["passes"], 15);
+  EXPECT_NEAR(results["fL"]["value"].get<double>(), 9321986, 1);
+  EXPECT_NEAR(results["A0"]["value"].get<double>(), 15.741, 1e-3);
+  EXPECT_NEAR(results["K"]["value"].get<double>(), 0.8416, 1e-4);
+  EXPECT_NEAR(results["S_spurious"]["value"].get<double>(), 39.864, 1e-3);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+"""End to end: `tavik batch` run as a script would run it -- no terminal, the
+document on standard input or in a file, the shipped catalogues.  The reports
+come out as the results file has them (checked with iconv's CP866 table), a
+Y-parameter sweep as a Touchstone file that an independent reader
+(scikit-rf) takes, and bad documents and bad usage give their exit codes.
+
+Run: /usr/bin/python3 tests/e2e/test_batch.py <tavik binary> <source dir>
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmux_harness as h  # noqa: E402
+
+BINARY = None
+SOURCE_DIR = None
+
+try:
+    import skrf.io.touchstone as touchstone
+except Exception:  # pragma: no cover - the package is in scripts/setup
+    touchstone = None
+
+
+cp866 = h.cp866
+
+
+class BatchTests(unittest.TestCase):
+    def setUp(self):
+        self.workdir = tempfile.mkdtemp(prefix="tavik-batch-")
+        for name in ("tavik_b.dat", "tavik_p.dat"):
+            shutil.copy(os.path.join(SOURCE_DIR, "data", name), self.workdir)
+
+    def tearDown(self):
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def batch(self, *args, document=None):
+        """The binary with no terminal at all: pipes only, TERM unset."""
+        env = {k: v for k, v in os.environ.items() if k not in ("TERM", "DISPLAY", "WAYLAND_DISPLAY")}
+        return subprocess.run([BINARY, "batch", *args], cwd=self.workdir, env=env,
+                              input=None if document is None else json.dumps(document).encode(),
+                              stdin=subprocess.DEVNULL if document is None else None,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+
+    def test_report_in_utf8_and_in_cp866_of_the_results_file(self):
+        import test_yparams
+        document = {"calculation": "y-parameters", "kind": "bipolar", "F": 10, "transistor": "КТ368А"}
+        utf8 = self.batch("-", document=document)
+        self.assertEqual(utf8.returncode, 0, utf8.stderr)
+        self.assertEqual(utf8.stderr, b"")
+        self.assertEqual(utf8.stdout.decode("utf-8"), "".join(line + "\n" for line in test_yparams.KT368))
+        raw = self.batch("--cp866", "-", document=document)
+        self.assertEqual(raw.stdout, cp866("".join(line + "\r\n" for line in test_yparams.KT368)))
+
+    def test_sweep_is_a_touchstone_file_an_rf_tool_reads(self):
+        if touchstone is None:
+            self.skipTest("scikit-rf is not installed")
+        sweep = {"calculation": "y-parameters", "kind": "bipolar", "transistor": "КТ315Б",
+                 "F": {"from": 1, "to": 30, "step": 0.5}}
+        run = self.batch("-", document=sweep)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        path = os.path.join(self.workdir, "kt315.s2p")
+        with open(path, "wb") as f:
+            f.write(run.stdout)
+        with open(path) as fid:
+            t = touchstone.Touchstone(fid)
+        self.assertEqual((t.frequency_unit, t.parameter, t.format, t.resistance, t.rank),
+                         ("mhz", "y", "ri", "1", 2))
+        frequencies, y = t.get_sparameter_arrays()
+        self.assertEqual(len(frequencies), 59)
+        for i, f in enumerate(frequencies):
+            self.assertAlmostEqual(f, (1 + 0.5 * i) * 1e6, delta=1e-3)
+        # Each point holds the values of the calculation at that one frequency.
+        for i in (0, 17, 58):
+            single = dict(sweep, F=1 + 0.5 * i)
+            results = json.loads(self.batch("--json", "-", document=single).stdout)["results"]
+            value = {k: results[k]["value"] for k in ("g11", "b11", "g21", "b21", "g12", "b12", "g22", "b22")}
+            self.assertEqual(y[i][0][0], complex(value["g11"], value["b11"]))
+            self.assertEqual(y[i][1][0], complex(value["g21"], value["b21"]))
+            self.assertEqual(y[i][0][1], complex(value["g12"], value["b12"]))
+            self.assertEqual(y[i][1][1], complex(value["g22"], value["b22"]))
+
+    def test_filter_document_file_with_csv_and_plot(self):
+        with open(os.path.join(self.workdir, "filter.json"), "w") as f:
+            json.dump({"calculation": "filter"}, f)
+        run = self.batch("--csv", "--plot", "response.png", "filter.json")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        rows = run.stdout.decode().splitlines()
+        self.assertEqual(rows[0], "f_kHz,Se_dB")
+        self.assertEqual(len(rows), 23)
+        with open(os.path.join(self.workdir, "response.png"), "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_exit_codes(self):
+        bad_value = self.batch("-", document={"calculation": "filter", "Se": 200})
+        self.assertEqual(bad_value.returncode, 1)
+        self.assertEqual(bad_value.stdout, b"")
+        self.assertIn("calculation 1 (filter): Se = 200 dB is out of range; allowed: 20 to 100 dB",
+                      bad_value.stderr.decode())
+        malformed = subprocess.run([BINARY, "batch", "-"], cwd=self.workdir, input=b"{\"calculation\":",
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(malformed.returncode, 1)
+        self.assertIn("malformed JSON", malformed.stderr.decode())
+        self.assertEqual(self.batch().returncode, 2)
+        self.assertEqual(self.batch("--json", "--cp866", "x.json").returncode, 2)
+        self.assertEqual(self.batch("--help").returncode, 0)
+
+
+def main():
+    global BINARY, SOURCE_DIR
+    if len(sys.argv) < 3:
+        sys.exit("usage: %s <tavik binary> <source dir>" % sys.argv[0])
+    BINARY = os.path.abspath(sys.argv[1])
+    SOURCE_DIR = os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,391 @@
+"""End to end: the frequency-response plot of the filter entry with every
+default, in tmux.  Without pixels in the terminal and without a display it is
+drawn on the text screen in half blocks, cell for cell as the PCX picture
+says; under Xvfb it opens a window that shows the picture pixel for pixel.
+Either way Space in the terminal ends it, and the PCX and PNG pictures lie
+next to the results file.
+
+Run: /usr/bin/python3 tests/e2e/test_plot.py <tavik binary> <source dir>
+"""
+
+import base64
+import ctypes
+import fcntl
+import os
+import pty
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmux_harness as h  # noqa: E402
+
+try:
+    from PIL import Image, ImageGrab
+except ImportError:  # python3-pil is not installed
+    Image = ImageGrab = None
+
+BINARY = None
+SOURCE_DIR = None
+
+FILTER_ITEM = 5
+CAPTION = "Рисунок: Noname.pcx, Noname.png.  <ПРОБЕЛ> - продолжение"
+WINDOW_NOTE = "График показан в окне TAVIK."
+PALETTE = ((0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
+           (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0xAA, 0x00), (0xAA, 0xAA, 0xAA),
+           (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
+           (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF))
+
+
+def without_leak_check(env):
+    """SDL and the display drivers it loads keep some memory to the end; in a
+    sanitizer build the leak checker would call that the program's."""
+    env = dict(env)
+    env["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    return env
+
+
+def to_plot(s):
+    """From the main menu through both forms (all defaults) and the report
+    (left with Esc) to the plot."""
+    s.choose_menu_item(FILTER_ITEM)
+    s.wait_for("ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА ФИЛЬТРА ВЦ или УРЧ", "Рабочая частота [кГц]")
+    for _ in range(7):
+        s.keys("Enter")
+    s.wait_for("Эквивалентное затухание контуров d_e", "НАЖМИТЕ КЛАВИШУ <ПРОБЕЛ> ДЛЯ ПРОДОЛЖЕНИЯ")
+    s.keys("Space")
+    s.wait_for("ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА ФИЛЬТРА ВЦ или УВЧ", "Шаг изменения частоты F_ш [кГц]")
+    for _ in range(8):
+        s.keys("Enter")
+    s.wait_for("НАЖМИТЕ КЛАВИШУ <ПРОБЕЛ> ДЛЯ ПРОДОЛЖЕНИЯ", "    100.000")
+    s.keys("Space")
+    s.wait_for("ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА", "РАСЧЕТ ФИЛЬТРА (Esc построение графика)")
+    s.keys("Escape")
+
+
+def picture_colours(path):
+    """The picture file as 480 rows of 640 palette indices (via Pillow)."""
+    image = Image.open(path).convert("RGB")
+    index = {rgb: i for i, rgb in enumerate(PALETTE)}
+    pixels = image.load()
+    return [[index[pixels[x, y]] for x in range(640)] for y in range(480)]
+
+
+def sample(rows, x, y):
+    """The colour a half cell shows for the 8x10 block at (x, y): the
+    commonest colour, unless another has at least 4 pixels there."""
+    count = [0] * 16
+    for dy in range(10):
+        for dx in range(8):
+            count[rows[y + dy][x + dx]] += 1
+    commonest = max(range(16), key=lambda c: (count[c], -c))
+    others = [c for c in range(16) if c != commonest and count[c] >= 4]
+    return max(others, key=lambda c: (count[c], -c)) if others else commonest
+
+
+def expected_look(top, bottom):
+    """(character, foreground or None for a blank, background) of a cell."""
+    if top == bottom:
+        return (" ", None, top) if top < 8 else ("█", top, 0)
+    if bottom < 8:
+        return ("▀", top, bottom)
+    if top < 8:
+        return ("▄", bottom, top)
+    return ("▀", top, bottom & 7)
+
+
+class PixelTerminal:
+    """The program on a pseudo-terminal of 80x25 cells and 800x500 pixels that
+    answers the program's question like a terminal with pixel graphics would
+    (answer: the bytes sent back once the device attributes are asked) and
+    keeps everything the program writes."""
+
+    def __init__(self, binary, answer):
+        self.workdir = tempfile.mkdtemp(prefix="tavik-e2e-")
+        self.answer = answer
+        self.output = b""
+        self.lock = threading.Lock()
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TAVIK_GRAPHICS")}
+        env["TERM"] = "xterm-256color"
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 800, 500))
+                os.chdir(self.workdir)
+                os.execve(binary, [binary], env)
+            finally:
+                os._exit(127)
+        self.pid, self.fd = pid, fd
+        self.status = None
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        answered = False
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            with self.lock:
+                self.output += data
+                if not answered and b"\x1b[c" in self.output:
+                    answered = True
+                    os.write(self.fd, self.answer)
+
+    def since(self, mark):
+        with self.lock:
+            return self.output[mark:]
+
+    def mark(self):
+        with self.lock:
+            return len(self.output)
+
+    def quiet(self, seconds=0.3, timeout=10.0):
+        """Waits until the program has written nothing for a while."""
+        deadline = time.monotonic() + timeout
+        last, since = self.mark(), time.monotonic()
+        while time.monotonic() < deadline:
+            time.sleep(0.05)
+            now = self.mark()
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= seconds:
+                return
+        raise AssertionError("the program kept writing")
+
+    def wait_for(self, pattern, mark=0, timeout=15.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = re.search(pattern, self.since(mark), re.S)
+            if found:
+                return found
+            time.sleep(0.05)
+        raise AssertionError("waited for %r; the program wrote %r..." % (pattern, self.since(mark)[-300:]))
+
+    def keys(self, *keys):
+        for key in keys:
+            os.write(self.fd, key)
+            time.sleep(0.05)
+        self.quiet()
+
+    def exit_code(self, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while self.status is None and time.monotonic() < deadline:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                self.status = os.waitstatus_to_exitcode(status)
+            time.sleep(0.05)
+        return self.status
+
+    def close(self):
+        if self.exit_code(timeout=0.1) is None:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        os.close(self.fd)
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+SPACE, ESC, ENTER, DOWN = b" ", b"\x1b", b"\r", b"\x1bOB"
+
+
+def pty_to_plot(t):
+    """Start-up, the filter entry with every default, the report left with Esc."""
+    t.quiet(timeout=15)
+    for keys in ((SPACE,), (ESC,), (ENTER, ENTER, ENTER), (SPACE,), (DOWN,) * 4 + (ENTER,),
+                 (ENTER,) * 7, (SPACE,), (ENTER,) * 8, (SPACE,)):
+        t.keys(*keys)
+    mark = t.mark()
+    os.write(t.fd, ESC)
+    return mark
+
+
+def pty_leave(test, t):
+    """Space ends the picture; the main menu comes back and Exit ends the program."""
+    mark = t.mark()
+    t.keys(SPACE)
+    t.wait_for("ГЛАВНОЕ МЕНЮ".encode(), mark)
+    t.keys(*((DOWN,) * 8 + (ENTER,)))
+    test.assertEqual(t.exit_code(), 0)
+
+
+def sixel_decoder():
+    try:
+        library = ctypes.CDLL("libsixel.so.1")
+    except OSError:
+        return None
+    decode = library.sixel_decode_raw
+    decode.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte)),
+                       ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                       ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte)), ctypes.POINTER(ctypes.c_int),
+                       ctypes.c_void_p]
+    decode.restype = ctypes.c_int
+    return decode
+
+
+class PlotTests(unittest.TestCase):
+    def path(self, s, name):
+        return os.path.join(s.workdir, name)
+
+    def check_pictures_agree(self, s):
+        self.assertTrue(os.path.exists(self.path(s, "Noname.pcx")))
+        self.assertTrue(os.path.exists(self.path(s, "Noname.png")))
+        if Image is None:
+            return None
+        pcx = picture_colours(self.path(s, "Noname.pcx"))
+        self.assertEqual(pcx, picture_colours(self.path(s, "Noname.png")))
+        # The white surround and the blue plot area.
+        self.assertEqual(pcx[0][0], 15)
+        self.assertEqual(pcx[240][400], 1)
+        return pcx
+
+    def test_half_block_rendering_in_the_terminal(self):
+        # No display, and tmux has neither kitty graphics nor sixel.
+        env = {"DISPLAY": "", "WAYLAND_DISPLAY": "", "TAVIK_GRAPHICS": ""}
+        with h.TmuxSession(BINARY, env=env) as s:
+            s.to_main_menu()
+            to_plot(s)
+            screen = s.wait_for(CAPTION, colours=True)
+            s.settle()
+            screen = s.capture(colours=True)
+            self.assertTrue(screen.row(25).startswith(CAPTION), screen.row(25))
+            pcx = self.check_pictures_agree(s)
+            if pcx is not None:
+                wrong = []
+                for row in range(1, 25):
+                    for column in range(1, 81):
+                        x, y = (column - 1) * 8, (row - 1) * 20
+                        want = expected_look(sample(pcx, x, y), sample(pcx, x, y + 10))
+                        cell = screen.cell(column, row)
+                        got = (cell.ch, *cell.look()) if cell else None
+                        if got != want:
+                            wrong.append((column, row, got, want))
+                self.assertEqual(wrong[:5], [], "%d cells differ" % len(wrong))
+            # Other keys leave the plot; Space ends it.
+            s.keys("a", "Enter", "Down")
+            time.sleep(0.3)
+            self.assertTrue(s.capture().row(25).startswith(CAPTION))
+            s.keys("Space")
+            s.wait_for_menu(highlighted=1)
+            s.choose_menu_item(9)
+            self.assertEqual(s.exit_code(), 0)
+
+    def test_forced_window_without_a_display_falls_back_to_the_terminal(self):
+        env = without_leak_check({"DISPLAY": "", "WAYLAND_DISPLAY": "", "TAVIK_GRAPHICS": "sdl"})
+        with h.TmuxSession(BINARY, env=env) as s:
+            s.to_main_menu()
+            to_plot(s)
+            s.wait_for(CAPTION)
+            s.keys("Space")
+            s.wait_for_menu(highlighted=1)
+            s.choose_menu_item(9)
+            self.assertEqual(s.exit_code(), 0)
+
+    @unittest.skipUnless(shutil.which("Xvfb") and ImageGrab is not None, "Xvfb or Pillow not installed")
+    def test_window_under_xvfb_shows_the_picture(self):
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "640x480x24",
+                                 "-nolisten", "tcp"], pass_fds=(write,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        try:
+            with os.fdopen(read) as f:
+                number = f.readline().strip()
+            if not number:
+                self.skipTest("Xvfb did not start")
+            display = ":" + number
+            env = without_leak_check({"DISPLAY": display, "WAYLAND_DISPLAY": "", "TAVIK_GRAPHICS": ""})
+            with h.TmuxSession(BINARY, env=env) as s:
+                s.to_main_menu()
+                to_plot(s)
+                s.wait_for(WINDOW_NOTE, "Noname.pcx", timeout=20)
+                pcx = self.check_pictures_agree(s)
+                # The window fills the 640x480 screen; wait for its first frame.
+                deadline = time.monotonic() + 10
+                while True:
+                    grabbed = ImageGrab.grab(xdisplay=display).convert("RGB")
+                    pixels = grabbed.load()
+                    wrong = sum(1 for y in range(0, 480, 3) for x in range(0, 640, 3)
+                                if pixels[x, y] != PALETTE[pcx[y][x]])
+                    if wrong == 0 or time.monotonic() > deadline:
+                        break
+                    time.sleep(0.2)
+                self.assertEqual(grabbed.size, (640, 480))
+                self.assertEqual(wrong, 0)
+                full = sum(1 for y in range(480) for x in range(640) if pixels[x, y] != PALETTE[pcx[y][x]])
+                self.assertEqual(full, 0)
+                # Space in the terminal closes the window.
+                s.keys("Space")
+                s.wait_for_menu(highlighted=1)
+                s.choose_menu_item(9)
+                self.assertEqual(s.exit_code(), 0)
+        finally:
+            xvfb.terminate()
+            xvfb.wait(timeout=10)
+
+
+    @unittest.skipUnless(sixel_decoder() and Image is not None, "libsixel or Pillow not installed")
+    def test_sixel_terminal_gets_the_picture(self):
+        t = PixelTerminal(BINARY, b"\x1b[?63;1;2;4;6;9;15;22c")
+        try:
+            mark = pty_to_plot(t)
+            # Cleared, from the top-left cell, the sixel picture; then the caption.
+            found = t.wait_for(b"\x1b\\[H\x1b\\[2J(\x1bP.*?\x1b\\\\)", mark)
+            t.wait_for("Рисунок: Noname.pcx, Noname.png.".encode(), mark)
+            data = found.group(1)
+            pixels, palette = ctypes.POINTER(ctypes.c_ubyte)(), ctypes.POINTER(ctypes.c_ubyte)()
+            width, height, colours = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+            status = sixel_decoder()(data, len(data), ctypes.byref(pixels), ctypes.byref(width),
+                                     ctypes.byref(height), ctypes.byref(palette), ctypes.byref(colours), None)
+            self.assertEqual(status, 0)
+            # 24 rows of 20 pixels: the picture at its own size, the last row free.
+            self.assertEqual((width.value, height.value), (640, 480))
+            pcx = picture_colours(os.path.join(t.workdir, "Noname.pcx"))
+            wrong = 0
+            for y in range(480):
+                for x in range(640):
+                    i = pixels[y * 640 + x]
+                    got = (palette[3 * i], palette[3 * i + 1], palette[3 * i + 2])
+                    want = PALETTE[pcx[y][x]]
+                    wrong += any(abs(a - b) > 3 for a, b in zip(got, want))
+            self.assertEqual(wrong, 0)
+            pty_leave(self, t)
+        finally:
+            t.close()
+
+    @unittest.skipUnless(Image is not None, "Pillow not installed")
+    def test_kitty_terminal_gets_the_picture(self):
+        t = PixelTerminal(BINARY, b"\x1b_Gi=31;OK\x1b\\\x1b[?62;22c")
+        try:
+            mark = pty_to_plot(t)
+            t.wait_for(b"m=0;[^\x1b]*\x1b\\\\", mark)
+            t.wait_for("Рисунок: Noname.pcx, Noname.png.".encode(), mark)
+            chunks = re.findall(rb"\x1b_G([^;]*);([^\x1b]*)\x1b\\", t.since(mark))
+            transmission = [c for c in chunks if c[0].startswith(b"a=T") or c[0] in (b"m=1", b"m=0")]
+            self.assertTrue(transmission[0][0].startswith(b"a=T,f=24,o=z,s=640,v=480,"), transmission[0][0])
+            self.assertIn(b"c=64,r=24", transmission[0][0])
+            rgb = zlib.decompress(base64.b64decode(b"".join(c[1] for c in transmission)))
+            pcx = picture_colours(os.path.join(t.workdir, "Noname.pcx"))
+            expected = bytes(v for row in pcx for i in row for v in PALETTE[i])
+            self.assertEqual(rgb, expected)
+            mark = t.mark()
+            pty_leave(self, t)
+            # The picture was removed before the text screen came back.
+            self.assertIn(b"\x1b_Ga=d,d=I,i=6400,q=2\x1b\\", t.since(mark))
+        finally:
+            t.close()
+
+
+if __name__ == "__main__":
+    h.main(globals())

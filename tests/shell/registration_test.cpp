@@ -1,0 +1,160 @@
+#include "shell/registration.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/cp866.h"
+#include "shell/report.h"
+#include "support/session.h"
+
+namespace {
+
+using namespace testing_support;
+
+// CP866 bytes of a UTF-8 text made by the C library's converter, so that the
+// expectation does not come from the program's own code page table.
+std::string Iconv866(std::string_view utf8) {
+  iconv_t cd = iconv_open("CP866", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open CP866 failed");
+  std::string in(utf8), out(in.size() * 2 + 4, '\0');
+  char* src = in.data();
+  char* dst = out.data();
+  std::size_t src_left = in.size(), dst_left = out.size();
+  const std::size_t done = iconv(cd, &src, &src_left, &dst, &dst_left);
+  iconv_close(cd);
+  if (done == static_cast<std::size_t>(-1)) throw std::runtime_error("iconv failed");
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
+std::string ExpectedHeader(std::string_view name, std::string_view group) {
+  std::string utf8 = "      ВАШЕ ИМЯ     : " + std::string(name) + "\r\n" +
+                     "      ГРУППА       : " + std::string(group) + "\r\n" + "\r\n" +
+                     "      ──────────────────────────────────\r\n" + "\r\n";
+  return Iconv866(utf8);
+}
+
+SessionResult Register(const Keys& keys) {
+  shell::Run().ReportFileName.clear();
+  return RunWithKeys(keys, [] { shell::RegisterUser(); });
+}
+
+TEST(RegisterUser, EnterThreeTimesRegistersTheDefaults) {
+  TempDir dir;
+  auto result = Register(Enter(3) + Space());
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(shell::Run().ReportFileName, "Noname.res");
+  EXPECT_EQ(dir.Read("Noname.res"), ExpectedHeader("Неизвестный", "Неизвестная"));
+
+  // The form while the name is typed: window 20..59 x 7..13 in a red double
+  // frame, blue labels, the status line in blue on row 25, the cursor on.
+  const auto& form = result.screens[0];
+  EXPECT_EQ(Row(form, 6, 19, 60), "╔════════════  Регистрация ══════════════╗");
+  EXPECT_EQ(AttrAt(form, 19, 6), 0x74);
+  EXPECT_EQ(Row(form, 8, 22, 36), "ВАШЕ ИМЯ     : ");
+  EXPECT_EQ(Row(form, 10, 22, 36), "ГРУППА       : ");
+  EXPECT_EQ(Row(form, 12, 22, 36), "ФАЙЛ ОТЧЕТА  : ");
+  EXPECT_EQ(AttrAt(form, 22, 12), 0x71);
+  EXPECT_EQ(Row(form, 14, 19, 60), "╚════════════════════════════════════════╝");
+  EXPECT_EQ(AttrAt(form, 61, 10), 0x0F);  // the shadow
+  EXPECT_EQ(Row(form, 25), std::string(34, ' ') + "Регистрация" + std::string(35, ' '));
+  EXPECT_EQ(AttrAt(form, 35, 25), 0x71);
+  EXPECT_TRUE(form.cursor_visible);
+  EXPECT_EQ(form.cursor_x, 18);  // window-relative
+  EXPECT_EQ(form.cursor_y, 2);
+
+  // Waiting for Space: the three values in red, the cursor off, the prompt.
+  const auto& done = result.screens.back();
+  EXPECT_EQ(Row(done, 8, 37, 47), "Неизвестный");
+  EXPECT_EQ(Row(done, 10, 37, 47), "Неизвестная");
+  EXPECT_EQ(Row(done, 12, 37, 42), "Noname");
+  EXPECT_EQ(AttrAt(done, 37, 12), 0x74);
+  EXPECT_FALSE(done.cursor_visible);
+  EXPECT_TRUE(Row(done, 25).starts_with("                       Нажмите < ПРОБЕЛ > для продолжения"));
+
+  // Space closes the window (the blank screen comes back) and shows the cursor.
+  EXPECT_EQ(Row(result.final_screen, 8, 19, 61), std::string(43, ' '));
+  EXPECT_TRUE(result.final_screen.cursor_visible);
+}
+
+TEST(RegisterUser, TypedValuesAreUsedUnchanged) {
+  struct Case {
+    const char* name;
+    const char* group;
+    const char* base;
+    const char* file;  // as the file system names it
+  };
+  const Case cases[] = {
+      {"Иванов И.И.", "РТ-21", "report", "report.res"},
+      {" Петров ", "группа 5", "report.txt", "report.txt.res"},  // blanks kept, extension kept
+      {"Сидоров", "РТ-22", "отчет", "отчет.res"},                // Russian letters in UTF-8 on disk
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto result = Register(Type(c.name) + Enter() + Type(c.group) + Enter() + Type(c.base) + Enter() + Space());
+    ASSERT_TRUE(result.finished) << c.base;
+    EXPECT_EQ(shell::Run().ReportFileName, c.file);
+    ASSERT_TRUE(dir.Exists(c.file)) << c.file;
+    EXPECT_EQ(dir.Read(c.file), ExpectedHeader(c.name, c.group)) << c.file;
+  }
+}
+
+TEST(RegisterUser, AnExistingResultsFileIsReplaced) {
+  TempDir dir;
+  dir.Write("Noname.res", std::string(5000, 'x'));
+  Register(Enter(3) + Space());
+  EXPECT_EQ(dir.Read("Noname.res"), ExpectedHeader("Неизвестный", "Неизвестная"));
+}
+
+TEST(RegisterUser, AFileThatCannotBeCreatedIsReportedAndTheNameAskedAgain) {
+  TempDir dir;
+  auto result = Register(Type("Иванов") + Enter() + Type("РТ-21") + Enter() + Type("нет/отчет") + Enter() +
+                         Space() + Type("good") + Enter() + Space());
+  ASSERT_TRUE(result.finished);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "нет"));
+  EXPECT_EQ(shell::Run().ReportFileName, "good.res");
+  EXPECT_EQ(dir.Read("good.res"), ExpectedHeader("Иванов", "РТ-21"));
+
+  // The red box names the file and the reason.
+  std::size_t alert = 0;
+  while (alert < result.screens.size() && !Shows(result.screens[alert], "Не удалось создать файл:")) ++alert;
+  ASSERT_LT(alert + 1, result.screens.size());
+  const auto& box = result.screens[alert];
+  EXPECT_TRUE(Shows(box, "нет/отчет.res"));
+  EXPECT_TRUE(Shows(box, "нет такого файла или каталога"));
+  EXPECT_TRUE(Shows(box, "Введите другое имя файла отчета"));
+  EXPECT_EQ(AttrAt(box, 40, 12) >> 4, 4);  // white on red
+  EXPECT_TRUE(Row(box, 25).find("ПРОБЕЛ") != std::string::npos);
+
+  // Then only the file name is asked again: name and group stay, the field
+  // is empty, the status line is back.
+  const auto& again = result.screens[alert + 1];
+  EXPECT_EQ(Row(again, 8, 37, 42), "Иванов");
+  EXPECT_EQ(Row(again, 10, 37, 41), "РТ-21");
+  EXPECT_EQ(Row(again, 12, 37, 59), std::string(23, ' '));
+  EXPECT_EQ(Row(again, 12, 22, 36), "ФАЙЛ ОТЧЕТА  : ");
+  EXPECT_EQ(again.cursor_x, 18);  // window-relative
+  EXPECT_EQ(again.cursor_y, 6);
+  EXPECT_TRUE(again.cursor_visible);
+  EXPECT_TRUE(Row(again, 25).find("Регистрация") != std::string::npos);
+}
+
+TEST(RegisterUser, AFolderWithoutWritePermissionIsReported) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "locked");
+  ::chmod((dir.path() / "locked").c_str(), 0500);
+  auto result = Register(Enter(2) + Type("locked/r") + Enter() + Space() + Enter() + Space());
+  ::chmod((dir.path() / "locked").c_str(), 0700);
+  ASSERT_TRUE(result.finished);
+  bool told = false;
+  for (const auto& s : result.screens) told = told || (Shows(s, "locked/r.res") && Shows(s, "нет прав доступа"));
+  EXPECT_TRUE(told);
+  EXPECT_EQ(shell::Run().ReportFileName, "Noname.res");
+}
+
+}  // namespace

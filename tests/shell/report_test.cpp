@@ -1,0 +1,309 @@
+#include "shell/report.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "core/cp866.h"
+#include "platform/headless_device.h"
+#include "support/session.h"
+#include "tui/console.h"
+
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+// What the files looked like each time the program waited for a key.
+struct FileState {
+  bool scratch_exists = false;
+  std::string scratch;  // work.tmp's bytes, when it is a regular file
+  unsigned scratch_mode = 0;
+  std::string results;  // the results file's bytes
+};
+
+// A headless console that also records the files at every key wait, and can
+// run something there (another user touching the folder while the pager shows).
+class WatchingDevice : public platform::HeadlessDevice {
+ public:
+  using HeadlessDevice::HeadlessDevice;
+  platform::Key ReadKey() override {
+    FileState state;
+    struct stat st {};
+    if (::lstat("work.tmp", &st) == 0) {
+      state.scratch_exists = true;
+      state.scratch_mode = st.st_mode & 07777;
+      if (S_ISREG(st.st_mode)) state.scratch = Bytes("work.tmp");
+    }
+    state.results = Bytes(shell::Run().ReportFileName);
+    states.push_back(state);
+    if (on_wait) on_wait(states.size());
+    return HeadlessDevice::ReadKey();
+  }
+  static std::string Bytes(const std::string& path) {
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+      std::fclose(f);
+    }
+    return out;
+  }
+  std::vector<FileState> states;
+  std::function<void(std::size_t)> on_wait;
+};
+
+struct Published {
+  std::vector<platform::ScreenBuffer> screens;
+  std::vector<FileState> states;
+  bool finished = false;
+  std::size_t keys_left = 0;
+};
+
+Published Publish(bool interleaved, const Keys& keys, std::function<void(std::size_t)> on_wait = {});
+
+const shell::Lines& ScreenVersion() {
+  static const shell::Lines lines = {"        ОТЧЕТ НА ЭКРАНЕ"_cp, "  строка два"_cp, "  строка три"_cp};
+  return lines;
+}
+const shell::Lines& FileVersion() {
+  static const shell::Lines lines = {"     ОТЧЕТ В ФАЙЛЕ"_cp, "  ----"};
+  return lines;
+}
+const std::string kHeader = "HEADER\r\n";
+std::string Joined(const shell::Lines& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\r\n";
+  return out;
+}
+
+Published Publish(bool interleaved, const Keys& keys, std::function<void(std::size_t)> on_wait) {
+  WatchingDevice device(keys);
+  device.on_wait = std::move(on_wait);
+  tui::AttachConsole(&device);
+  Published run;
+  try {
+    if (interleaved)
+      shell::PublishReportInterleaved(ScreenVersion(), FileVersion());
+    else
+      shell::PublishReport(ScreenVersion(), FileVersion());
+    run.finished = true;
+  } catch (const platform::ScriptExhausted&) {
+  }
+  tui::AttachConsole(nullptr);
+  run.screens = device.Screens();
+  run.states = device.states;
+  run.keys_left = device.KeysLeft();
+  return run;
+}
+
+// A folder with a registered results file holding its header.
+struct Folder {
+  TempDir dir;
+  Folder() {
+    dir.Write("r.res", kHeader);
+    shell::Run().ReportFileName = "r.res";
+  }
+};
+
+bool ShowsReport(const platform::ScreenBuffer& s) {
+  return Row(s, 1).find("ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА") != std::string::npos &&
+         Row(s, 2, 2, 24) == "        ОТЧЕТ НА ЭКРАНЕ" && Row(s, 4, 2, 13) == "  строка три";
+}
+
+TEST(PublishReport, ScratchFileIsShownAndErasedThenTheFileVersionAppended) {
+  Folder f;
+  auto run = Publish(false, Esc());
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.screens.size(), 1u);  // the pager, and no message box
+  EXPECT_TRUE(ShowsReport(run.screens[0]));
+  // While the pager shows: work.tmp holds the screen version, readable by us
+  // alone, and the results file has nothing new yet.
+  ASSERT_EQ(run.states.size(), 1u);
+  EXPECT_TRUE(run.states[0].scratch_exists);
+  EXPECT_EQ(run.states[0].scratch, Joined(ScreenVersion()));
+  EXPECT_EQ(run.states[0].scratch_mode, 0600u);
+  EXPECT_EQ(run.states[0].results, kHeader);
+  // After it: work.tmp gone, the file version behind the header.
+  EXPECT_FALSE(f.dir.Exists("work.tmp"));
+  EXPECT_EQ(f.dir.Read("r.res"), kHeader + Joined(FileVersion()));
+
+  // A second report follows the first.
+  Publish(false, Esc());
+  EXPECT_EQ(f.dir.Read("r.res"), kHeader + Joined(FileVersion()) + Joined(FileVersion()));
+}
+
+TEST(PublishReportInterleaved, TheResultsFileIsCompleteBeforeThePagerOpens) {
+  Folder f;
+  auto run = Publish(true, Esc());
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.screens.size(), 1u);
+  EXPECT_TRUE(ShowsReport(run.screens[0]));
+  EXPECT_TRUE(run.states[0].scratch_exists);
+  EXPECT_EQ(run.states[0].scratch, Joined(ScreenVersion()));
+  EXPECT_EQ(run.states[0].results, kHeader + Joined(FileVersion()));
+  EXPECT_FALSE(f.dir.Exists("work.tmp"));
+  EXPECT_EQ(f.dir.Read("r.res"), kHeader + Joined(FileVersion()));
+}
+
+TEST(PublishReport, AWorkTmpLeftFromAnEarlierRunIsReplaced) {
+  Folder f;
+  f.dir.Write("work.tmp", "old report of ours\r\n");
+  auto run = Publish(false, Esc());
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.screens.size(), 1u);  // no message: it was ours to replace
+  EXPECT_EQ(run.states[0].scratch, Joined(ScreenVersion()));
+  EXPECT_FALSE(f.dir.Exists("work.tmp"));
+}
+
+// work.tmp that is not ours to write: the report is shown from memory after a
+// red box, still appended, and the thing called work.tmp is left as it was.
+TEST(PublishReport, AWorkTmpThatIsNotOursIsLeftAloneAndTheReportStillShown) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder)> prepare;
+    std::function<void(const fs::path& folder)> check;  // left as it was
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"link to a file elsewhere",
+       [](const fs::path& d) {
+         fs::create_directory(d / "elsewhere");
+         std::ofstream(d / "elsewhere" / "target") << "precious";
+         fs::create_symlink(d / "elsewhere" / "target", d / "work.tmp");
+       },
+       [](const fs::path& d) {
+         EXPECT_TRUE(fs::is_symlink(d / "work.tmp"));
+         EXPECT_EQ(WatchingDevice::Bytes((d / "elsewhere" / "target").string()), "precious");
+       },
+       "символическая ссылка"},
+      {"link to a file that does not exist yet",
+       [](const fs::path& d) { fs::create_symlink(d / "planted", d / "work.tmp"); },
+       [](const fs::path& d) {
+         EXPECT_TRUE(fs::is_symlink(d / "work.tmp"));
+         EXPECT_FALSE(fs::exists(d / "planted"));
+       },
+       "символическая ссылка"},
+      {"a folder named work.tmp",
+       [](const fs::path& d) {
+         fs::create_directory(d / "work.tmp");
+         std::ofstream(d / "work.tmp" / "inside") << "kept";
+       },
+       [](const fs::path& d) { EXPECT_TRUE(fs::exists(d / "work.tmp" / "inside")); },
+       "это каталог"},
+  };
+  for (const auto& c : cases) {
+    Folder f;
+    c.prepare(f.dir.path());
+    auto run = Publish(false, Space() + Esc());
+    ASSERT_TRUE(run.finished) << c.name;
+    EXPECT_EQ(run.keys_left, 0u) << c.name;
+    ASSERT_EQ(run.screens.size(), 2u) << c.name;
+    const auto& box = run.screens[0];
+    EXPECT_TRUE(Shows(box, "Не удалось создать файл:")) << c.name << "\n" << ScreenText(box);
+    EXPECT_TRUE(Shows(box, "work.tmp")) << c.name;
+    EXPECT_TRUE(Shows(box, c.reason)) << c.name << "\n" << ScreenText(box);
+    EXPECT_TRUE(Shows(box, "Отчет будет показан и записан в файл результатов")) << c.name;
+    EXPECT_TRUE(ShowsReport(run.screens[1])) << c.name;
+    c.check(f.dir.path());
+    EXPECT_EQ(f.dir.Read("r.res"), kHeader + Joined(FileVersion())) << c.name;
+  }
+}
+
+TEST(PublishReport, SomebodyElsesWorkTmpIsLeftAlone) {
+  Folder f;
+  f.dir.Write("work.tmp", "another user's report");
+  if (::chown("work.tmp", 65534, 65534) != 0 || ::geteuid() == 65534)
+    GTEST_SKIP() << "cannot give a file to another user here";
+  auto run = Publish(false, Space() + Esc());
+  ASSERT_TRUE(run.finished);
+  EXPECT_TRUE(Shows(run.screens[0], "файл принадлежит другому пользователю"));
+  EXPECT_TRUE(ShowsReport(run.screens[1]));
+  EXPECT_EQ(f.dir.Read("work.tmp"), "another user's report");
+  EXPECT_EQ(f.dir.Read("r.res"), kHeader + Joined(FileVersion()));
+}
+
+TEST(PublishReport, AWorkTmpReplacedWhileThePagerShowsIsNotErased) {
+  Folder f;
+  auto run = Publish(false, Esc(), [](std::size_t) {
+    ::unlink("work.tmp");
+    std::ofstream("work.tmp") << "not ours";
+  });
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(f.dir.Read("work.tmp"), "not ours");
+}
+
+TEST(PublishReport, AResultsFileThatCannotBeAppendedToIsReportedAndTheProgramGoesOn) {
+  for (bool interleaved : {false, true}) {
+    Folder f;
+    shell::Run().ReportFileName = "missing-folder/r.res";
+    auto run = Publish(interleaved, interleaved ? Space() + Esc() : Esc() + Space());
+    ASSERT_TRUE(run.finished) << interleaved;
+    EXPECT_EQ(run.keys_left, 0u);
+    // The usual order tells after the pager, the interleaved one before it.
+    ASSERT_GE(run.screens.size(), 2u);
+    const auto& box = interleaved ? run.screens[0] : run.screens[1];
+    const auto& pager = interleaved ? run.screens[1] : run.screens[0];
+    EXPECT_TRUE(Shows(box, "Не удалось дописать файл:")) << ScreenText(box);
+    EXPECT_TRUE(Shows(box, "missing-folder/r.res"));
+    EXPECT_TRUE(Shows(box, "нет такого файла или каталога"));
+    EXPECT_TRUE(Shows(box, "Этот отчет в файл результатов не попал"));
+    EXPECT_TRUE(ShowsReport(pager));
+    EXPECT_FALSE(f.dir.Exists("work.tmp"));
+    EXPECT_FALSE(fs::exists(f.dir.path() / "missing-folder"));
+  }
+}
+
+// A disk that fills up: writes beyond a size limit fail.  A half-written
+// work.tmp is erased and the report shown from memory; the failed append is
+// reported too.
+TEST(PublishReport, WritesThatFailHalfwayAreReported) {
+  Folder f;
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 12;  // room for the header, not for a report
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto run = Publish(false, Space() + Esc() + Space());
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.screens.size(), 3u);
+  EXPECT_TRUE(Shows(run.screens[0], "Не удалось записать файл:")) << ScreenText(run.screens[0]);
+  EXPECT_TRUE(Shows(run.screens[0], "work.tmp"));
+  EXPECT_FALSE(run.states[1].scratch_exists);  // nothing half-written is shown
+  EXPECT_TRUE(ShowsReport(run.screens[1]));
+  EXPECT_TRUE(Shows(run.screens[2], "Не удалось дописать файл:"));
+  EXPECT_FALSE(f.dir.Exists("work.tmp"));
+}
+
+TEST(ShowFileError, ShowsActionNameAndReasonInTheRedBoxAndRestoresTheScreen) {
+  auto result = RunWithKeys(Space(), [] {
+    shell::ShowFileError("Не удалось создать файл"_cp, "папка/отчет.res", "нет прав доступа"_cp);
+  });
+  ASSERT_TRUE(result.finished);
+  const auto& box = result.screens[0];
+  EXPECT_TRUE(Shows(box, "Не удалось создать файл:"));
+  EXPECT_TRUE(Shows(box, "папка/отчет.res"));  // a UTF-8 file name shown in its letters
+  EXPECT_TRUE(Shows(box, "нет прав доступа"));
+  EXPECT_EQ(Row(result.final_screen, 12), std::string(80, ' '));
+}
+
+TEST(DisplayFileName, TurnsTheFileSystemsLettersIntoScreenLetters) {
+  EXPECT_EQ(shell::DisplayFileName("Noname.res"), "Noname.res");
+  EXPECT_EQ(shell::DisplayFileName("отчет.res"), "отчет.res"_cp.view());
+  EXPECT_EQ(shell::DisplayFileName("a€b\xFF.res"), "a?b?.res");  // no screen letter, broken bytes
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "tui/console.h"
+
+#include <gtest/gtest.h>
+
+#include "core/cp866.h"
+#include "support/session.h"
+
+namespace {
+
+using namespace testing_support;
+
+TEST(Console, ExtendedKeyGivesZeroThenItsScanCode) {
+  std::vector<int> codes;
+  bool waiting_between = false;
+  RunWithKeys(Down() + Type("a"), [&] {
+    codes.push_back(tui::ReadKeyCode());
+    waiting_between = tui::KeyWaiting();
+    codes.push_back(tui::ReadKeyCode());
+    codes.push_back(tui::ReadKeyCode());
+  });
+  EXPECT_EQ(codes, (std::vector<int>{0, 80, 'a'}));
+  EXPECT_TRUE(waiting_between);
+}
+
+TEST(Console, KeyWaitingNeverWaitsAndLosesNoKey) {
+  bool before = true;
+  int code = 0;
+  auto result = RunWithKeys(Type("x"), [&] {
+    (void)tui::KeyWaiting();
+    code = tui::ReadKeyCode();
+    before = tui::KeyWaiting();
+  });
+  EXPECT_TRUE(result.finished);
+  EXPECT_EQ(code, 'x');
+  EXPECT_FALSE(before);
+}
+
+struct ReadLineCase {
+  const char* name;
+  Keys keys;
+  std::string expected;  // UTF-8
+};
+
+TEST(Console, ReadLineEditing) {
+  const ReadLineCase cases[] = {
+      {"plain", Type("12.5") + Enter(), "12.5"},
+      {"backspace", Type("123") + Keys{platform::Char(8)} + Type("4") + Enter(), "124"},
+      {"backspace on empty", Keys{platform::Char(8)} + Type("7") + Enter(), "7"},
+      {"esc deletes all", Type("abc") + Esc() + Type("d") + Enter(), "d"},
+      {"extended keys ignored", Type("1") + Ext(72) + Ext(75) + Type("2") + Enter(), "12"},
+      {"controls ignored", Keys{platform::Char(1), platform::Char(9)} + Type("z") + Enter(), "z"},
+      {"cyrillic", Type("Иван") + Enter(), "Иван"},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    auto result = RunWithKeys(c.keys, [&] {
+      tui::SetTextWindow(1, 1, 80, 25);
+      tui::MoveCursor(5, 3);
+      line = tui::ReadLine();
+    });
+    EXPECT_TRUE(result.finished) << c.name;
+    EXPECT_EQ(core::Cp866ToUtf8(line), c.expected) << c.name;
+    EXPECT_EQ(Row(result.final_screen, 3, 5, 4 + static_cast<int>(c.expected.size())).substr(0, c.expected.size()),
+              c.expected)
+        << c.name;
+    EXPECT_EQ(result.final_screen.cursor_y, 4) << c.name;
+  }
+}
+
+TEST(Console, ReadLineTakesAtMost126Characters) {
+  std::string line;
+  RunWithKeys(Type(std::string(130, '9')) + Enter(), [&] { line = tui::ReadLine(); });
+  EXPECT_EQ(line, std::string(126, '9'));
+}
+
+TEST(Console, ReadLineBackspaceErasesTheEchoedCharacter) {
+  auto result = RunWithKeys(Type("ab") + Keys{platform::Char(8)} + Enter(), [&] {
+    tui::MoveCursor(1, 1);
+    tui::ReadLine();
+  });
+  EXPECT_EQ(Row(result.final_screen, 1, 1, 3), "a  ");
+}
+
+}  // namespace

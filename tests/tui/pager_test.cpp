@@ -1,0 +1,399 @@
+#include "tui/pager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "core/cp866.h"
+#include "support/session.h"
+#include "tui/console.h"
+#include "tui/menu.h"
+#include "tui/window.h"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr std::uint8_t kPgUp = 73, kPgDn = 81, kHome = 71, kEnd = 79, kLeft = 75, kRight = 77;
+
+Keys Times(const Keys& keys, int n) {
+  Keys out;
+  for (int i = 0; i < n; ++i) out = out + keys;
+  return out;
+}
+
+std::string Pad(std::string_view utf8, std::size_t width) {
+  std::string out(utf8);
+  std::size_t glyphs = core::Utf8ToCp866(utf8).size();
+  if (glyphs < width) out.append(width - glyphs, ' ');
+  return out;
+}
+
+std::string LineText(int n) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "Строка %03d", n);
+  return buf;
+}
+
+// A CP866 file of numbered lines with CR LF ends.
+std::string NumberedFile(int count) {
+  std::string bytes;
+  for (int n = 1; n <= count; ++n) bytes += core::Utf8ToCp866(LineText(n)) + "\r\n";
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// Pager: the window's interior is columns 2-78, rows 2-23; page line i is on
+// screen row i + 1.
+
+// Rows 2-23 show lines top ... top + 20 of a file of `count` lines, then blanks.
+void ExpectPage(const platform::ScreenBuffer& s, int top, int count, const std::string& name) {
+  for (int row = 2; row <= 23; ++row) {
+    int n = top + row - 2;
+    std::string expected = (row <= 22 && n <= count) ? LineText(n) : "";
+    EXPECT_EQ(Row(s, row, 2, 78), Pad(expected, 77)) << name << ", row " << row;
+  }
+}
+
+SessionResult RunPager(int count, const Keys& keys) {
+  TempDir dir;
+  dir.Write("report.txt", NumberedFile(count));
+  return RunWithKeys(keys + Esc(), [] { tui::ShowTextFile("report.txt", "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"_cp); });
+}
+
+TEST(Pager, PagesThroughAThirtyLineReport) {
+  auto result = RunPager(30, Ext(kPgDn) + Ext(kPgDn) + Ext(kPgUp));
+  ASSERT_TRUE(result.finished);
+  ASSERT_EQ(result.screens.size(), 4u);
+  ExpectPage(result.screens[0], 1, 30, "opened");
+  ExpectPage(result.screens[1], 21, 30, "PgDn");
+  EXPECT_EQ(result.screens[2].cells, result.screens[1].cells) << "a further PgDn changes nothing";
+  ExpectPage(result.screens[3], 1, 30, "PgUp");
+  EXPECT_EQ(result.screens[3].cells, result.screens[0].cells);
+}
+
+struct PagingCase {
+  const char* name;
+  int lines;
+  Keys keys;
+  int top;                  // the first line shown
+  int cursor_x, cursor_y;   // window-relative, after the keys
+};
+
+TEST(Pager, KeysMoveThePageAndTheFreeCursor) {
+  const PagingCase cases[] = {
+      {"opened: cursor below the last line", 50, {}, 1, 1, 22},
+      {"one-line file", 1, {}, 1, 1, 2},
+      {"one-line file: paging changes nothing", 1, Ext(kPgDn) + Ext(kPgUp) + Type("QI"), 1, 1, 2},
+      {"PgDn: the old bottom line on top", 50, Ext(kPgDn), 21, 1, 22},
+      {"PgDn twice", 50, Ext(kPgDn) + Ext(kPgDn), 41, 1, 22},
+      {"PgDn stops short of a page past the end", 50, Times(Ext(kPgDn), 3), 41, 1, 22},
+      {"PgUp after PgDn", 50, Ext(kPgDn) + Ext(kPgUp), 1, 1, 22},
+      {"PgUp clamps at the first line", 50, Ext(kPgDn) + Up(10) + Ext(kPgUp), 1, 1, 12},
+      {"capital Q pages forward", 50, Type("Q"), 21, 1, 22},
+      {"capital I pages back", 50, Type("QI"), 1, 1, 22},
+      {"lower-case q is no key", 50, Type("q"), 1, 1, 22},
+      {"capital H and P move the cursor", 50, Type("HHP"), 1, 1, 21},
+      {"capital K and M move the cursor", 50, Up() + Type("MMK"), 1, 2, 21},
+      {"Down below a full page does nothing", 50, Down(3), 1, 1, 22},
+      {"Down onto the last row scrolls one line", 50, Up() + Down(), 2, 1, 22},
+      {"Down scrolls only on reaching the last row", 50, Up() + Down(3), 2, 1, 22},
+      {"scrolling resets the column", 50, Up() + Times(Ext(kRight), 5) + Down(), 2, 1, 22},
+      {"Up onto row 1 scrolls back one line", 50, Ext(kPgDn) + Up(21), 20, 1, 1},
+      {"Up on row 1 does nothing more", 50, Ext(kPgDn) + Up(25), 20, 1, 1},
+      {"Up onto row 1 on the first page", 50, Up(21), 1, 1, 1},
+      {"Down without Up after a page does nothing", 30, Ext(kPgDn) + Down(13), 21, 1, 22},
+      {"Up and Down scroll one line each time", 30, Ext(kPgDn) + Times(Up() + Down(), 9), 30, 1, 22},
+      {"no scrolling past the last line", 30, Ext(kPgDn) + Times(Up() + Down(), 12), 30, 1, 22},
+      {"Left stops at column 1", 50, Times(Ext(kLeft), 3), 1, 1, 22},
+      {"Right stops at the last column", 50, Up() + Times(Ext(kRight), 100), 1, 77, 21},
+      {"Home and End are no keys", 50, Ext(kHome) + Ext(kEnd), 1, 1, 22},
+  };
+  for (const auto& c : cases) {
+    auto result = RunPager(c.lines, c.keys);
+    ASSERT_TRUE(result.finished) << c.name;
+    const auto& s = result.screens.back();  // waiting for the Esc
+    ExpectPage(s, c.top, c.lines, c.name);
+    EXPECT_EQ(s.window, (platform::Rect{2, 2, 78, 23})) << c.name;
+    EXPECT_EQ(s.cursor_x, c.cursor_x) << c.name;
+    EXPECT_EQ(s.cursor_y, c.cursor_y) << c.name;
+  }
+}
+
+TEST(Pager, WindowLegendAndClosing) {
+  TempDir dir;
+  dir.Write("r.txt", NumberedFile(3));
+  platform::ScreenBuffer before;
+  auto result = RunWithKeys(Esc(), [&] {
+    tui::SetTextWindow(1, 1, 80, 25);
+    tui::FillArea(0xB2, 0x03);
+    before = tui::Screen();
+    tui::ShowTextFile("r.txt", "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"_cp);
+  });
+  ASSERT_TRUE(result.finished);
+  const auto& s = result.screens[0];
+  // Single white frame on columns 1-79, rows 1-24, with the title.
+  EXPECT_EQ(Row(s, 1, 1, 1), "┌");
+  EXPECT_EQ(Row(s, 1, 79, 79), "┐");
+  EXPECT_EQ(Row(s, 24, 1, 79), "└" + [] { std::string l; for (int i = 0; i < 77; ++i) l += "─"; return l; }() + "┘");
+  EXPECT_NE(Row(s, 1).find("  ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА "), std::string::npos);
+  EXPECT_EQ(AttrAt(s, 1, 1), 0x1F);
+  EXPECT_EQ(AttrAt(s, 2, 2), 0x1E);  // yellow text on blue
+  EXPECT_EQ(Row(s, 2, 2, 11), "Строка 001");
+  EXPECT_EQ(Row(s, 1, 80, 80), "▓");  // column 80 keeps what was there
+  // The legend on row 25.
+  EXPECT_EQ(Row(s, 25), Pad("      ESC - конец   PageUp - страница вперед   Pagedown - страница назад ", 80));
+  const std::pair<int, std::uint8_t> colours[] = {{1, 0x74}, {7, 0x74}, {9, 0x74}, {10, 0x70},
+                                                  {21, 0x74}, {26, 0x74}, {27, 0x70}, {48, 0x74},
+                                                  {55, 0x74}, {56, 0x70}, {73, 0x70}};
+  for (auto [column, attr] : colours) EXPECT_EQ(AttrAt(s, column, 25), attr) << column;
+  // Esc closes the window; the legend stays.
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(result.final_screen.cells[row - 1], before.cells[row - 1]) << row;
+  EXPECT_EQ(Row(result.final_screen, 25), Row(s, 25));
+}
+
+TEST(Pager, LongLinesAreCutAtTheWindowEdge) {
+  TempDir dir;
+  std::string file = std::string(200, 'a') + "\r\n" + std::string(77, 'b') + "\r\n" + std::string(76, 'c') +
+                     "\r\nend\r\n";
+  dir.Write("long.txt", file);
+  auto result = RunWithKeys(Esc(), [] { tui::ShowTextFile("long.txt", "T"); });
+  ASSERT_TRUE(result.finished);
+  const auto& s = result.screens[0];
+  EXPECT_EQ(Row(s, 2, 2, 79), std::string(77, 'a') + "│");
+  EXPECT_EQ(Row(s, 3, 2, 78), std::string(77, 'b'));
+  EXPECT_EQ(Row(s, 4, 2, 78), std::string(76, 'c') + " ");
+  EXPECT_EQ(Row(s, 5, 2, 5), "end ");
+  EXPECT_EQ(s.cursor_y, 5);  // below the last line, no blank row in between
+}
+
+TEST(Pager, MissingFileSaysSoAndEscLeaves) {
+  TempDir dir;
+  auto result = RunWithKeys(Ext(kPgDn) + Down() + Esc(), [] { tui::ShowTextFile("nothing.txt", "T"); });
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(result.keys_left, 0u);
+  const auto& s = result.screens[0];
+  EXPECT_EQ(Row(s, 2, 2, 78), Pad("File not exits", 77));
+  for (int row = 3; row <= 23; ++row) EXPECT_EQ(Row(s, row, 2, 78), std::string(77, ' ')) << row;
+  EXPECT_EQ(result.screens[2].cells, s.cells);
+}
+
+TEST(Pager, EmptyFileShowsAnEmptyWindow) {
+  TempDir dir;
+  dir.Write("empty.txt", "");
+  auto result = RunWithKeys(Ext(kPgDn) + Ext(kPgUp) + Up() + Esc(), [] { tui::ShowTextFile("empty.txt", "T"); });
+  ASSERT_TRUE(result.finished);
+  for (int row = 2; row <= 23; ++row) EXPECT_EQ(Row(result.screens[3], row, 2, 78), std::string(77, ' ')) << row;
+}
+
+TEST(Pager, ShowsLinesFromMemory) {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 30; ++n) lines.push_back(core::Utf8ToCp866(LineText(n)));
+  lines.push_back(std::string(300, 'z'));
+  auto result = RunWithKeys(Ext(kPgDn) + Esc(), [&] { tui::ShowTextLines(lines, "T"); });
+  ASSERT_TRUE(result.finished);
+  ExpectPage(result.screens[0], 1, 30, "opened");
+  EXPECT_EQ(Row(result.screens[1], 2, 2, 11), "Строка 021");
+  EXPECT_EQ(Row(result.screens[1], 12, 2, 78), std::string(77, 'z'));
+}
+
+// ---------------------------------------------------------------------------
+// Help viewer: help line i of the page is on screen row i + 2 from column 4.
+
+void ExpectHelpPage(const platform::ScreenBuffer& s, int first, int count, const std::string& name) {
+  for (int row = 3; row <= 22; ++row) {
+    int n = first + row - 3;
+    std::string expected = n <= count ? LineText(n) : "";
+    EXPECT_EQ(Row(s, row), Pad("   " + expected, 80)) << name << ", row " << row;
+  }
+  EXPECT_EQ(Row(s, 23), std::string(80, ' ')) << name;
+}
+
+SessionResult RunHelp(int count, const Keys& keys) {
+  TempDir dir;
+  dir.Write("tavik.hlp", NumberedFile(count));
+  return RunWithKeys(keys + Esc(), [] { tui::ShowHelp("tavik.hlp"); });
+}
+
+struct HelpCase {
+  const char* name;
+  int lines;
+  Keys keys;
+  int first;  // the first line shown
+};
+
+TEST(HelpViewer, KeysMoveTheView) {
+  const HelpCase cases[] = {
+      {"opened", 100, {}, 1},
+      {"End", 100, Ext(kEnd), 81},
+      {"End then PgUp", 100, Ext(kEnd) + Ext(kPgUp), 62},
+      {"End, PgUp twice", 100, Ext(kEnd) + Times(Ext(kPgUp), 2), 43},
+      {"PgUp near the start goes to line 1", 100, Ext(kPgDn) + Ext(kPgUp), 1},
+      {"PgDn: the old bottom line on top", 100, Ext(kPgDn), 20},
+      {"PgDn stops at the last page", 100, Times(Ext(kPgDn), 6), 81},
+      {"Down", 100, Down(), 2},
+      {"Down then Up", 100, Down(3) + Up(), 3},
+      {"Up on the first page", 100, Up(), 1},
+      {"Down on the last page", 100, Ext(kEnd) + Down(), 81},
+      {"Home", 100, Ext(kEnd) + Ext(kHome), 1},
+      {"more than 100 lines: only 100 read", 150, Ext(kEnd), 81},
+      {"short file: paging stays on line 1", 5, Ext(kPgDn) + Ext(kEnd) + Down() + Ext(kPgUp) + Up(), 1},
+      {"25 lines: End", 25, Ext(kEnd), 6},
+      {"letters are no keys", 100, Type("QPM"), 1},
+  };
+  for (const auto& c : cases) {
+    auto result = RunHelp(c.lines, c.keys);
+    ASSERT_TRUE(result.finished) << c.name;
+    const auto& s = result.screens.back();
+    ExpectHelpPage(s, c.first, std::min(c.lines, 100), c.name);
+    // The cursor waits on screen row 23, blue on blue.
+    EXPECT_EQ(s.window, (platform::Rect{1, 23, 80, 24})) << c.name;
+    EXPECT_EQ(s.cursor_x, 1) << c.name;
+    EXPECT_EQ(s.cursor_y, 1) << c.name;
+    EXPECT_EQ(s.attr, 0x11) << c.name;
+  }
+}
+
+TEST(HelpViewer, LegendsAndColours) {
+  auto result = RunHelp(3, {});
+  ASSERT_TRUE(result.finished);
+  const auto& s = result.screens[0];
+  EXPECT_EQ(Row(s, 1), Pad("    ESC - Выход  Управление движением текста стрелки \"вверх\",\"вниз\"", 80));
+  EXPECT_EQ(Row(s, 25), Pad("  Home - начало  End - конец  PgUp - страница вперед   PgDn - страница назад ", 80));
+  const std::pair<int, std::uint8_t> top[] = {{5, 0x74}, {7, 0x74}, {8, 0x70}, {54, 0x70},
+                                              {55, 0x74}, {59, 0x74}, {60, 0x70}, {63, 0x74}, {66, 0x74},
+                                              {67, 0x70}};
+  for (auto [column, attr] : top) EXPECT_EQ(AttrAt(s, column, 1), attr) << "row 1, column " << column;
+  const std::pair<int, std::uint8_t> bottom[] = {{3, 0x74}, {6, 0x74}, {7, 0x70}, {18, 0x74},
+                                                 {20, 0x74}, {21, 0x70}, {31, 0x74}, {34, 0x74}, {35, 0x70},
+                                                 {56, 0x74}, {59, 0x74}, {60, 0x70}, {77, 0x70}};
+  for (auto [column, attr] : bottom) EXPECT_EQ(AttrAt(s, column, 25), attr) << "row 25, column " << column;
+  for (int row = 2; row <= 24; ++row)
+    for (int column : {1, 40, 80}) EXPECT_EQ(AttrAt(s, column, row) & 0x70, 0x10) << row << "," << column;
+  EXPECT_EQ(AttrAt(s, 4, 3), 0x1F);  // the text white on blue
+}
+
+TEST(HelpViewer, MarkedLineShowsItsColoursWithoutTheMarks) {
+  TempDir dir;
+  dir.Write("tavik.hlp", core::Utf8ToCp866("Клавиша ~04 Esc~ выход\r\n~99 ЗАГОЛОВОК~\r\n"));
+  auto result = RunWithKeys(Esc(), [] { tui::ShowHelp("tavik.hlp"); });
+  ASSERT_TRUE(result.finished);
+  const auto& s = result.screens[0];
+  EXPECT_EQ(Row(s, 3), Pad("   Клавиша Esc выход", 80));
+  EXPECT_EQ(AttrAt(s, 4, 3), 0x1F);
+  for (int column = 12; column <= 14; ++column) EXPECT_EQ(AttrAt(s, column, 3), 0x14) << column;
+  EXPECT_EQ(AttrAt(s, 15, 3), 0x1F);
+  EXPECT_EQ(Row(s, 4), Pad("   ЗАГОЛОВОК", 80));
+  EXPECT_EQ(AttrAt(s, 4, 4), 0x74);
+  EXPECT_EQ(AttrAt(s, 12, 4), 0x74);
+  EXPECT_EQ(AttrAt(s, 13, 4), 0x1F);
+}
+
+TEST(HelpViewer, MissingFileAndEscRestoreTheCaller) {
+  TempDir dir;
+  tui::WindowState outer;
+  auto result = RunWithKeys(Ext(kEnd) + Ext(kPgDn) + Down() + Esc(), [&] {
+    tui::SetTextWindow(10, 5, 40, 12);
+    tui::SetColours(14, 1);
+    tui::MoveCursor(3, 4);
+    outer = tui::SaveWindowState();
+    tui::ShowHelp("no.hlp");
+  });
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(result.keys_left, 0u);
+  ExpectHelpPage(result.screens[0], 1, 0, "missing");
+  EXPECT_NE(Row(result.screens[0], 25).find("PgDn"), std::string::npos);
+  // Esc leaves the screen cleared in light grey and the caller's state back.
+  const auto& f = result.final_screen;
+  EXPECT_EQ(f.window, outer.window);
+  EXPECT_EQ(f.cursor_x, outer.cursor_x);
+  EXPECT_EQ(f.cursor_y, outer.cursor_y);
+  EXPECT_EQ(f.attr, outer.attr);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(Row(f, row), std::string(80, ' ')) << row;
+    EXPECT_EQ(AttrAt(f, 40, row) & 0x70, 0x70) << row;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// WriteMarkedLine on its own, in the help viewer's text area.
+
+struct MarkCase {
+  const char* name;
+  const char* line;  // UTF-8
+  const char* text;  // what the row shows from column 4
+  const char* colours;  // one letter per shown character: w white, r red, g red on grey, others below
+};
+
+std::uint8_t ColourOf(char letter) {
+  switch (letter) {
+    case 'w': return 0x1F;
+    case 'r': return 0x14;
+    case 'g': return 0x74;
+    case 'e': return 0x12;  // green
+    case 'y': return 0x1E;  // yellow
+    case 'k': return 0x10;  // black (colour 0)
+    case 'b': return 0x9C;  // 28: light red, blinking
+    default: return 0xFF;
+  }
+}
+
+TEST(WriteMarkedLine, PartsAndTheirColours) {
+  const MarkCase cases[] = {
+      {"plain text", "plain", "plain", "wwwww"},
+      {"a marked key between words", "a ~04 Esc~ b", "a Esc b", "wwrrrww"},
+      {"colour 99 is red on light grey", "~99 Head~!", "Head!", "ggggw"},
+      {"the skipped character may be any", "~14xYel~", "Yel", "yyy"},
+      {"a mark without its end runs to the end", "x ~02 rest", "x rest", "wweeee"},
+      {"digits that are no number give colour 0", "~ab text~", "text", "kkkk"},
+      {"colours above 15 blink", "~28 hot~", "hot", "bbb"},
+      {"marks side by side", "~04 a~~02 b~", "ab", "re"},
+      {"an empty mark", "x~04 ~y", "xy", "ww"},
+      {"a mark cut short at the end of the line", "x~0", "x", "w"},
+      {"the tenth part keeps the rest as it stands", "a~04 b~c~04 d~e~04 f~g~04 h~i~04 j~k ~04 l~",
+       "abcdefghij~k ~04 l~", "wrwrwrwrwrrrrrrrrrr"},
+      {"an unmarked tenth part keeps its marks as text", "~04 a~b~04 c~d~04 e~f~04 g~h~04 i~j~04 k~",
+       "abcdefghij~04 k~", "rwrwrwrwrwwwwwww"},
+  };
+  for (const auto& c : cases) {
+    auto result = RunWithKeys({}, [&] {
+      tui::SetTextWindow(1, 3, 80, 23);
+      tui::SetColours(15, 1);
+      tui::ClearWindow();
+      tui::MoveCursor(4, 1);
+      tui::WriteMarkedLine(core::Utf8ToCp866(c.line));
+    });
+    ASSERT_TRUE(result.finished) << c.name;
+    const auto& s = result.final_screen;
+    EXPECT_EQ(Row(s, 3), Pad(std::string("   ") + c.text, 80)) << c.name;
+    const std::string colours = c.colours;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+      EXPECT_EQ(AttrAt(s, 4 + static_cast<int>(i), 3), ColourOf(colours[i])) << c.name << ", character " << i;
+    EXPECT_EQ(s.cursor_x, 1) << c.name;
+    EXPECT_EQ(s.cursor_y, 2) << c.name;
+  }
+}
+
+TEST(WriteMarkedLine, LineIsCutAtTheRightEdgeWithoutWrapping) {
+  auto result = RunWithKeys({}, [] {
+    tui::SetTextWindow(1, 3, 80, 23);
+    tui::SetColours(15, 1);
+    tui::ClearWindow();
+    tui::MoveCursor(4, 19);
+    tui::WriteMarkedLine(std::string(60, 'x') + "~04 " + std::string(30, 'y') + "~");
+    tui::MoveCursor(4, 20);
+    tui::WriteMarkedLine(std::string(77, 'z'));
+  });
+  ASSERT_TRUE(result.finished);
+  const auto& s = result.final_screen;
+  EXPECT_EQ(Row(s, 21), "   " + std::string(60, 'x') + std::string(17, 'y'));
+  EXPECT_EQ(AttrAt(s, 80, 21), 0x14);
+  // A line that fills its row to the edge ends the row once: nothing wraps
+  // into the row below, and the area does not scroll.
+  EXPECT_EQ(Row(s, 22), "   " + std::string(77, 'z'));
+  EXPECT_EQ(Row(s, 23), std::string(80, ' '));
+  EXPECT_EQ(s.cursor_x, 1);
+  EXPECT_EQ(s.cursor_y, 21);
+}
+
+}  // namespace

@@ -1,0 +1,374 @@
+#include "tui/print_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+#include "core/cp866.h"
+#include "core/text_file.h"
+#include "platform/printer_fake.h"
+#include "shell/program.h"
+#include "support/session.h"
+#include "tui/console.h"
+#include "tui/window.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+using platform::FakePrinterPort;
+namespace bits = platform::printer_bits;
+
+constexpr std::uint8_t kBusy = bits::kSelected;      // on line, not ready for data
+constexpr std::uint8_t kOff = bits::kOffLine;
+constexpr std::uint8_t kReady = bits::kReady;
+
+const char* const kNotSelectedText = "Принтер не подключен ....Отказ - ПРОБЕЛ";
+const char* const kBusyText = "Нажмите <ON LINE> ! ....Отказ - ПРОБЕЛ";
+const char* const kReadyText = "Результаты выводятся ....Отказ - ПРОБЕЛ";
+
+// A results file of five lines, CP866 with CR LF; its third line is longer
+// than the 255 characters a line may have.
+std::vector<std::string> ReportLines() {
+  return {core::Utf8ToCp866("      ВАШЕ ИМЯ     : Иванов"), core::Utf8ToCp866("      ГРУППА       : РТ-31"), "",
+          std::string(300, 'x'), core::Utf8ToCp866("      ──────────────────────────────────")};
+}
+std::string ReportBytes() {
+  std::string bytes;
+  for (const auto& line : ReportLines()) core::AppendLine(bytes, line);
+  return bytes;
+}
+// What a printer gets of the report: every line, cut to 255 characters.
+std::vector<std::string> PrintedLines(std::size_t count = 5) {
+  auto lines = ReportLines();
+  lines[3].resize(255);
+  lines.resize(count);
+  return lines;
+}
+
+// Row 7 from window column 2 (screen column 6) to the frame: the state text
+// and nothing behind it.
+std::string StateRow(const ScreenBuffer& s) { return Row(s, 7, 6, 75); }
+std::string Padded(const char* utf8) {
+  std::string out = utf8;
+  out.append(70 - core::Utf8ToCp866(utf8).size(), ' ');
+  return out;
+}
+bool ShowsState(const std::vector<ScreenBuffer>& screens, const char* text) {
+  for (const auto& s : screens)
+    if (StateRow(s) == Padded(text)) return true;
+  return false;
+}
+
+// Rows 1-24 as they were: the dialog's windows are closed again (row 25 holds
+// whatever prompt was shown last).  "" when they are, else the first row that is not.
+std::string ChangedRow(const ScreenBuffer& before, const ScreenBuffer& after) {
+  for (int row = 1; row <= 24; ++row)
+    for (int column = 1; column <= 80; ++column)
+      if (!(before.At(column, row) == after.At(column, row))) return "row " + std::to_string(row) + ": " + Row(after, row);
+  return "";
+}
+
+struct DialogRun {
+  std::vector<ScreenBuffer> screens;
+  ScreenBuffer before, after;
+  bool finished = false;
+  std::size_t keys_left = 0;
+};
+
+// Runs the dialog on a headless console over a painted background, in a
+// temporary folder holding the report; `during` may add keys while it runs.
+DialogRun RunDialog(FakePrinterPort& printer, const Keys& keys, const std::string& file = "report.res",
+                    const std::function<void(platform::HeadlessDevice&)>& during = {},
+                    const tui::PrintPacing& pacing = {0ms, 0ms}) {
+  TempDir dir;
+  dir.Write("report.res", ReportBytes());
+  platform::HeadlessDevice device(keys);
+  if (during) during(device);
+  tui::AttachConsole(&device);
+  tui::SetTextWindow(1, 1, 80, 24);
+  tui::FillArea(0xB2, 3);
+  DialogRun run;
+  run.before = tui::Screen();
+  try {
+    tui::PrintReport(file, printer, pacing);
+    run.finished = true;
+  } catch (const platform::ScriptExhausted&) {
+  }
+  run.after = tui::Screen();
+  tui::AttachConsole(nullptr);
+  run.screens = device.Screens();
+  run.keys_left = device.KeysLeft();
+  return run;
+}
+
+TEST(PrintDialog, ReadyPrinterPrintsAtOnceInTheRedWindow) {
+  FakePrinterPort printer({kReady});
+  auto run = RunDialog(printer, {});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(printer.lines, PrintedLines());
+  EXPECT_EQ(printer.jobs_ended, 1);
+  EXPECT_EQ(printer.queries, 1u);
+
+  ASSERT_FALSE(run.screens.empty());
+  const ScreenBuffer& s = run.screens.front();
+  EXPECT_EQ(StateRow(s), Padded(kReadyText));
+  // Double white frame over columns 4-76, rows 4-8, the title in the top line.
+  EXPECT_EQ(Row(s, 4, 4, 4), "╔");
+  EXPECT_EQ(Row(s, 8, 76, 76), "╝");
+  EXPECT_NE(Row(s, 4, 4, 76).find("Печать"), std::string::npos);
+  EXPECT_EQ(AttrAt(s, 4, 4), 0x4F);
+  EXPECT_EQ(AttrAt(s, 6, 7), 0x4F) << "white on red";
+  EXPECT_EQ(AttrAt(s, 40, 6), 0x4F);
+  // The shadow (colour 8 shows as black) right of it and below it.
+  EXPECT_EQ(AttrAt(s, 77, 5) & 0x70, 0x00);
+  EXPECT_EQ(AttrAt(s, 78, 8) & 0x70, 0x00);
+  EXPECT_EQ(AttrAt(s, 40, 9) & 0x70, 0x00);
+  EXPECT_EQ(AttrAt(s, 40, 10), AttrAt(run.before, 40, 10));
+  // Closed again: the screen is as it was.
+  EXPECT_EQ(ChangedRow(run.before, run.after), "");
+}
+
+struct WaitingCase {
+  const char* name;
+  std::vector<std::uint8_t> statuses;  // one per query; the last repeats
+  Keys keys;
+  bool prints;
+  std::size_t queries;
+  std::vector<const char*> shown;  // state rows shown, in any order
+  friend void PrintTo(const WaitingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PrintDialogWaiting : public ::testing::TestWithParam<WaitingCase> {};
+
+TEST_P(PrintDialogWaiting, ShowsTheStateUntilReadyOrSpace) {
+  const WaitingCase& c = GetParam();
+  FakePrinterPort printer(c.statuses);
+  auto run = RunDialog(printer, c.keys);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.keys_left, 0u);
+  EXPECT_EQ(printer.queries, c.queries);
+  if (c.prints) {
+    EXPECT_EQ(printer.lines, PrintedLines());
+    EXPECT_EQ(printer.jobs_ended, 1);
+  } else {
+    EXPECT_TRUE(printer.lines.empty());
+    EXPECT_EQ(printer.jobs_ended, 0) << "nothing begun, nothing ended";
+  }
+  for (const char* text : c.shown) EXPECT_TRUE(ShowsState(run.screens, text)) << text;
+  // No stray letters of a longer text, whatever the order of the states.
+  for (const auto& s : run.screens) {
+    std::string row = StateRow(s);
+    EXPECT_TRUE(row == Padded(kNotSelectedText) || row == Padded(kBusyText) || row == Padded(kReadyText)) << row;
+  }
+  EXPECT_EQ(ChangedRow(run.before, run.after), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintDialogWaiting,
+    ::testing::Values(
+        WaitingCase{"SpaceWhileBusyGivesUp", {kBusy}, Space(), false, 1, {kBusyText}},
+        WaitingCase{"NotSelectedDropsOtherKeysUntilSpace",
+                    {kOff},
+                    Type("q") + Esc() + Ext(platform::scan::kDown) + Ext(platform::kSpace) + Space(),
+                    false,
+                    5,
+                    {kNotSelectedText}},
+        WaitingCase{"BusyTurningReadyStartsWithoutAKey", {kBusy, kBusy, kReady}, {}, true, 3, {kBusyText, kReadyText}},
+        WaitingCase{"NotSelectedThenBusyThenReady", {kOff, kBusy, kReady}, {}, true, 3,
+                    {kNotSelectedText, kBusyText, kReadyText}},
+        // Only bits 4 and 7 count: paper out, error and acknowledge are not looked at.
+        WaitingCase{"OtherStatusBitsAreIgnored", {0x6F, 0x10 | 0x20 | 0x08, 0x90 | 0x20 | 0x40}, {}, true, 3,
+                    {kNotSelectedText, kBusyText}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct KeyDuringPrintout {
+  const char* name;
+  platform::Key key;
+  std::size_t printed;
+  friend void PrintTo(const KeyDuringPrintout& c, std::ostream* os) { *os << c.name; }
+};
+
+class PrintDialogKeys : public ::testing::TestWithParam<KeyDuringPrintout> {};
+
+// A key pressed while line 3 is sent: Esc stops the printout before line 4 and
+// what was sent is printed; other keys, extended ones read whole, are dropped.
+TEST_P(PrintDialogKeys, EscStopsAfterTheLastCompleteLine) {
+  const auto& c = GetParam();
+  FakePrinterPort printer({kReady});
+  platform::HeadlessDevice* console = nullptr;
+  printer.before_line = [&](std::size_t line) {
+    if (line == 3) console->AddKeys({c.key});
+  };
+  auto run = RunDialog(printer, {}, "report.res", [&](platform::HeadlessDevice& d) { console = &d; });
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(printer.lines, PrintedLines(c.printed));
+  EXPECT_EQ(printer.jobs_ended, 1);
+  EXPECT_EQ(run.keys_left, 0u);
+  EXPECT_EQ(ChangedRow(run.before, run.after), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrintDialogKeys,
+                         ::testing::Values(KeyDuringPrintout{"Esc", platform::EscKey(), 3},
+                                           KeyDuringPrintout{"Letter", platform::Char('a'), 5},
+                                           KeyDuringPrintout{"Space", platform::SpaceKey(), 5},
+                                           KeyDuringPrintout{"ExtendedKeyWithScanCode27",
+                                                             platform::Extended(platform::kEsc), 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The red box of a failure: its lines, found anywhere on the screen.
+const ScreenBuffer* AlertScreen(const DialogRun& run, std::string_view first_line) {
+  for (const auto& s : run.screens)
+    if (Shows(s, first_line)) return &s;
+  return nullptr;
+}
+
+TEST(PrintDialog, FileThatCannotBeReadPrintsNothingAndSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* file;
+    int error;
+  };
+  for (const Case& c : {Case{"missing", "nosuch.res", ENOENT}, Case{"folder", ".", EISDIR}}) {
+    FakePrinterPort printer({kReady});
+    // The dialog looks for Space once before it prints, and drops other keys;
+    // the red box then waits for Space.
+    auto run = RunDialog(printer, Type("x") + Space(), c.file);
+    ASSERT_TRUE(run.finished) << c.name;
+    EXPECT_TRUE(printer.lines.empty()) << c.name;
+    EXPECT_EQ(printer.jobs_ended, 0) << c.name;
+    const ScreenBuffer* alert = AlertScreen(run, "Файл не удалось прочитать:");
+    ASSERT_NE(alert, nullptr) << c.name;
+    EXPECT_TRUE(Shows(*alert, c.file)) << c.name;
+    EXPECT_TRUE(Shows(*alert, core::Cp866ToUtf8(core::DescribeError(c.error)))) << c.name;
+    EXPECT_TRUE(Shows(*alert, "Ничего не напечатано.")) << c.name;
+    EXPECT_EQ(run.keys_left, 0u) << c.name;
+    EXPECT_EQ(ChangedRow(run.before, run.after), "") << c.name;
+  }
+}
+
+TEST(PrintDialog, FailureWhileSendingIsToldInARedBox) {
+  FakePrinterPort printer({kReady});
+  printer.description = core::Utf8ToCp866("принтер Тест");
+  printer.FailAt(3, core::Utf8ToCp866("нет бумаги"));
+  platform::HeadlessDevice* console = nullptr;
+  printer.before_line = [&](std::size_t line) {
+    if (line == 3) console->AddKeys(Space());  // for the red box
+  };
+  auto run = RunDialog(printer, {}, "report.res", [&](platform::HeadlessDevice& d) { console = &d; });
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(printer.lines, PrintedLines(2));
+  EXPECT_EQ(printer.jobs_ended, 0) << "a failed printout is given up, not ended";
+  const ScreenBuffer* alert = AlertScreen(run, "Печать не удалась");
+  ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(Shows(*alert, "report.res"));
+  EXPECT_TRUE(Shows(*alert, "принтер Тест:"));
+  EXPECT_TRUE(Shows(*alert, "нет бумаги"));
+  EXPECT_TRUE(Shows(*alert, "Передано строк: 2 из 5"));
+  // White on red, over the print dialog.
+  for (int row = 1; row <= 24; ++row) {
+    std::string text = Row(*alert, row);
+    auto at = text.find("нет бумаги");
+    if (at == std::string::npos) continue;
+    int column = static_cast<int>(core::Utf8ToCp866(text.substr(0, at)).size()) + 1;
+    EXPECT_EQ(AttrAt(*alert, column, row), 0x4F);
+  }
+  EXPECT_TRUE(ShowsState({*alert}, kReadyText));
+  EXPECT_EQ(ChangedRow(run.before, run.after), "");
+}
+
+TEST(PrintDialog, FailureToEndThePrintoutIsToldToo) {
+  FakePrinterPort printer({kReady});
+  printer.end_job_failure = core::Utf8ToCp866("служба печати: задание отклонено");
+  platform::HeadlessDevice* console = nullptr;
+  printer.before_line = [&](std::size_t line) {
+    if (line == 5) console->AddKeys(Space());  // for the red box
+  };
+  auto run = RunDialog(printer, {}, "report.res", [&](platform::HeadlessDevice& d) { console = &d; });
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(printer.lines, PrintedLines());
+  const ScreenBuffer* alert = AlertScreen(run, "Печать не удалась");
+  ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(Shows(*alert, "задание отклонено"));
+  EXPECT_TRUE(Shows(*alert, "Передано строк: 5 из 5"));
+}
+
+// Keys that arrive only after a while, as from a person.
+class LateKeysDevice : public platform::HeadlessDevice {
+ public:
+  LateKeysDevice(Keys keys, std::chrono::steady_clock::time_point at) : late_(std::move(keys)), at_(at) {}
+  std::optional<platform::Key> PollKey() override {
+    if (!late_.empty() && std::chrono::steady_clock::now() >= at_) {
+      AddKeys(late_);
+      late_.clear();
+      arrived = std::chrono::steady_clock::now();
+    }
+    return HeadlessDevice::PollKey();
+  }
+  std::chrono::steady_clock::time_point arrived{};
+
+ private:
+  Keys late_;
+  std::chrono::steady_clock::time_point at_;
+};
+
+// While waiting the printer is asked a few times a second, not in a busy
+// loop, and Space is still answered at once.
+TEST(PrintDialog, WaitingAsksAFewTimesASecondAndAnswersSpaceAtOnce) {
+  FakePrinterPort printer({kBusy});
+  LateKeysDevice device(Space(), std::chrono::steady_clock::now() + 700ms);
+  tui::AttachConsole(&device);
+  bool finished = false;
+  try {
+    tui::PrintReport("report.res", printer, tui::PrintPacing{250ms, 20ms});
+    finished = true;
+  } catch (const platform::ScriptExhausted&) {
+  }
+  auto returned = std::chrono::steady_clock::now();
+  tui::AttachConsole(nullptr);
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(printer.lines.empty());
+  EXPECT_GE(printer.queries, 2u);
+  EXPECT_LE(printer.queries, 5u) << "about four queries a second";
+  EXPECT_LT(returned - device.arrived, 150ms) << "Space waits for no query";
+}
+
+// A user who types nothing while the program works: keys are only there when
+// the program waits for one.
+class PatientUserDevice : public platform::HeadlessDevice {
+ public:
+  using HeadlessDevice::HeadlessDevice;
+  std::optional<platform::Key> PollKey() override { return std::nullopt; }
+};
+
+// Main-menu entry 7 prints the results file; here on a printer device that
+// TAVIK_PRINTER names (a plain file takes the lines, in CP866 with CR LF).
+TEST(PrintDialog, MenuEntryPrintsTheResultsFile) {
+  TempDir dir;
+  dir.Write("printer.out", "");
+  const std::string device_path = (dir.path() / "printer.out").string();
+  ::setenv("TAVIK_PRINTER", device_path.c_str(), 1);
+  PatientUserDevice device(ToMainMenu() + Down(6) + Enter() + Down(8) + Enter());
+  tui::AttachConsole(&device);
+  int code = -1;
+  bool finished = false;
+  try {
+    code = shell::RunProgram();
+    finished = true;
+  } catch (const platform::ScriptExhausted&) {
+  }
+  tui::AttachConsole(nullptr);
+  ::unsetenv("TAVIK_PRINTER");
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(code, 0);
+  const std::string results = dir.Read("Noname.res");
+  ASSERT_FALSE(results.empty());
+  EXPECT_EQ(dir.Read("printer.out"), results);
+  bool dialog_seen = false;
+  for (const auto& s : device.Screens()) dialog_seen = dialog_seen || StateRow(s) == Padded(kReadyText);
+  EXPECT_FALSE(dialog_seen) << "no wait for a key while printing";
+}
+
+}  // namespace
