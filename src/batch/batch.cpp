@@ -1,5 +1,7 @@
 #include "batch/batch.h"
 
+#include <signal.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
@@ -218,6 +220,9 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
 }
 
 int RunBatch(int argc, char** argv) {
+  // A file-size limit (ulimit -f) fails the write with EFBIG, which is told
+  // and gives exit code 1 (and no half picture), instead of killing the process.
+  ::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return RunBatch(args, std::cin, std::cout, std::cerr);

@@ -57,6 +57,8 @@ constexpr Real kOverflowEdge = 0x1.ffffffffffp+126L;
 
 }  // namespace
 
+bool IsRealText(std::string_view text) { return IsRealSyntax(text.substr(SkipBlanks(text))); }
+
 std::optional<Real> ParseReal(std::string_view text) {
   std::string_view number = text.substr(SkipBlanks(text));
   if (!IsRealSyntax(number)) return std::nullopt;
@@ -71,24 +73,42 @@ std::optional<Real> ParseReal(std::string_view text) {
 
 Real ReadReal(std::string_view text) { return ParseReal(text).value_or(0.0L); }
 
-std::optional<std::int16_t> ParseInteger(std::string_view text) {
-  std::size_t i = SkipBlanks(text), n = text.size();
+namespace {
+
+// The digits of an integer text and its sign, or nothing when the text is not
+// one; the magnitude stops growing once it is out of range.
+struct IntegerText {
   bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long magnitude = 0;
+};
+
+std::optional<IntegerText> ScanInteger(std::string_view text) {
+  std::size_t i = SkipBlanks(text), n = text.size();
+  IntegerText scanned;
+  if (i < n && (text[i] == '+' || text[i] == '-')) scanned.negative = text[i++] == '-';
   int base = 10;
   if (i < n && text[i] == '$') {
     base = 16;
     ++i;
   }
   if (i == n) return std::nullopt;
-  long magnitude = 0;
   for (; i < n; ++i) {
     int digit = base == 16 ? HexValue(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
     if (digit < 0) return std::nullopt;
-    magnitude = magnitude * base + digit;
-    if (magnitude > 32768) magnitude = 32769;  // out of range already; stay small
+    scanned.magnitude = scanned.magnitude * base + digit;
+    if (scanned.magnitude > 32768) scanned.magnitude = 32769;  // out of range already; stay small
   }
-  long value = negative ? -magnitude : magnitude;
+  return scanned;
+}
+
+}  // namespace
+
+bool IsIntegerText(std::string_view text) { return ScanInteger(text).has_value(); }
+
+std::optional<std::int16_t> ParseInteger(std::string_view text) {
+  std::optional<IntegerText> scanned = ScanInteger(text);
+  if (!scanned) return std::nullopt;
+  long value = scanned->negative ? -scanned->magnitude : scanned->magnitude;
   if (value < -32768 || value > 32767) return std::nullopt;
   return static_cast<std::int16_t>(value);
 }

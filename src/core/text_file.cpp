@@ -11,12 +11,19 @@
 
 namespace core {
 
-std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path, ReadError on_error) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  auto lines = ReadTextLines(fd, on_error);
+  const int read_errno = errno;
+  ::close(fd);
+  errno = read_errno;
+  return lines;
+}
+
+std::optional<std::vector<std::string>> ReadTextLines(int fd, ReadError on_error) {
   std::string bytes;
   char buffer[65536];
-  bool failed = false;
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
@@ -24,12 +31,12 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      failed = true;  // a folder, or a device that fails
+      // A folder fails at once; a failing disk or a lost network share may
+      // fail part of the way through.
+      if (bytes.empty() || on_error == ReadError::kFails) return std::nullopt;
       break;
     }
   }
-  ::close(fd);
-  if (failed) return std::nullopt;
   return SplitTextLines(bytes);
 }
 

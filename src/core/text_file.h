@@ -9,10 +9,20 @@
 
 namespace core {
 
+// What a read error after the first bytes means to the reader.
+enum class ReadError {
+  kFails,         // the file counts as unreadable (a printout must not be cut short)
+  kKeepWhatWasRead,  // the lines read up to then stand (the viewers)
+};
+
 // Reads a text file into lines; a line ends at LF, CR LF or a lone CR, and
 // the line-end characters are not part of the line.  A last line without a line
-// end counts.  nullopt when the file cannot be opened.
-std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
+// end counts.  nullopt when the file cannot be opened or read (errno tells
+// why); a read error part of the way through as `on_error` says.
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path,
+                                                      ReadError on_error = ReadError::kFails);
+// The same from an open descriptor, which stays open.
+std::optional<std::vector<std::string>> ReadTextLines(int fd, ReadError on_error);
 
 // Splits a byte buffer into lines by the same rule.
 std::vector<std::string> SplitTextLines(std::string_view bytes);

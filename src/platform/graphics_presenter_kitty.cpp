@@ -1,5 +1,6 @@
 #include "platform/graphics_presenter_kitty.h"
 
+#include <dlfcn.h>
 #include <zlib.h>
 
 #include <vector>
@@ -10,6 +11,25 @@ namespace {
 
 // Base64 characters a chunk of the transmission carries at most.
 constexpr std::size_t kChunk = 4096;
+
+// zlib, loaded when the first picture is compressed, so that start-up maps
+// one library fewer; without it the kitty way is not taken.
+struct Zlib {
+  decltype(&::compressBound) bound = nullptr;
+  decltype(&::compress2) compress = nullptr;
+};
+
+const Zlib& ZlibLibrary() {
+  static const Zlib lib = [] {
+    Zlib z;
+    if (void* library = ::dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL)) {
+      z.bound = reinterpret_cast<decltype(&::compressBound)>(::dlsym(library, "compressBound"));
+      z.compress = reinterpret_cast<decltype(&::compress2)>(::dlsym(library, "compress2"));
+    }
+    return z;
+  }();
+  return lib;
+}
 
 }  // namespace
 
@@ -46,10 +66,12 @@ std::string KittyImageSequence(const GraphicsScreen& screen, const PictureArea& 
     rgb += static_cast<char>(c.g);
     rgb += static_cast<char>(c.b);
   }
-  uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
+  const Zlib& z = ZlibLibrary();
+  if (z.bound == nullptr || z.compress == nullptr) return {};
+  uLongf packed_size = z.bound(static_cast<uLong>(rgb.size()));
   std::vector<Bytef> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, reinterpret_cast<const Bytef*>(rgb.data()),
-                static_cast<uLong>(rgb.size()), Z_BEST_SPEED) != Z_OK)
+  if (z.compress(packed.data(), &packed_size, reinterpret_cast<const Bytef*>(rgb.data()),
+                 static_cast<uLong>(rgb.size()), Z_BEST_SPEED) != Z_OK)
     return {};
   const std::string data =
       Base64(std::string_view(reinterpret_cast<const char*>(packed.data()), static_cast<std::size_t>(packed_size)));

@@ -4,6 +4,8 @@
 #include <linux/lp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -38,6 +40,25 @@ SigpipeGuard::~SigpipeGuard() {
   pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
+namespace {
+
+constexpr unsigned kUsbCharacterMajor = 180;  // the kernel's USB printer devices (/dev/usb/lp*)
+
+bool IsUsbPrinter(int fd, const std::string& path) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) return major(st.st_rdev) == kUsbCharacterMajor;
+  return path.rfind("/dev/usb/", 0) == 0;
+}
+
+}  // namespace
+
+std::uint8_t UsbStatusAsPortStatus(std::uint8_t usb_status) {
+  constexpr std::uint8_t kNoError = 0x08, kSelected = 0x10, kPaperEmpty = 0x20;
+  std::uint8_t status = usb_status & kSelected;
+  if ((usb_status & kNoError) != 0 && (usb_status & kPaperEmpty) == 0) status |= printer_bits::kNotBusy;
+  return status;
+}
+
 DevicePrinterPort::DevicePrinterPort(std::string path, std::chrono::milliseconds stall_limit)
     : path_(std::move(path)), stall_limit_(stall_limit) {}
 
@@ -52,13 +73,17 @@ std::optional<std::string> DevicePrinterPort::Open() {
   // program; SendLine waits for it a bounded time instead.
   fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) return core::DescribeError(errno);
+  usb_ = IsUsbPrinter(fd_, path_);
   return std::nullopt;
 }
 
 std::uint8_t DevicePrinterPort::Status() {
   if (Open()) return printer_bits::kOffLine;
   int status = 0;
-  if (::ioctl(fd_, LPGETSTATUS, &status) == 0) return static_cast<std::uint8_t>(status & 0xFF);
+  if (::ioctl(fd_, LPGETSTATUS, &status) == 0) {
+    const auto byte = static_cast<std::uint8_t>(status & 0xFF);
+    return usb_ ? UsbStatusAsPortStatus(byte) : byte;
+  }
   // No status lines (a file, a pipe, a printer class without them): it takes
   // data whenever it is written.
   if (errno == ENOTTY || errno == EINVAL) return printer_bits::kReady;

@@ -12,6 +12,12 @@
 
 namespace platform {
 
+// A USB printer's status byte (the printer class's port status: bit 3 no
+// error, bit 4 selected, bit 5 paper empty; bit 7 is never set) in the
+// parallel-port layout the program reads: not busy while it has no error and
+// paper.
+std::uint8_t UsbStatusAsPortStatus(std::uint8_t usb_status);
+
 class DevicePrinterPort : public PrinterPort {
  public:
   // stall_limit: how long a printer may refuse data before a line fails.
@@ -34,6 +40,7 @@ class DevicePrinterPort : public PrinterPort {
   std::string path_;
   std::chrono::milliseconds stall_limit_;
   int fd_ = -1;
+  bool usb_ = false;  // a USB printer: its status byte needs translating
 };
 
 }  // namespace platform

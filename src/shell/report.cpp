@@ -157,9 +157,9 @@ void PublishReport(const Lines& screen_version, const Lines& file_version) {
 }
 
 void PublishReportInterleaved(const Lines& screen_version, const Lines& file_version) {
-  AppendAndTell(file_version);
   ScratchReport scratch;
   WriteScratchAndTell(scratch, screen_version);
+  AppendAndTell(file_version);
   ShowScratchReport(scratch);
 }
 

@@ -33,8 +33,8 @@ inline constexpr std::string_view kScratchFileName = "work.tmp";
 
 // Usual order: work.tmp written, shown, erased; then the file version appended.
 void PublishReport(const Lines& screen_version, const Lines& file_version);
-// Interleaved order (the filter report): the file version is appended and
-// work.tmp written first; then work.tmp is shown and erased.
+// Interleaved order (the filter report): work.tmp is written and the file
+// version appended first; then work.tmp is shown and erased.
 void PublishReportInterleaved(const Lines& screen_version, const Lines& file_version);
 
 // A file operation that failed: what was being done ("Не удалось создать

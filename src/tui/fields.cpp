@@ -1,5 +1,6 @@
 #include "tui/fields.h"
 
+#include <optional>
 #include <string>
 
 #include "core/number_format.h"
@@ -48,7 +49,10 @@ core::Real EditStoredReal(int x, int y, core::Real default_value, InRange in_ran
   ShowCursor(true);
   core::Real value = 0;
   bool typed = ReadUntilAccepted(x, y, [&](const std::string& line) {
-    core::Real v = core::StoreReal48(core::ReadReal(line));
+    std::optional<core::Real> number = core::ParseReal(line);
+    // A number too large to store lies outside every range: asked again, not read as 0.
+    if (!number && core::IsRealText(line)) return false;
+    core::Real v = core::StoreReal48(number.value_or(0.0L));
     if (!in_range(v)) return false;
     value = v;
     return true;
@@ -85,7 +89,10 @@ std::int16_t EditInteger(int x, int y, int min, int max, int default_value) {
   ShowCursor(true);
   std::int16_t value = 0;
   bool typed = ReadUntilAccepted(x, y, [&](const std::string& line) {
-    std::int16_t n = core::ReadInteger(line);
+    std::optional<std::int16_t> number = core::ParseInteger(line);
+    // Beyond the 16-bit range is outside every range too, not 0.
+    if (!number && core::IsIntegerText(line)) return false;
+    std::int16_t n = number.value_or(std::int16_t{0});
     if (n < min || n > max) return false;
     value = n;
     return true;

@@ -253,7 +253,7 @@ void HelpLegends() {
 
 std::vector<std::string> LoadHelpLines(const std::string& file_name) {
   std::vector<std::string> lines;
-  if (auto read = core::ReadTextLines(file_name)) {
+  if (auto read = core::ReadTextLines(file_name, core::ReadError::kKeepWhatWasRead)) {
     lines = std::move(*read);
     if (lines.size() > kMaxHelpLines) lines.resize(kMaxHelpLines);
     for (auto& line : lines)
@@ -314,7 +314,7 @@ int MarkColour(std::string_view digits) { return static_cast<std::uint8_t>(core:
 }  // namespace
 
 void ShowTextFile(const std::string& file_name, std::string_view title) {
-  RunPager(core::ReadTextLines(file_name), title);
+  RunPager(core::ReadTextLines(file_name, core::ReadError::kKeepWhatWasRead), title);
 }
 
 void ShowTextLines(const std::vector<std::string>& lines, std::string_view title) { RunPager(lines, title); }

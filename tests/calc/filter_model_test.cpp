@@ -259,3 +259,22 @@ TEST(FilterModel, NoNaNOrInfinityAnywhereOverTheFormRanges) {
 }
 
 }  // namespace
+
+// The link's a is one quotient plus 1, rounded once when it is stored, and
+// the mismatch loss takes 2 / K unrounded: rounding the quotients on their
+// own as well shifts the last bit of a and L at some frequencies, which shows
+// in the table as "-0.000" against "0.000".
+TEST(LinkQuantities, QuotientsInsideAStoredValueAreNotRoundedOnTheirOwn) {
+  FilterState st = DesignedDefaults();
+  int twice_rounded_differs = 0;
+  for (int i = 0; i <= 2000; ++i) {
+    const Real f = StoreReal48(st.Fstart + i * (st.Fend - st.Fstart) / 2000);
+    calc::filter::MismatchLoss(st, f);
+    const Real fL = st.fL, fH = st.fH;
+    const Real q = 2 * fL * fL * (f * f - fH * fH) / (f * f * (fH * fH - fL * fL));
+    ASSERT_EQ(st.a, StoreReal48(q + 1)) << "f = " << static_cast<double>(f);
+    twice_rounded_differs += StoreReal48(StoreReal48(q) + 1) != st.a;
+  }
+  // The sweep does reach frequencies where the two roundings part.
+  EXPECT_GT(twice_rounded_differs, 0);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,25 @@ TEST_F(TextFileDirTest, ReportsAReadOnlyFolder) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
   EXPECT_EQ(WriteFileBytes(Path("file.res"), "x", false), std::string("нет прав доступа"_cp));
+}
+
+// A read that fails after some lines (here a connection reset, as a lost
+// network share gives): the viewers keep those lines, a printout gets none.
+TEST(TextFileTest, ReadErrorPartWayThrough) {
+  for (ReadError on_error : {ReadError::kKeepWhatWasRead, ReadError::kFails}) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ASSERT_EQ(write(ends[0], "one\r\ntwo\r\n", 10), 10);
+    // Closing an end with unread data resets the connection for the reader.
+    ASSERT_EQ(write(ends[1], "x", 1), 1);
+    close(ends[0]);
+    auto lines = ReadTextLines(ends[1], on_error);
+    close(ends[1]);
+    if (on_error == ReadError::kKeepWhatWasRead)
+      EXPECT_EQ(lines, (Lines{"one", "two"}));
+    else
+      EXPECT_EQ(lines, std::nullopt);
+  }
 }
 
 TEST_F(TextFileDirTest, ReadsLinesOfAFile) {

@@ -96,6 +96,19 @@ class BatchTests(unittest.TestCase):
         with open(os.path.join(self.workdir, "response.png"), "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
+    def test_a_file_size_limit_is_a_failure_told_not_a_killed_process(self):
+        import resource
+
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, resource.RLIM_INFINITY))
+        run = subprocess.run([BINARY, "batch", "--plot", "response.pcx", "-"], cwd=self.workdir,
+                             input=json.dumps({"calculation": "filter"}).encode(), preexec_fn=small_files,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertIn("--plot response.pcx", run.stderr.decode())
+        self.assertEqual(run.stdout, b"")
+        self.assertFalse(os.path.exists(os.path.join(self.workdir, "response.pcx")))
+
     def test_exit_codes(self):
         bad_value = self.batch("-", document={"calculation": "filter", "Se": 200})
         self.assertEqual(bad_value.returncode, 1)

@@ -19,6 +19,25 @@ using namespace std::chrono_literals;
 using platform::DevicePrinterPort;
 namespace bits = platform::printer_bits;
 
+// A USB printer never sets the parallel port's not-busy bit: without the
+// translation a ready one would wait for ever in the print dialog.
+TEST(DevicePrinter, UsbStatusReadsAsThePortStatus) {
+  using platform::PrinterStatus;
+  using platform::StatusOf;
+  const struct {
+    std::uint8_t usb;
+    PrinterStatus expected;
+  } cases[] = {
+      {0x18, PrinterStatus::Ready},        // selected, no error
+      {0x08, PrinterStatus::NotSelected},  // off line
+      {0x10, PrinterStatus::Busy},         // selected with an error
+      {0x38, PrinterStatus::Busy},         // selected, out of paper
+      {0x00, PrinterStatus::NotSelected},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(StatusOf(platform::UsbStatusAsPortStatus(c.usb)), c.expected) << int(c.usb);
+}
+
 // A path that is no printer port takes the lines as they are written to a
 // printer: CP866 with CR LF, after what was there already.
 TEST(DevicePrinter, FileTakesTheLinesInCp866WithCrLf) {

@@ -25,22 +25,25 @@ Real Power(Real y, int j) {
   return 0;  // 0^j, j > 0
 }
 
-// A quotient as the stored value receives it: a zero divisor gives the
-// largest Real48 of the numerator's sign (0 for 0 / 0), never inf or NaN.
-Real StoredQuotient(Real numerator, Real denominator) {
+// A quotient in extended precision; a zero divisor gives the largest Real48
+// of the numerator's sign (0 for 0 / 0), never inf or NaN.
+Real Quotient(Real numerator, Real denominator) {
   if (denominator == 0) {
     if (numerator == 0) return 0;
     return numerator > 0 ? core::kReal48Max : -core::kReal48Max;
   }
-  return StoreReal48(numerator / denominator);
+  return numerator / denominator;
 }
+
+// The same quotient as the stored value receives it.
+Real StoredQuotient(Real numerator, Real denominator) { return StoreReal48(Quotient(numerator, denominator)); }
 
 // The quantities of one link at f, common to both loss functions: a, b, r1,
 // r2, K, and with with_cs also c and s; each rounded as it is stored.
 void LinkQuantities(FilterState& st, Real f, bool with_cs) {
   const Real fL = st.fL, fH = st.fH;
   const Real band = f * f * (fH * fH - fL * fL);
-  st.a = StoreReal48(StoredQuotient(2 * fL * fL * (f * f - fH * fH), band) + 1);
+  st.a = StoreReal48(Quotient(2 * fL * fL * (f * f - fH * fH), band) + 1);
   st.b = StoredQuotient(-(2 * fL * fL * fH * fH * st.de), band);
   st.r1 = StoreReal48(std::sqrt((st.a + 1) * (st.a + 1) + st.b * st.b));
   st.r2 = StoreReal48(std::sqrt((st.a - 1) * (st.a - 1) + st.b * st.b));
@@ -89,7 +92,7 @@ Real LinkAttenuation(FilterState& st, Real f) {
 
 Real MismatchLoss(FilterState& st, Real f) {
   LinkQuantities(st, f, false);
-  const Real L = StoreReal48((st.K * st.K + 1 + StoredQuotient(2, st.K) * std::cos(st.phi)) / 4);
+  const Real L = StoreReal48((st.K * st.K + 1 + Quotient(2, st.K) * std::cos(st.phi)) / 4);
   if (!(L > 0)) {
     RecordFault(st, DesignFault::kNonPositiveLog, f);
     return 0;
