@@ -10,6 +10,7 @@
 #include "calc/filter/pcx.h"
 #include "core/cp866.h"
 #include "platform/graphics_screen.h"
+#include "support/file_size_limit.h"
 #include "support/session.h"
 
 namespace {
@@ -225,26 +226,7 @@ TEST(SavePcx, FileThatCannotBeCreated) {
   EXPECT_FALSE(failure.reason.empty());
 }
 
-// Files may grow only to limit bytes while it lives; a write beyond fails
-// with EFBIG instead of the signal.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit now = old_;
-    now.rlim_cur = limit;
-    ::setrlimit(RLIMIT_FSIZE, &now);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-};
+using testing_support::FileSizeLimit;
 
 TEST(SavePcx, FailedWritesRemoveTheIncompleteFile) {
   testing_support::TempDir dir;

@@ -9,6 +9,7 @@
 
 #include "calc/filter/plot.h"
 #include "core/cp866.h"
+#include "support/file_size_limit.h"
 #include "support/session.h"
 #include "tui/console.h"
 
@@ -61,26 +62,7 @@ TEST(ShowResponsePlot, PicturesThatCannotBeCreatedAreToldAfterThePlot) {
   }
 }
 
-// Files may grow only to limit bytes while it lives; a write beyond fails
-// with EFBIG instead of the signal.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit now = old_;
-    now.rlim_cur = limit;
-    ::setrlimit(RLIMIT_FSIZE, &now);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-};
+using testing_support::FileSizeLimit;
 
 TEST(ShowResponsePlot, PicturesCutShortAreRemovedAndTold) {
   // The plot's PNG takes about 5 kB, its PCX about 38 kB.

@@ -109,10 +109,6 @@ class AllowableNoiseTests:
         s.keys("Escape")
         s.wait_for_menu(highlighted=1)
 
-    def highlighted_row(self, screen):
-        rows = [r for r in range(9, 23) if screen.has_colours(18, r, 6, h.BLACK, h.GREEN)]
-        return rows[0] if len(rows) == 1 else None
-
     def test_unmatched_then_magnetic_antenna(self):
         with self.session() as s:
             shutil.copy(os.path.join(SOURCE_DIR, "data", "tavik_b.dat"), s.workdir)
@@ -145,11 +141,7 @@ class AllowableNoiseTests:
                          "the frequency accepted", colours=False)
             s.keys("Space")
             s.wait_for("ВЫБОР ТРАНЗИСТОРА", "КТ368А", colours=True)
-            for _ in range(4):
-                s.keys("Down")
-            s.wait_until(lambda sc: self.highlighted_row(sc) is not None
-                         and "КТ368А" in sc.row(self.highlighted_row(sc)),
-                         "КТ368А highlighted", colours=True)
+            s.move_to_catalogue_line("КТ368А")
             s.keys("Enter")
             self.read_report(s, "АМ РПрУ С МАГНИТНОЙ АНТЕННОЙ", "12.000", "7.782")
 

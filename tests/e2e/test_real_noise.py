@@ -104,23 +104,6 @@ class RealNoiseTests:
         with open(os.path.join(s.workdir, name), "rb") as f:
             return f.read()
 
-    def highlighted_row(self, screen):
-        rows = [r for r in range(9, 23) if screen.has_colours(18, r, 6, h.BLACK, h.GREEN)]
-        return rows[0] if len(rows) == 1 else None
-
-    def move_to(self, s, text):
-        """Down until the list line holding text is highlighted."""
-        for _ in range(20):
-            screen = s.capture(colours=True)
-            row = self.highlighted_row(screen)
-            if row is not None and text in screen.row(row):
-                return
-            before = row
-            s.keys("Down")
-            s.wait_until(lambda sc: self.highlighted_row(sc) not in (None, before),
-                         "the highlight to move", colours=True)
-        self.fail("no list line with %r" % text)
-
     def test_bipolar_stage_with_a_catalogue_transistor(self):
         self.assertEqual(len(KT368_STAGE), 59)
         with self.session() as s:
@@ -141,7 +124,7 @@ class RealNoiseTests:
             self.assertEqual(screen.text(60, 15, 11), " 1.00E-0005")
             s.keys("Space")
             s.wait_for("ВЫБОР ТРАНЗИСТОРА", LIST_HEADER, "КТ368А", colours=True)
-            self.move_to(s, "КТ368А")
+            s.move_to_catalogue_line("КТ368А")
             s.keys("Enter")
 
             s.wait_for(PAGER_TITLE, "РАСЧЕТ РЕАЛЬНОГО КОЭФФИЦИЕНТА ШУМА ДЛЯ БИПОЛЯРНОГО ТРАНЗИСТОРА",

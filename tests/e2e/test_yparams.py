@@ -106,23 +106,6 @@ class YParameterTests:
         return s.wait_for("ВЫБОР ТРАНЗИСТОРА", " Транз.   тип   h21   f_гр  t_k   C_k   w  I_k",
                           "Ввод нового транзистора", colours=True)
 
-    def highlighted_row(self, screen):
-        rows = [r for r in range(9, 23) if screen.has_colours(18, r, 6, h.BLACK, h.GREEN)]
-        return rows[0] if len(rows) == 1 else None
-
-    def move_to(self, s, text):
-        """Down until the list line holding text is highlighted."""
-        for _ in range(20):
-            screen = s.capture(colours=True)
-            row = self.highlighted_row(screen)
-            if row is not None and text in screen.row(row):
-                return
-            before = row
-            s.keys("Down")
-            s.wait_until(lambda sc: self.highlighted_row(sc) not in (None, before),
-                         "the highlight to move", colours=True)
-        self.fail("no list line with %r" % text)
-
     def read_report(self, s, *texts):
         s.wait_for(PAGER_TITLE, "РАСЧЕТ У-ПАРАМЕТРОВ БИПОЛЯРНОГО ТРАНЗИСТОРА", *texts)
         self.assertTrue(os.path.exists(os.path.join(s.workdir, "work.tmp")))
@@ -136,13 +119,13 @@ class YParameterTests:
             s.to_main_menu()
 
             self.start_bipolar(s)
-            self.move_to(s, "КТ368А")
+            s.move_to_catalogue_line("КТ368А")
             s.keys("Enter")
             self.read_report(s, "КТ368А", "349.82603 МСМ")
             self.assertEqual(self.read(s, "Noname.res"), cp866(crlf(HEADER + KT368)))
 
             self.start_bipolar(s)
-            self.move_to(s, "Ввод нового транзистора")
+            s.move_to_catalogue_line("Ввод нового транзистора")
             s.keys("Enter")
             s.wait_for("ВВОД ПАРАМЕТРОВ НОВОГО ТРАНЗИСТОРА", "ТРАНЗИСТОР (KT-XXX)", " 3 - Мезатранзистор")
             for _ in range(8):

@@ -494,6 +494,19 @@ class TmuxSession:
         self.wait_for_menu(highlighted=number)
         self.keys("Enter")
 
+    def move_to_catalogue_line(self, text):
+        """In the transistor list: Down until the line holding text is highlighted."""
+        for _ in range(20):
+            screen = self.capture(colours=True)
+            row = catalogue_highlight(screen)
+            if row is not None and text in screen.row(row):
+                return
+            before = row
+            self.keys("Down")
+            self.wait_until(lambda sc: catalogue_highlight(sc) not in (None, before),
+                            "the highlight to move", colours=True)
+        raise AssertionError("no list line with %r" % text)
+
 
 # --- expected files ---------------------------------------------------------
 
@@ -510,6 +523,12 @@ def crlf(lines):
 # The results file's header after registration with every default.
 DEFAULT_HEADER = ["      ВАШЕ ИМЯ     : Неизвестный", "      ГРУППА       : Неизвестная", "",
                   "      " + "─" * 34, ""]
+
+
+def catalogue_highlight(screen):
+    """The row of the transistor-list line shown black on green, or None."""
+    rows = [r for r in range(9, 23) if screen.has_colours(18, r, 6, BLACK, GREEN)]
+    return rows[0] if len(rows) == 1 else None
 
 
 def menu_highlight(screen):

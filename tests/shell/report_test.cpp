@@ -12,6 +12,7 @@
 
 #include "core/cp866.h"
 #include "platform/headless_device.h"
+#include "support/file_size_limit.h"
 #include "support/session.h"
 #include "tui/console.h"
 
@@ -266,17 +267,11 @@ TEST(PublishReport, AResultsFileThatCannotBeAppendedToIsReportedAndTheProgramGoe
 // reported too.
 TEST(PublishReport, WritesThatFailHalfwayAreReported) {
   Folder f;
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 12;  // room for the header, not for a report
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto run = Publish(false, Space() + Esc() + Space());
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  Published run;
+  {
+    testing_support::FileSizeLimit small(12);  // room for the header, not for a report
+    run = Publish(false, Space() + Esc() + Space());
+  }
 
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.screens.size(), 3u);
