@@ -354,9 +354,15 @@ Outcome RunAllowableNoise(const Fields& f) {
   }
   results["Ta"] = Quantity(in.Ta, "K");
   results["Bn"] = Quantity(r.Bn, "Hz");
-  results["Nadm"] = Quantity(r.Nadm, "");
-  const std::optional<Real> db = calc::NadmDb(r.Nadm);
-  results["NadmDb"] = db ? Quantity(*db, "dB") : OutJson{{"value", nullptr}, {"unit", "dB"}};
+  if (r.Nadm >= core::kReal48Max) {
+    // As the report has it: only a lower bound.
+    results["Nadm"] = OutJson{{"value", nullptr}, {"unit", "1"}, {"status", "beyond the range of a stored real"}};
+    results["NadmDb"] = OutJson{{"value", nullptr}, {"unit", "dB"}, {"status", "beyond the range of a stored real"}};
+  } else {
+    results["Nadm"] = Quantity(r.Nadm, "");
+    const std::optional<Real> db = calc::NadmDb(r.Nadm);
+    results["NadmDb"] = db ? Quantity(*db, "dB") : OutJson{{"value", nullptr}, {"unit", "dB"}};
+  }
   out.json["antenna"] = antenna;
   out.json["modulation"] = modulation;
   out.json["case"] = c;

@@ -219,6 +219,17 @@ TEST(WriteAllowableNoiseReport, LargeValuesMakeTheLineLongerAndNothingIsCut) {
   EXPECT_EQ(screen[6], "    Pc [пВт] ................................................ 1000000.000");
 }
 
+TEST(WriteAllowableNoiseReport, AFigureBeyondTheNumberRangeIsGivenAsALowerBound) {
+  // rA at its smallest with the strongest signal: Nadm would be some 1e51.
+  AllowableNoiseInputs in = Case1Defaults();
+  in.rA = StoreReal48(1e-38L);
+  in.Ea = StoreReal48(5000 * 1e-6L);
+  const auto screen = Utf8(Report(1, in).screen_version);
+  ASSERT_EQ(screen.size(), 18u);
+  EXPECT_EQ(screen[14], "    ДОПУСТИМЫЙ КОЭФФИЦИЕНТ ШУМА, раз ................ БОЛЕЕ 1.7E+0038");
+  EXPECT_EQ(screen[15], "                                  дБ ................ БОЛЕЕ   382.308");
+}
+
 TEST(WriteAllowableNoiseReport, UnreachableRatioIsSaidInPlaceOfTheDecibels) {
   AllowableNoiseInputs in = Case4Defaults();
   in.Pc = StoreReal48(0.00001L * 1e-12L);

@@ -2,6 +2,7 @@
 // units of their labels, the noise bandwidth and the allowable noise figure in
 // times and decibels.  The screen and file versions differ in indentation and
 // dot leaders, and the file version has an empty line after the results heading.
+#include <string>
 #include <string_view>
 
 #include "calc/allowable_noise/allowable_noise.h"
@@ -119,11 +120,18 @@ AllowableNoiseReport WriteAllowableNoiseReport(ReceiverCase c, const std::string
   w.Empty();
   w.Text(kResultsHeading);
   w.out.file_version.emplace_back();
-  w.Value(kNoiseFigure, r.Nadm);
-  if (auto db = NadmDb(r.Nadm))
-    w.Value(kDecibels, *db);
-  else
-    w.Text(kUnreachable);
+  if (r.Nadm >= core::kReal48Max) {
+    // Beyond the number range (a vanishing antenna resistance): the stored
+    // figure is only a lower bound, and the report says so.
+    w.Text(kNoiseFigure, std::string("БОЛЕЕ"_cp) + core::FormatReal(core::kReal48Max, 10));
+    w.Text(kDecibels, std::string("БОЛЕЕ"_cp) + core::FormatReal(*NadmDb(core::kReal48Max), 10, 3));
+  } else {
+    w.Value(kNoiseFigure, r.Nadm);
+    if (auto db = NadmDb(r.Nadm))
+      w.Value(kDecibels, *db);
+    else
+      w.Text(kUnreachable);
+  }
   w.Empty();
   const std::string rule(kRuleLength, "─"_cp.view()[0]);
   w.out.screen_version.push_back(rule);
