@@ -76,21 +76,4 @@ void ScreenBuffer::DeleteRow() {
   for (int column = window.x1; column <= window.x2; ++column) At(column, window.y2) = Cell{' ', attr};
 }
 
-std::vector<Cell> ScreenBuffer::ReadWindowCells() const {
-  std::vector<Cell> out;
-  out.reserve(static_cast<std::size_t>(window.Width() * window.Height()));
-  for (int row = window.y1; row <= window.y2; ++row)
-    for (int column = window.x1; column <= window.x2; ++column) out.push_back(At(column, row));
-  return out;
-}
-
-void ScreenBuffer::WriteWindowCells(const std::vector<Cell>& source) {
-  std::size_t i = 0;
-  for (int row = window.y1; row <= window.y2; ++row)
-    for (int column = window.x1; column <= window.x2; ++column) {
-      if (i >= source.size()) return;
-      At(column, row) = source[i++];
-    }
-}
-
 }  // namespace platform

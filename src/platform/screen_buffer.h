@@ -53,10 +53,6 @@ struct ScreenBuffer {
   void InsertRow();
   void DeleteRow();
 
-  // Cells of the current window, row by row, without cursor or scrolling.
-  std::vector<Cell> ReadWindowCells() const;
-  void WriteWindowCells(const std::vector<Cell>& cells);
-
  private:
   void PutCharAtCursor(std::uint8_t ch);
   void ScrollUp();
