@@ -170,9 +170,19 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     const std::vector<const Json*> calculations = CalculationsOf(document, name);
 
     // Options that the document's calculations cannot serve are usage errors.
-    int filters = 0;
-    for (std::size_t i = 0; i < calculations.size(); ++i)
-      filters += CalculationOf(*calculations[i], static_cast<int>(i + 1)) == kFilter;
+    int filters = 0, sweeps = 0;
+    for (std::size_t i = 0; i < calculations.size(); ++i) {
+      const Json& c = *calculations[i];
+      const std::string kind = CalculationOf(c, static_cast<int>(i + 1));
+      filters += kind == kFilter;
+      sweeps += kind == kYParameters && c.is_object() && c.contains("F") && c["F"].is_object();
+    }
+    // A sweep prints a Touchstone file, which holds nothing else.
+    if (sweeps > 0 && calculations.size() > 1 && (options.format == Format::kText || options.format == Format::kCp866)) {
+      err << kProgram << "a frequency sweep prints a Touchstone file and must be the document's only calculation"
+          << " (or use --json)\n";
+      return kUsageError;
+    }
     if (options.format == Format::kCsv && (calculations.size() != 1 || filters != 1)) {
       err << kProgram << "--csv needs a document of one filter calculation\n";
       return kUsageError;

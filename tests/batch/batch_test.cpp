@@ -302,6 +302,8 @@ TEST(BatchErrors, UsageErrorsExitWith2) {
   Workplace w;
   const std::string filter = R"({"calculation": "filter"})";
   const std::string yparams = R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": {}})";
+  const std::string sweep =
+      R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": {}, "F": {"from": 1, "to": 3, "step": 1}})";
   struct Case {
     std::vector<std::string> args;
     std::string document;
@@ -318,6 +320,8 @@ TEST(BatchErrors, UsageErrorsExitWith2) {
       {{"--plot", "plot.png", "-"}, "[" + filter + "," + filter + "]", "this one has 2"},
       {{"--csv", "-"}, yparams, "--csv needs a document of one filter calculation"},
       {{"--csv", "-"}, "[" + filter + "," + yparams + "]", "--csv needs"},
+      {{"-"}, "[" + sweep + "," + yparams + "]", "must be the document's only calculation"},
+      {{"--cp866", "-"}, "[" + filter + "," + sweep + "]", "must be the document's only calculation"},
   };
   for (const Case& c : cases) {
     const BatchRun run = Batch(c.args, c.document);
