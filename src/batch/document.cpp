@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/cp866.h"
 
@@ -39,8 +42,24 @@ std::string Join(const std::vector<std::string_view>& names) {
 }  // namespace
 
 Json ParseDocument(const std::string& text, std::string_view document_name) {
+  // A field given twice in one object would otherwise keep its last value
+  // without a word: the document says two things, and neither is taken.
+  std::vector<std::set<std::string>> keys;  // the names seen, one set per open object or array
+  std::string twice;
+  const auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
+    using Event = Json::parse_event_t;
+    if (event == Event::object_start || event == Event::array_start) keys.emplace_back();
+    if ((event == Event::object_end || event == Event::array_end) && !keys.empty()) keys.pop_back();
+    if (event == Event::key && !keys.empty() && !keys.back().insert(parsed.get<std::string>()).second &&
+        twice.empty())
+      twice = parsed.get<std::string>();
+    return true;
+  };
   try {
-    return Json::parse(text);
+    Json document = Json::parse(text, watch);
+    if (!twice.empty())
+      throw BatchError(std::string(document_name) + ": the field \"" + twice + "\" is given twice in one object");
+    return document;
   } catch (const Json::parse_error& e) {
     std::string reason = e.what();
     // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
