@@ -175,7 +175,7 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
       const Json& c = *calculations[i];
       const std::string kind = CalculationOf(c, static_cast<int>(i + 1));
       filters += kind == kFilter;
-      sweeps += kind == kYParameters && c.is_object() && c.contains("F") && c["F"].is_object();
+      sweeps += kind == kYParameters && AsksForSweep(c);
     }
     // A sweep prints a Touchstone file, which holds nothing else.
     if (sweeps > 0 && calculations.size() > 1 && (options.format == Format::kText || options.format == Format::kCp866)) {

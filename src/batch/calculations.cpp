@@ -62,12 +62,15 @@ struct Frequencies {
   std::vector<Real> mhz;
 };
 
+// A working frequency given as {from, to, step}: a sweep.
+bool IsSweep(const Json* F) { return F != nullptr && F->is_object(); }
+
 Frequencies ReadFrequencies(const Fields& f, OutJson& inputs) {
   const core::FieldRange range{calc::kWorkingFrequencyMinMHz, calc::kWorkingFrequencyMaxMHz,
                                calc::kDefaultWorkingFrequencyMHz};
   Frequencies out;
   const Json* value = Find(f, "F");
-  if (value == nullptr || !value->is_object()) {
+  if (!IsSweep(value)) {
     const RealField field{"F", "MHz", range};
     out.mhz.push_back(ReadReal(f, field));
     EchoInput(inputs, field, out.mhz.back());
@@ -354,8 +357,7 @@ Outcome RunAllowableNoise(const Fields& f) {
   }
   results["Ta"] = Quantity(in.Ta, "K");
   results["Bn"] = Quantity(r.Bn, "Hz");
-  if (r.Nadm >= core::kReal48Max) {
-    // As the report has it: only a lower bound.
+  if (calc::NadmBeyondRange(r.Nadm)) {  // as the report has it: only a lower bound
     results["Nadm"] = OutJson{{"value", nullptr}, {"unit", "1"}, {"status", "beyond the range of a stored real"}};
     results["NadmDb"] = OutJson{{"value", nullptr}, {"unit", "dB"}, {"status", "beyond the range of a stored real"}};
   } else {
@@ -554,6 +556,12 @@ Outcome RunFilter(const Fields& f) {
 }
 
 }  // namespace
+
+bool AsksForSweep(const Json& object) {
+  if (!object.is_object()) return false;
+  const auto F = object.find("F");
+  return F != object.end() && IsSweep(&*F);
+}
 
 std::string CalculationOf(const Json& object, int number) {
   const Fields f = ObjectFields(object, "calculation " + std::to_string(number));

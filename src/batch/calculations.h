@@ -25,6 +25,9 @@ inline constexpr long long kMaxSweepPoints = 100000;
 // The calculation that object number (1-based) of the document asks for;
 // refused when it is not one of the four.
 std::string CalculationOf(const Json& object, int number);
+// True when a Y-parameter calculation's working frequency is a sweep
+// {from, to, step}: its output is a Touchstone file.
+bool AsksForSweep(const Json& object);
 
 // What one calculation gives.
 struct Outcome {

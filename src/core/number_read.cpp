@@ -57,8 +57,6 @@ constexpr Real kOverflowEdge = 0x1.ffffffffffp+126L;
 
 }  // namespace
 
-bool IsRealText(std::string_view text) { return IsRealSyntax(text.substr(SkipBlanks(text))); }
-
 std::optional<Real> ParseReal(std::string_view text) {
   std::string_view number = text.substr(SkipBlanks(text));
   if (!IsRealSyntax(number)) return std::nullopt;
@@ -103,8 +101,6 @@ std::optional<IntegerText> ScanInteger(std::string_view text) {
 
 }  // namespace
 
-bool IsIntegerText(std::string_view text) { return ScanInteger(text).has_value(); }
-
 std::optional<std::int16_t> ParseInteger(std::string_view text) {
   std::optional<IntegerText> scanned = ScanInteger(text);
   if (!scanned) return std::nullopt;
@@ -114,6 +110,18 @@ std::optional<std::int16_t> ParseInteger(std::string_view text) {
 }
 
 std::int16_t ReadInteger(std::string_view text) { return ParseInteger(text).value_or(std::int16_t{0}); }
+
+std::optional<Real> ReadFieldReal(std::string_view text) {
+  if (auto value = ParseReal(text)) return value;
+  if (IsRealSyntax(text.substr(SkipBlanks(text)))) return std::nullopt;  // too large to store
+  return 0.0L;
+}
+
+std::optional<std::int16_t> ReadFieldInteger(std::string_view text) {
+  if (auto value = ParseInteger(text)) return value;
+  if (ScanInteger(text)) return std::nullopt;  // beyond 16 bits
+  return std::int16_t{0};
+}
 
 bool InFieldRange(Real stored_value, const FieldRange& range) {
   const Real lo = StoreReal48(range.min), hi = StoreReal48(range.max);

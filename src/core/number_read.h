@@ -19,9 +19,6 @@ namespace core {
 // The decimal text is converted exactly to the nearest long double, whatever
 // the locale; storing it as Real48 is the caller's step.
 std::optional<Real> ParseReal(std::string_view text);
-// True when the text has the form of a real number, whether or not its value
-// fits a Real48: a field tells "too large" (out of any range) from "not a number".
-bool IsRealText(std::string_view text);
 // The program's rule: a text that is not a number reads as 0.
 Real ReadReal(std::string_view text);
 
@@ -29,9 +26,13 @@ Real ReadReal(std::string_view text);
 // decimal digits or "$" and hexadecimal digits; nothing may follow.  Values
 // outside -32768..32767 are not a number.
 std::optional<std::int16_t> ParseInteger(std::string_view text);
-// True when the text has the form of an integer, whatever its size.
-bool IsIntegerText(std::string_view text);
 std::int16_t ReadInteger(std::string_view text);
+
+// What a form field reads from a typed line: like ReadReal and ReadInteger
+// (a text that is not a number is 0), except that a number too large to store
+// gives nothing, since it lies outside every field's range.
+std::optional<Real> ReadFieldReal(std::string_view text);
+std::optional<std::int16_t> ReadFieldInteger(std::string_view text);
 
 // What a form field accepts, in its entry unit, and what an empty entry takes.
 // The fields and the batch documents check their values against the same

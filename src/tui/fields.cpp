@@ -49,10 +49,9 @@ core::Real EditStoredReal(int x, int y, core::Real default_value, InRange in_ran
   ShowCursor(true);
   core::Real value = 0;
   bool typed = ReadUntilAccepted(x, y, [&](const std::string& line) {
-    std::optional<core::Real> number = core::ParseReal(line);
-    // A number too large to store lies outside every range: asked again, not read as 0.
-    if (!number && core::IsRealText(line)) return false;
-    core::Real v = core::StoreReal48(number.value_or(0.0L));
+    const std::optional<core::Real> number = core::ReadFieldReal(line);
+    if (!number) return false;
+    core::Real v = core::StoreReal48(*number);
     if (!in_range(v)) return false;
     value = v;
     return true;
@@ -89,12 +88,9 @@ std::int16_t EditInteger(int x, int y, int min, int max, int default_value) {
   ShowCursor(true);
   std::int16_t value = 0;
   bool typed = ReadUntilAccepted(x, y, [&](const std::string& line) {
-    std::optional<std::int16_t> number = core::ParseInteger(line);
-    // Beyond the 16-bit range is outside every range too, not 0.
-    if (!number && core::IsIntegerText(line)) return false;
-    std::int16_t n = number.value_or(std::int16_t{0});
-    if (n < min || n > max) return false;
-    value = n;
+    const std::optional<std::int16_t> number = core::ReadFieldInteger(line);
+    if (!number || *number < min || *number > max) return false;
+    value = *number;
     return true;
   });
   if (!typed) value = static_cast<std::int16_t>(default_value);

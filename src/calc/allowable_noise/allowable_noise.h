@@ -92,6 +92,10 @@ AllowableNoiseResults ComputeAllowableNoiseFigure(ReceiverCase receiver_case, Al
 // The allowable noise figure in decibels; none for Nadm <= 0.
 std::optional<Real> NadmDb(Real Nadm);
 
+// True when Nadm went beyond the number range (a vanishing antenna
+// resistance) and its stored value is only a lower bound.
+bool NadmBeyondRange(Real Nadm);
+
 // Both versions of the report, lines of CP866 text.
 struct AllowableNoiseReport {
   std::vector<std::string> screen_version;

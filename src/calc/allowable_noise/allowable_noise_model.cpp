@@ -81,4 +81,6 @@ std::optional<Real> NadmDb(Real Nadm) {
   return 10 * std::log(Nadm) / std::log(10.0L);
 }
 
+bool NadmBeyondRange(Real Nadm) { return Nadm >= core::kReal48Max; }
+
 }  // namespace calc

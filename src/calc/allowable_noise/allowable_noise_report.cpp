@@ -120,9 +120,7 @@ AllowableNoiseReport WriteAllowableNoiseReport(ReceiverCase c, const std::string
   w.Empty();
   w.Text(kResultsHeading);
   w.out.file_version.emplace_back();
-  if (r.Nadm >= core::kReal48Max) {
-    // Beyond the number range (a vanishing antenna resistance): the stored
-    // figure is only a lower bound, and the report says so.
+  if (NadmBeyondRange(r.Nadm)) {  // the report says it is only a lower bound
     w.Text(kNoiseFigure, std::string("БОЛЕЕ"_cp) + core::FormatReal(core::kReal48Max, 10));
     w.Text(kDecibels, std::string("БОЛЕЕ"_cp) + core::FormatReal(*NadmDb(core::kReal48Max), 10, 3));
   } else {
