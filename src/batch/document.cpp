@@ -1,12 +1,12 @@
 #include "batch/document.h"
 
-#include <charconv>
 #include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/cp866.h"
+#include "core/float_text.h"
 
 namespace batch {
 
@@ -73,40 +73,26 @@ namespace {
 
 // The fewest significant digits that read back as the same stored real.
 std::string FewestDigits(Real stored) {
-  char buffer[64];
   for (int precision = 1; precision <= 21; ++precision) {
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, stored, std::chars_format::general, precision);
-    Real back = 0;
-    std::from_chars(buffer, written.ptr, back);
-    if (core::StoreReal48(back) == stored) return std::string(buffer, written.ptr);
+    std::string text = core::GeneralText(stored, precision);
+    if (core::StoreReal48(core::ReadLongDouble(text)) == stored) return text;
   }
   return ValueText(stored);
 }
 
 }  // namespace
 
-double NumberValue(Real value) {
-  const std::string text = FewestDigits(core::StoreReal48(value));
-  double d = 0;
-  std::from_chars(text.data(), text.data() + text.size(), d);
-  return d;
-}
+double NumberValue(Real value) { return core::ReadDouble(FewestDigits(core::StoreReal48(value))); }
 
 std::string NumberText(Real value) {
   // Those digits as the shortest plain or exponent text: 9000, 1e-05.
   const Real stored = core::StoreReal48(value);
   const double d = NumberValue(stored);
   if (core::StoreReal48(d) != stored) return FewestDigits(stored);
-  char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, d);
-  return std::string(buffer, written.ptr);
+  return core::ShortestText(d);
 }
 
-std::string ValueText(Real value) {
-  char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, written.ptr);
-}
+std::string ValueText(Real value) { return core::ShortestText(value); }
 
 Fields ObjectFields(const Json& value, std::string where) {
   Fields fields{&value, std::move(where)};
@@ -132,7 +118,7 @@ const Json* Find(const Fields& fields, std::string_view name) {
 std::optional<Real> NumberOf(const Json& value) {
   if (value.is_number_unsigned()) return static_cast<Real>(value.get<std::uint64_t>());
   if (value.is_number_integer()) return static_cast<Real>(value.get<std::int64_t>());
-  if (value.is_number_float()) return value.get<long double>();
+  if (value.is_number_float()) return core::ToExtended(value.get<long double>());
   return std::nullopt;
 }
 

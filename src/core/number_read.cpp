@@ -6,6 +6,8 @@
 #include <locale.h>
 #include <string>
 
+#include "core/float_text.h"
+
 namespace core {
 namespace {
 
@@ -64,6 +66,7 @@ std::optional<Real> ParseReal(std::string_view text) {
   locale_t c_locale = CLocale();
   // strtold rounds the decimal text correctly to the nearest long double.
   Real value = c_locale ? strtold_l(copy.c_str(), nullptr, c_locale) : std::strtold(copy.c_str(), nullptr);
+  value = ToExtended(value);  // the same extended real where long double is wider
   if (!(std::fabs(value) < kOverflowEdge)) return std::nullopt;
   if (StoreReal48(value) == 0) return 0.0L;  // below the smallest Real48, or zero
   return value;

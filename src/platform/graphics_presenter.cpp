@@ -6,10 +6,14 @@
 #include <regex>
 
 #include "core/cp866.h"
+#include "platform/graphics_presenter_text.h"
+#ifdef __EMSCRIPTEN__
+#include "canvas_presenter.h"  // the web edition's (web/src)
+#else
 #include "platform/graphics_presenter_kitty.h"
 #include "platform/graphics_presenter_sdl.h"
 #include "platform/graphics_presenter_sixel.h"
-#include "platform/graphics_presenter_text.h"
+#endif
 
 namespace platform {
 
@@ -20,10 +24,6 @@ RawTerminal* g_raw_terminal = nullptr;
 // The terminal's answers, asked once a run (per terminal).
 RawTerminal* g_asked_terminal = nullptr;
 TerminalAbilities g_abilities;
-
-// Replies come within a few milliseconds from a local terminal; one that
-// answers nothing costs no more than this, once.
-constexpr int kQueryTimeoutMs = 200;
 
 constexpr PresenterKind kUsualOrder[] = {PresenterKind::kKitty, PresenterKind::kSixel, PresenterKind::kSdl,
                                          PresenterKind::kText};
@@ -40,6 +40,11 @@ std::optional<PresenterKind> Forced(const PresentContext& context) {
     if (value == PresenterName(kind)) return kind;
   return std::nullopt;
 }
+
+#ifndef __EMSCRIPTEN__
+// Replies come within a few milliseconds from a local terminal; one that
+// answers nothing costs no more than this, once.
+constexpr int kQueryTimeoutMs = 200;
 
 const TerminalAbilities& AskTerminal(RawTerminal& terminal) {
   if (g_asked_terminal == &terminal && g_abilities.asked) return g_abilities;
@@ -70,6 +75,7 @@ TerminalGeometry GeometryOf(RawTerminal& terminal, const TerminalAbilities& abil
   }
   return g;
 }
+#endif
 
 }  // namespace
 
@@ -89,6 +95,7 @@ std::string_view PresenterName(PresenterKind kind) {
     case PresenterKind::kSixel: return "sixel";
     case PresenterKind::kSdl: return "sdl";
     case PresenterKind::kText: return "text";
+    case PresenterKind::kCanvas: return "canvas";
   }
   return "text";
 }
@@ -192,6 +199,11 @@ bool ShowThroughTerminal(PresentContext& context, std::string_view picture, std:
 }
 
 PresenterKind ShowGraphics(const GraphicsScreen& screen, PresentContext& context) {
+#ifdef __EMSCRIPTEN__
+  // In the page: on its canvas, else as text.
+  if (ShowOnCanvas(screen, context)) return PresenterKind::kCanvas;
+  if (ShowAsText(screen, context)) return PresenterKind::kText;
+#else
   const std::optional<PresenterKind> forced = Forced(context);
   for (PresenterKind kind : PresenterOrder(context)) {
     const bool is_forced = forced && *forced == kind;
@@ -219,8 +231,11 @@ PresenterKind ShowGraphics(const GraphicsScreen& screen, PresentContext& context
       case PresenterKind::kText:
         if (ShowAsText(screen, context)) return kind;
         break;
+      case PresenterKind::kCanvas:
+        break;  // only in the page
     }
   }
+#endif
   // No text screen at all: nobody can see the picture; still wait for Space.
   if (context.wait_for_space) context.wait_for_space();
   return PresenterKind::kText;

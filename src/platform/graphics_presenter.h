@@ -6,6 +6,7 @@
 //   sdl    -- a 640x480 window, where a graphical display is available;
 //   text   -- a half-block rendering in the picture's colours on the text
 //             screen itself, with a line saying where the picture file is.
+// In the web edition the page's canvas (canvas) comes first, then text.
 // TAVIK_GRAPHICS=kitty|sixel|sdl|text puts that one first; a presenter that
 // fails hands over to the next, and the text rendering always works.  Space,
 // from whichever place has the keyboard, ends the picture.
@@ -22,7 +23,7 @@
 
 namespace platform {
 
-enum class PresenterKind { kKitty, kSixel, kSdl, kText };
+enum class PresenterKind { kKitty, kSixel, kSdl, kText, kCanvas };
 
 std::string_view PresenterName(PresenterKind kind);
 

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "core/cp866.h"
+#ifndef __EMSCRIPTEN__  // the web edition prints through the browser (web/src)
 #include "platform/printer_cups.h"
 #include "platform/printer_device.h"
+#endif
 
 namespace platform {
 
@@ -58,6 +60,7 @@ class SearchingPrinterPort : public PrinterPort {
 
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
 PrinterSources SystemPrinterSources() {
   PrinterSources sources;
   if (const char* forced = std::getenv("TAVIK_PRINTER")) sources.forced = forced;
@@ -73,6 +76,7 @@ PrinterSources SystemPrinterSources() {
   sources.device_paths = {"/dev/lp0", "/dev/usb/lp0"};
   return sources;
 }
+#endif
 
 std::unique_ptr<PrinterPort> ChoosePrinterPort(const PrinterSources& sources) {
   if (!sources.forced.empty()) {

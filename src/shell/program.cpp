@@ -14,7 +14,9 @@
 #include "calc/filter/filter_entry.h"
 #include "calc/yparams/run_yparameters.h"
 #include "core/cp866.h"
+#ifndef __EMSCRIPTEN__  // the web edition has its own main() and device (web/src)
 #include "platform/terminal_device.h"
+#endif
 #include "shell/data_files.h"
 #include "shell/registration.h"
 #include "shell/report.h"
@@ -136,6 +138,7 @@ int RunProgram() {
   }
 }
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 // What the command line asks for ("batch" is dispatched before this).
@@ -268,5 +271,6 @@ int Main(int argc, char** argv) {
   if (!failure.empty()) std::fprintf(stderr, "tavik: %s\n", failure.c_str());
   return code;
 }
+#endif
 
 }  // namespace shell

@@ -1,0 +1,5 @@
+// Batch mode of the web edition under node: `node tavik-batch.js [options]
+// DOCUMENT`, the same as `tavik batch`.
+#include "batch/batch.h"
+
+int main(int argc, char** argv) { return batch::RunBatch(argc, argv); }

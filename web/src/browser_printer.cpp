@@ -1,0 +1,53 @@
+// Printing in the page: the results file goes to the browser's print dialog,
+// as a print-only view of its text in a monospace font.  The browser is the
+// printer, and it is always ready.
+#include <emscripten.h>
+
+#include <memory>
+#include <string>
+
+#include "core/cp866.h"
+#include "platform/printer_port.h"
+
+EM_JS(int, tavik_print_text, (const char* text, int length), {
+  if (!Module.tavikPage || !Module.tavikPage.printText) return 0;
+  Module.tavikPage.printText(HEAPU8.slice(text, text + length));
+  return 1;
+});
+
+namespace platform {
+
+namespace {
+
+class BrowserPrinterPort : public PrinterPort {
+ public:
+  std::uint8_t Status() override { return printer_bits::kReady; }
+  std::optional<std::string> SendLine(std::string_view line) override {
+    text_.append(line);
+    text_ += "\r\n";
+    return std::nullopt;
+  }
+  std::optional<std::string> EndJob() override {
+    const std::string text = std::move(text_);
+    text_.clear();
+    if (!tavik_print_text(text.data(), static_cast<int>(text.size())))
+      return std::string("нет окна печати"_cp);
+    return std::nullopt;
+  }
+  std::string Describe() const override { return std::string("браузер"_cp); }
+
+ private:
+  std::string text_;  // CP866, CR LF
+};
+
+}  // namespace
+
+PrinterSources SystemPrinterSources() {
+  PrinterSources sources;
+  sources.service = [](const std::string&, bool) -> std::unique_ptr<PrinterPort> {
+    return std::make_unique<BrowserPrinterPort>();
+  };
+  return sources;
+}
+
+}  // namespace platform
