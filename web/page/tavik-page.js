@@ -1,0 +1,356 @@
+// The page of TAVIK's web edition: the 80x25 screen in xterm.js, keys to the
+// program, the plot on a canvas, files kept in the browser's storage (IDBFS)
+// with a panel to download and upload them, printing through the browser.
+// The program itself is tavik.js/tavik.wasm (web/src/ is its device code);
+// Module.tavikPage is what that code calls.
+(function () {
+  'use strict';
+
+  var COLUMNS = 80, ROWS = 25;
+  var HOME = '/tavik';              // the browser's storage, the program's current folder
+  var MIN_SCALE = 0.5;              // below this the screen is too small to read
+  var UPLOADS = ['tavik_b.dat', 'tavik_p.dat', 'tavik.hlp'];
+
+  // CP866 0x80-0xFF; below 0x80 it is ASCII.
+  var CP866_UPPER = 'АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмноп' +
+      '░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀' +
+      'рстуфхцчшщъыьэюяЁёЄєЇїЎў°∙·√№¤■\u00A0';
+
+  function cp866ToText(bytes) {
+    var out = '';
+    for (var i = 0; i < bytes.length; i++) {
+      var b = bytes[i];
+      out += b < 0x80 ? String.fromCharCode(b) : CP866_UPPER[b - 0x80];
+    }
+    return out;
+  }
+
+  // The CGA colours of the terminal edition, in the ANSI order xterm.js names them.
+  var theme = {
+    background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000',
+    black: '#000000', red: '#aa0000', green: '#00aa00', yellow: '#aa5500',
+    blue: '#0000aa', magenta: '#aa00aa', cyan: '#00aaaa', white: '#aaaaaa',
+    brightBlack: '#555555', brightRed: '#ff5555', brightGreen: '#55ff55', brightYellow: '#ffff55',
+    brightBlue: '#5555ff', brightMagenta: '#ff55ff', brightCyan: '#55ffff', brightWhite: '#ffffff'
+  };
+
+  var term = new Terminal({
+    cols: COLUMNS, rows: ROWS, scrollback: 0, fontSize: 16, lineHeight: 1,
+    fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
+    cursorStyle: 'underline', cursorBlink: true, theme: theme, convertEol: false,
+    allowTransparency: false, drawBoldTextInBrightColors: false, minimumContrastRatio: 1
+  });
+  var screenArea = document.getElementById('screen-area');
+  var screenElement = document.getElementById('screen');
+  var plot = document.getElementById('plot');
+  term.open(screenElement);
+  term.focus();
+
+  // --- events for the program: keys and sizes --------------------------------
+
+  var queue = [], waiter = null;
+  function post(event) {
+    if (waiter) {
+      var wake = waiter;
+      waiter = null;
+      wake(event);
+    } else {
+      queue.push(event);
+    }
+  }
+  // Long pastes in pieces the program's buffer takes whole (by characters).
+  var PIECE = 256;
+  term.onData(function (data) {
+    var chars = Array.from(data);
+    for (var i = 0; i < chars.length; i += PIECE) post('K' + chars.slice(i, i + PIECE).join(''));
+  });
+  term.attachCustomKeyEventHandler(function (event) {
+    // F1-F10 are the program's, not the browser's (help, find, reload...).
+    if (event.type === 'keydown' && /^F([1-9]|10)$/.test(event.key)) event.preventDefault();
+    return true;
+  });
+  screenArea.addEventListener('mousedown', function () { setTimeout(function () { term.focus(); }, 0); });
+  window.addEventListener('focus', function () { term.focus(); });
+
+  // --- scaling to the window -------------------------------------------------
+
+  // The font size is chosen so that 80x25 cells fill the area (a scaled
+  // rendering would leave seams between the rows); below MIN_FONT the screen
+  // is too small, and the program says so as in a small terminal.
+  var MIN_FONT = 8, MAX_FONT = 40, BASE_FONT = 16;
+  var ratio = null;          // the cell's size per pixel of font size
+  var tooSmall = false;
+  function measure() {
+    var s = screenElement.querySelector('.xterm-screen');
+    if (!s || !s.offsetWidth) return null;
+    return { width: s.offsetWidth / term.cols / term.options.fontSize,
+             height: s.offsetHeight / term.rows / term.options.fontSize };
+  }
+  function fit() {
+    if (!ratio) {
+      term.options.fontSize = BASE_FONT;
+      ratio = measure();
+    }
+    if (!ratio) return;
+    var width = screenArea.clientWidth, height = screenArea.clientHeight;
+    var size = Math.floor(Math.min(width / (ratio.width * COLUMNS), height / (ratio.height * ROWS)));
+    // The cell is a whole number of pixels: one size smaller where rounding
+    // would make 80x25 overflow.
+    size = Math.min(size, MAX_FONT);
+    while (size > MIN_FONT && (Math.ceil(ratio.width * size) * COLUMNS > width || Math.ceil(ratio.height * size) * ROWS > height)) size--;
+    var small = size < MIN_FONT;
+    if (small) size = MIN_FONT;
+    if (term.options.fontSize !== size) term.options.fontSize = size;
+    var cellWidth = ratio.width * size, cellHeight = ratio.height * size;
+    if (small) {
+      var cols = Math.max(1, Math.floor(width / cellWidth));
+      var rows = Math.max(1, Math.floor(height / cellHeight));
+      if (cols !== term.cols || rows !== term.rows || !tooSmall) {
+        term.resize(cols, rows);
+        post('R' + cols + ',' + rows);
+      }
+    } else if (tooSmall) {
+      term.resize(COLUMNS, ROWS);
+      post('R' + COLUMNS + ',' + ROWS);
+    }
+    tooSmall = small;
+    var areaWidth = cellWidth * term.cols, areaHeight = cellHeight * term.rows;
+    var left = Math.max(0, (width - areaWidth) / 2), top = Math.max(0, (height - areaHeight) / 2);
+    screenElement.style.left = left + 'px';
+    screenElement.style.top = top + 'px';
+    // The plot over the same place, 4:3 within the screen's area.
+    var plotScale = Math.min(areaWidth / 640, areaHeight / 480);
+    plot.style.width = 640 * plotScale + 'px';
+    plot.style.height = 480 * plotScale + 'px';
+    plot.style.left = left + (areaWidth - 640 * plotScale) / 2 + 'px';
+    plot.style.top = top + (areaHeight - 480 * plotScale) / 2 + 'px';
+  }
+  window.addEventListener('resize', fit);
+
+  // --- the browser's storage -------------------------------------------------
+
+  var syncing = false, syncAgain = false;
+  function persist() {
+    if (typeof FS === 'undefined') return;
+    if (syncing) {
+      syncAgain = true;
+      return;
+    }
+    syncing = true;
+    FS.syncfs(false, function () {
+      syncing = false;
+      if (syncAgain) {
+        syncAgain = false;
+        persist();
+      }
+    });
+  }
+  function storedNames() {
+    if (typeof FS === 'undefined') return [];
+    try {
+      return FS.readdir(HOME).filter(function (name) {
+        return name !== '.' && name !== '..' && FS.isFile(FS.stat(HOME + '/' + name).mode);
+      }).sort();
+    } catch (e) {
+      return [];
+    }
+  }
+  function storedFile(name) {
+    return FS.readFile(HOME + '/' + name);
+  }
+
+  // --- the files panel --------------------------------------------------------
+
+  var fileList = document.getElementById('file-list');
+  var uploadStatus = document.getElementById('upload-status');
+  var shownList = '';
+  function download(bytes, name, type) {
+    var url = URL.createObjectURL(new Blob([bytes], { type: type }));
+    var a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(url); }, 10000);
+  }
+  function isPicture(name) { return /\.(pcx|png)$/i.test(name); }
+  function button(text, title, action) {
+    var b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = text;
+    b.title = title;
+    b.addEventListener('click', function () { action(); term.focus(); });
+    return b;
+  }
+  function refreshFiles() {
+    var names = storedNames();
+    var key = names.map(function (n) { return n + ':' + storedFile(n).length; }).join('/');
+    if (key === shownList) return;
+    shownList = key;
+    fileList.textContent = '';
+    names.forEach(function (name) {
+      var li = document.createElement('li');
+      var label = document.createElement('span');
+      label.className = 'name';
+      label.textContent = name;
+      li.appendChild(label);
+      if (isPicture(name)) {
+        li.appendChild(button('Скачать', 'Рисунок ' + name, function () {
+          download(storedFile(name), name, /png$/i.test(name) ? 'image/png' : 'image/x-pcx');
+        }));
+      } else {
+        li.appendChild(button('CP866', 'Как есть: CP866, строки CR LF', function () {
+          download(storedFile(name), name, 'application/octet-stream');
+        }));
+        li.appendChild(button('UTF-8', 'Текстом в UTF-8', function () {
+          download(cp866ToText(storedFile(name)), name.replace(/(\.[^.]*)?$/, '.utf8.txt'), 'text/plain;charset=utf-8');
+        }));
+      }
+      fileList.appendChild(li);
+    });
+    if (!names.length) {
+      var none = document.createElement('li');
+      none.className = 'note';
+      none.textContent = 'Пока нет файлов.';
+      fileList.appendChild(none);
+    }
+  }
+  document.getElementById('upload').addEventListener('change', function (event) {
+    var files = Array.from(event.target.files || []);
+    event.target.value = '';
+    var told = [];
+    Promise.all(files.map(function (file) {
+      var name = file.name.toLowerCase();
+      if (UPLOADS.indexOf(name) < 0) {
+        told.push(file.name + ': не справочник TAVIK');
+        return null;
+      }
+      return file.arrayBuffer().then(function (buffer) {
+        FS.writeFile(HOME + '/' + name, new Uint8Array(buffer));
+        told.push(name + ' загружен');
+      });
+    })).then(function () {
+      uploadStatus.textContent = told.join('; ');
+      persist();
+      refreshFiles();
+      term.focus();
+    });
+  });
+  document.getElementById('remove-all').addEventListener('click', function () {
+    if (!window.confirm('Удалить все файлы, сохранённые в браузере (файл результатов, рисунки, ' +
+                        'загруженные справочники)?')) {
+      term.focus();
+      return;
+    }
+    storedNames().forEach(function (name) { FS.unlink(HOME + '/' + name); });
+    persist();
+    refreshFiles();
+    uploadStatus.textContent = 'Файлы удалены.';
+    term.focus();
+  });
+
+  // --- what the program calls -------------------------------------------------
+
+  var resolveReady;
+  var ready = new Promise(function (resolve) { resolveReady = resolve; });
+  var wrote = false, readyDone = false;
+  var plotShown = false;
+
+  var page = {
+    write: function (text) {
+      wrote = true;
+      term.write(text);
+    },
+    nextEvent: function (wake) {
+      if (wrote && !readyDone) {
+        readyDone = true;
+        term.write('', function () {
+          if (window.performance && performance.mark) performance.mark('tavik-first-screen');
+          resolveReady();
+        });
+      }
+      persist();
+      refreshFiles();
+      if (queue.length) wake(queue.shift());
+      else waiter = wake;
+    },
+    pollEvent: function () {
+      return queue.length ? queue.shift() : null;
+    },
+    showPlot: function (rgba, width, height) {
+      var context = plot.getContext('2d');
+      context.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
+      plot.hidden = false;
+      plotShown = true;
+    },
+    hidePlot: function () {
+      plot.hidden = true;
+      plotShown = false;
+    },
+    encodePng: function (rgba, width, height) {
+      var canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      canvas.getContext('2d').putImageData(
+          new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
+      return new Promise(function (resolve, reject) {
+        canvas.toBlob(function (blob) {
+          if (!blob) {
+            reject(new Error('no PNG'));
+            return;
+          }
+          blob.arrayBuffer().then(function (buffer) { resolve(new Uint8Array(buffer)); }, reject);
+        }, 'image/png');
+      });
+    },
+    printText: function (bytes) {
+      document.getElementById('print-view').textContent = cp866ToText(bytes).replace(/\r\n/g, '\n');
+      setTimeout(function () { window.print(); }, 0);
+    },
+    ended: function (failure) {
+      persist();
+      refreshFiles();
+      term.write('\x1b[0m\x1b[2J\x1b[H\x1b[?25l');
+      term.write(failure ? 'TAVIK: ' + failure + '\r\n' : 'Работа с TAVIK завершена. Чтобы начать снова, обновите страницу.\r\n');
+    }
+  };
+  plot.addEventListener('click', function () {
+    if (plotShown) post('K ');
+    term.focus();
+  });
+
+  // --- the program's module ---------------------------------------------------
+
+  window.Module = {
+    tavikPage: page,
+    noInitialRun: false,
+    preRun: [function () {
+      FS.mkdir(HOME);
+      FS.mount(IDBFS, {}, HOME);
+      addRunDependency('tavik-storage');
+      FS.syncfs(true, function () { removeRunDependency('tavik-storage'); });
+    }],
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); }
+  };
+
+  // For tests and tools.
+  window.tavik = {
+    ready: ready,
+    screen: function () {
+      var rows = [], buffer = term.buffer.active;
+      for (var i = 0; i < term.rows; i++) {
+        var line = buffer.getLine(buffer.viewportY + i);
+        rows.push(line ? line.translateToString(false) : '');
+      }
+      return rows;
+    },
+    files: storedNames,
+    file: function (name) { return storedFile(name); }
+  };
+
+  fit();
+  // The font may come a moment later: measured again once it is there.
+  if (document.fonts && document.fonts.ready) document.fonts.ready.then(function () { ratio = null; fit(); });
+})();
