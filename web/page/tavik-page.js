@@ -60,7 +60,12 @@
   }
   // Long pastes in pieces the program's buffer takes whole (by characters).
   var PIECE = 256;
+  var keyPending = false;
   term.onData(function (data) {
+    // Key to repainted screen, for the benchmark: from here to the frame
+    // after the program has drawn its answer and waits again.
+    performance.mark('tavik-key');
+    keyPending = true;
     var chars = Array.from(data);
     for (var i = 0; i < chars.length; i += PIECE) post('K' + chars.slice(i, i + PIECE).join(''));
   });
@@ -257,6 +262,21 @@
   var wrote = false, readyDone = false;
   var plotShown = false;
 
+  // Who waits for the program to wait for a key with the screen drawn.
+  var idleWaiters = [];
+  function settleIdle() {
+    term.write('', function () {
+      if (!waiter || queue.length) return;
+      if (keyPending) {
+        keyPending = false;
+        requestAnimationFrame(function () { performance.measure('tavik-key-to-screen', 'tavik-key'); });
+      }
+      var waiting = idleWaiters;
+      idleWaiters = [];
+      waiting.forEach(function (resolve) { resolve(); });
+    });
+  }
+
   var page = {
     write: function (text) {
       wrote = true;
@@ -272,8 +292,12 @@
       }
       persist();
       refreshFiles();
-      if (queue.length) wake(queue.shift());
-      else waiter = wake;
+      if (queue.length) {
+        wake(queue.shift());
+      } else {
+        waiter = wake;
+        settleIdle();
+      }
     },
     pollEvent: function () {
       return queue.length ? queue.shift() : null;
@@ -346,6 +370,15 @@
       }
       return rows;
     },
+    // Settles when the program waits for a key, every key given so far
+    // taken, and the screen is drawn.
+    idle: function () {
+      return new Promise(function (resolve) {
+        idleWaiters.push(resolve);
+        if (waiter && !queue.length) settleIdle();
+      });
+    },
+    plotShown: function () { return plotShown; },
     files: storedNames,
     file: function (name) { return storedFile(name); }
   };

@@ -1,0 +1,259 @@
+// Drives the web edition in headless Chromium (puppeteer-core, the system's
+// /usr/bin/chromium; nothing is downloaded) and writes what it saw for
+// web/tests/test_page.py to check against the terminal edition.
+//
+//   node page_driver.mjs session URL SESSION.json OUTDIR
+//       the session's steps; OUTDIR gets screens.json (the 25 rows after each
+//       step, null while the plot is shown), plot.idx (the canvas's pixels as
+//       palette indices), the results file as downloaded from the files panel
+//       (download/), the files after a reload, an uploaded catalogue in use,
+//       printing, Space giving up printing, the small-window message, and
+//       removing the stored files: checks.json.
+//   node page_driver.mjs bench URL RUNS
+//       prints the page's figures as JSON.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const CHROMIUM = process.env.TAVIK_CHROMIUM || '/usr/bin/chromium';
+const KEYS = {
+  Space: 'Space', Enter: 'Enter', Escape: 'Escape', Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft',
+  Right: 'ArrowRight', PPage: 'PageUp', NPage: 'PageDown', BSpace: 'Backspace', Home: 'Home', End: 'End',
+  F1: 'F1', F2: 'F2', F10: 'F10'
+};
+const PALETTE = [
+  [0, 0, 0], [0, 0, 0xAA], [0, 0xAA, 0], [0, 0xAA, 0xAA], [0xAA, 0, 0], [0xAA, 0, 0xAA], [0xAA, 0xAA, 0],
+  [0xAA, 0xAA, 0xAA], [0x55, 0x55, 0x55], [0x55, 0x55, 0xFF], [0x55, 0xFF, 0x55], [0x55, 0xFF, 0xFF],
+  [0xFF, 0x55, 0x55], [0xFF, 0x55, 0xFF], [0xFF, 0xFF, 0x55], [0xFF, 0xFF, 0xFF]
+];
+
+async function launch(profile) {
+  return puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    userDataDir: profile,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check',
+           '--disable-background-networking', '--disable-component-update']
+  });
+}
+
+async function openPage(browser, url, viewport = { width: 1280, height: 800 }) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  const problems = [];
+  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
+  page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
+  page.on('dialog', (d) => d.accept());
+  // The browser's print dialog is not opened in a test: what it would print is kept.
+  await page.evaluateOnNewDocument(() => {
+    window.__printed = [];
+    window.print = () => { window.__printed.push(document.getElementById('print-view').textContent); };
+  });
+  await page.goto(url, { waitUntil: 'load' });
+  await page.evaluate(() => window.tavik.ready);
+  await page.evaluate(() => window.tavik.idle());
+  page.problems = problems;
+  return page;
+}
+
+const idle = (page) => page.evaluate(() => window.tavik.idle());
+const screen = (page) => page.evaluate(() => window.tavik.screen());
+
+async function step(page, text) {
+  if (text.startsWith('type:')) {
+    await page.keyboard.type(text.slice(5));
+  } else if (text.startsWith('paste:')) {
+    await page.evaluate((pasted) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', pasted);
+      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, text.slice(6));
+  } else {
+    const [name, count] = text.split('*');
+    if (!KEYS[name]) throw new Error('unknown key ' + name);
+    for (let i = 0; i < Number(count || 1); i++) await page.keyboard.press(KEYS[name]);
+  }
+  await idle(page);
+}
+
+// The canvas's pixels as palette indices (255 for a colour not in it).
+async function plotIndices(page) {
+  const rgba = await page.evaluate(() => {
+    const c = document.getElementById('plot');
+    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+  });
+  const out = Buffer.alloc(rgba.length / 4);
+  for (let i = 0; i < out.length; i++) {
+    const r = rgba[4 * i], g = rgba[4 * i + 1], b = rgba[4 * i + 2];
+    out[i] = PALETTE.findIndex((p) => p[0] === r && p[1] === g && p[2] === b);
+    if (out[i] === undefined) out[i] = 255;
+  }
+  return out;
+}
+
+async function waitForFile(file, timeoutMs = 10000) {
+  const until = Date.now() + timeoutMs;
+  while (Date.now() < until) {
+    if (fs.existsSync(file) && !fs.existsSync(file + '.crdownload')) return fs.readFileSync(file);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error('no download ' + file);
+}
+
+// Clicks the panel's button with `label` on the line of file `name`.
+async function clickPanelButton(page, name, label) {
+  const clicked = await page.evaluate((n, l) => {
+    for (const li of document.querySelectorAll('#file-list li')) {
+      const shown = li.querySelector('.name');
+      if (!shown || shown.textContent !== n) continue;
+      for (const b of li.querySelectorAll('button')) if (b.textContent === l) { b.click(); return true; }
+    }
+    return false;
+  }, name, label);
+  if (!clicked) throw new Error('no button ' + label + ' for ' + name);
+}
+
+async function session(url, sessionFile, outdir) {
+  const steps = JSON.parse(fs.readFileSync(sessionFile, 'utf8')).steps;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tavik-chromium-'));
+  const downloads = path.join(outdir, 'download');
+  fs.mkdirSync(downloads, { recursive: true });
+  const checks = {};
+  const browser = await launch(profile);
+  try {
+    let page = await openPage(browser, url);
+    checks.focused = await page.evaluate(() => document.activeElement && document.activeElement.classList.contains('xterm-helper-textarea'));
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+
+    const screens = [await screen(page)];
+    for (const s of steps) {
+      if (s === 'plot') {
+        checks.plotShown = await page.evaluate(() => window.tavik.plotShown() && !document.getElementById('plot').hidden);
+        fs.writeFileSync(path.join(outdir, 'plot.idx'), await plotIndices(page));
+        continue;
+      }
+      await step(page, s);
+      screens.push((await page.evaluate(() => window.tavik.plotShown())) ? null : await screen(page));
+    }
+    fs.writeFileSync(path.join(outdir, 'screens.json'), JSON.stringify(screens));
+    checks.files = await page.evaluate(() => window.tavik.files());
+
+    // The files panel: the results file as it is and as UTF-8, the pictures.
+    await clickPanelButton(page, 'Noname.res', 'CP866');
+    await waitForFile(path.join(downloads, 'Noname.res'));
+    await clickPanelButton(page, 'Noname.res', 'UTF-8');
+    await waitForFile(path.join(downloads, 'Noname.utf8.txt'));
+    await clickPanelButton(page, 'Noname.pcx', 'Скачать');
+    await waitForFile(path.join(downloads, 'Noname.pcx'));
+    await clickPanelButton(page, 'Noname.png', 'Скачать');
+    await waitForFile(path.join(downloads, 'Noname.png'));
+
+    // A reload keeps what is stored.
+    await page.close();
+    page = await openPage(browser, url);
+    checks.filesAfterReload = await page.evaluate(() => window.tavik.files());
+    fs.writeFileSync(path.join(outdir, 'after_reload.res'),
+                     Buffer.from(await page.evaluate(() => Array.from(window.tavik.file('Noname.res')))));
+    checks.firstScreenAfterReload = await screen(page);
+
+    // Start-up again, then an uploaded catalogue of the user's own.
+    for (const s of ['Space', 'Escape', 'Enter', 'Enter', 'Enter', 'Space']) await step(page, s);
+    const upload = await page.$('#upload');
+    await upload.uploadFile(process.env.TAVIK_UPLOAD_CATALOGUE);
+    await page.waitForFunction(() => window.tavik.files().includes('tavik_b.dat'));
+    checks.uploadStatus = await page.evaluate(() => document.getElementById('upload-status').textContent);
+    checks.focusedAfterUpload = await page.evaluate(() => document.activeElement.classList.contains('xterm-helper-textarea'));
+    for (const s of ['Down', 'Enter', 'Enter', 'Enter', 'Space']) await step(page, s);
+    checks.catalogueScreen = await screen(page);
+    for (const s of ['Enter', 'Escape']) await step(page, s);
+
+    // Printing: the results file through the browser's print dialog.
+    await page.evaluate(() => { window.__printed = []; });
+    for (const s of ['Down*6', 'Enter']) await step(page, s);
+    await new Promise((r) => setTimeout(r, 200));
+    checks.printed = await page.evaluate(() => window.__printed);
+    checks.resultsText = await page.evaluate(() => {
+      const bytes = window.tavik.file('Noname.res');
+      return Array.from(bytes);
+    });
+    checks.screenAfterPrint = await screen(page);
+    // Space typed ahead with the choice (Enter and Space in one burst, as a
+    // terminal delivers keys typed while the program is busy) gives printing
+    // up before a line is sent.
+    await page.evaluate(() => { window.__printed = []; });
+    await step(page, 'Down*6');
+    await step(page, 'paste:\r ');
+    await new Promise((r) => setTimeout(r, 200));
+    checks.printedAfterSpace = await page.evaluate(() => window.__printed);
+    checks.screenAfterSpace = await screen(page);
+
+    // A window too small for 80x25 cells, then large again.
+    await page.setViewport({ width: 420, height: 240 });
+    await page.waitForFunction(() => window.tavik.screen().join('').includes('слишком мало'));
+    checks.smallScreen = await screen(page);
+    await page.setViewport({ width: 1280, height: 800 });
+    await page.waitForFunction(() => window.tavik.screen().join('').includes('ГЛАВНОЕ МЕНЮ'));
+    checks.screenAfterSmall = await screen(page);
+
+    // Removing the stored files, with the question answered yes.
+    await page.click('#remove-all');
+    await page.waitForFunction(() => window.tavik.files().length === 0);
+    checks.filesAfterRemove = await page.evaluate(() => window.tavik.files());
+    checks.problems = page.problems;
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  fs.writeFileSync(path.join(outdir, 'checks.json'), JSON.stringify(checks, null, 1));
+}
+
+async function bench(url, runs) {
+  const figures = { firstScreenMs: [], keyToRepaintMs: [], peakHeapBytes: 0 };
+  for (let run = 0; run < runs; run++) {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tavik-chromium-'));
+    const browser = await launch(profile);
+    try {
+      const page = await browser.newPage();
+      await page.setViewport({ width: 1280, height: 800 });
+      await page.setCacheEnabled(false);
+      await page.goto(url, { waitUntil: 'domcontentloaded' });
+      await page.evaluate(() => window.tavik.ready);
+      figures.firstScreenMs.push(await page.evaluate(() => {
+        const mark = performance.getEntriesByName('tavik-first-screen')[0];
+        return mark.startTime;  // from navigation start
+      }));
+      await page.evaluate(() => window.tavik.idle());
+      // Key to repainted screen: the page's own measure from the key event
+      // to the frame after the program has drawn its answer.
+      const keys = ['Space', 'Escape', 'Enter', 'Enter', 'Enter', 'Space', 'ArrowDown', 'ArrowUp', 'ArrowDown',
+                    'ArrowUp', 'ArrowDown', 'ArrowUp', 'Enter', 'PageDown', 'PageUp', 'Escape'];
+      for (const key of keys) {
+        await page.keyboard.press(key);
+        await page.evaluate(() => window.tavik.idle());
+        figures.keyToRepaintMs.push(await page.evaluate(() => new Promise((resolve) => {
+          const last = () => {
+            const all = performance.getEntriesByName('tavik-key-to-screen');
+            return all.length ? all[all.length - 1].duration : null;
+          };
+          requestAnimationFrame(() => requestAnimationFrame(() => resolve(last())));
+        })));
+      }
+      const metrics = await page.metrics();
+      figures.peakHeapBytes = Math.max(figures.peakHeapBytes, metrics.JSHeapTotalSize);
+    } finally {
+      await browser.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
+  }
+  process.stdout.write(JSON.stringify(figures) + '\n');
+}
+
+const [mode, url, ...rest] = process.argv.slice(2);
+if (mode === 'session') await session(url, rest[0], rest[1]);
+else if (mode === 'bench') await bench(url, Number(rest[0] || 3));
+else {
+  console.error('usage: node page_driver.mjs session URL SESSION.json OUTDIR | bench URL RUNS');
+  process.exit(2);
+}

@@ -1,0 +1,199 @@
+"""The web edition in a real browser against the terminal edition.
+
+One session of keys (session.json) is run twice: by the terminal edition in
+tmux and by the page in headless Chromium (page_driver.mjs).  The screens after
+every step, the results file (downloaded from the files panel, as it is and as
+UTF-8), the plot's pixels on the canvas and in the pictures must be the same.
+Then, in the page: a reload keeps the stored files, an uploaded catalogue is
+the one used, printing goes to the browser's print dialog and Space gives it
+up, a window smaller than 80x25 cells says so, and the stored files can be
+removed.
+
+Run: /usr/bin/python3 web/tests/test_page.py <tavik binary> <source dir>
+(the web edition built into <source dir>/web/dist by scripts/build-web).
+"""
+
+import functools
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BINARY = None
+SOURCE_DIR = None
+
+RESULTS = "Noname.res"
+
+
+def load_harness():
+    sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
+    import tmux_harness  # noqa: E402
+    return tmux_harness
+
+
+def session_steps():
+    with open(os.path.join(HERE, "session.json"), encoding="utf-8") as f:
+        return json.load(f)["steps"]
+
+
+def run_in_terminal(workdir_out):
+    """The steps in the terminal edition; the screens after each (None while
+    the plot is shown), and its files copied to workdir_out."""
+    h = load_harness()
+    screens = []
+    with h.TmuxSession(BINARY) as s:
+        for name in ("tavik_b.dat", "tavik_p.dat", "tavik.hlp"):
+            shutil.copy(os.path.join(SOURCE_DIR, "data", name), s.workdir)
+        s.wait_for_about()
+        screens.append([row.rstrip() for row in rows(s.capture())])
+        steps = session_steps()
+        for index, step in enumerate(steps):
+            if step == "plot":
+                continue
+            if step.startswith("type:") or step.startswith("paste:"):
+                s.type(step.split(":", 1)[1])
+            else:
+                name, _, count = step.partition("*")
+                for _ in range(int(count or 1)):
+                    s.keys(name)
+            s.settle(0.25)
+            showing_plot = index + 1 < len(steps) and steps[index + 1] == "plot"
+            screens.append(None if showing_plot else [row.rstrip() for row in rows(s.capture())])
+        for name in os.listdir(s.workdir):
+            if name.startswith("Noname."):
+                shutil.copy(os.path.join(s.workdir, name), workdir_out)
+    return screens
+
+
+def rows(capture):
+    return [capture.row(r) for r in range(1, 26)]
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class PageTests(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.out = tempfile.mkdtemp(prefix="tavik-web-test-")
+        cls.native = os.path.join(cls.out, "native")
+        cls.page = os.path.join(cls.out, "page")
+        os.makedirs(cls.native)
+        os.makedirs(cls.page)
+        cls.native_screens = run_in_terminal(cls.native)
+
+        # A catalogue of the user's own: the first transistor renamed.
+        with open(os.path.join(SOURCE_DIR, "data", "tavik_b.dat"), "rb") as f:
+            catalogue = f.read()
+        old, new = "КТ315Б".encode("cp866"), "КТ999Б".encode("cp866")
+        assert old in catalogue
+        cls.upload = os.path.join(cls.out, "tavik_b.dat")
+        with open(cls.upload, "wb") as f:
+            f.write(catalogue.replace(old, new, 1))
+
+        handler = functools.partial(QuietHandler, directory=os.path.join(SOURCE_DIR, "web", "dist"))
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        thread = threading.Thread(target=server.serve_forever, daemon=True)
+        thread.start()
+        try:
+            url = "http://127.0.0.1:%d/" % server.server_address[1]
+            env = dict(os.environ, TAVIK_UPLOAD_CATALOGUE=cls.upload)
+            subprocess.run(["node", os.path.join(HERE, "page_driver.mjs"), "session", url,
+                            os.path.join(HERE, "session.json"), cls.page],
+                           cwd=os.path.join(SOURCE_DIR, "web"), env=env, check=True, timeout=600)
+        finally:
+            server.shutdown()
+            server.server_close()
+        with open(os.path.join(cls.page, "checks.json"), encoding="utf-8") as f:
+            cls.checks = json.load(f)
+        with open(os.path.join(cls.page, "screens.json"), encoding="utf-8") as f:
+            cls.page_screens = json.load(f)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.out, ignore_errors=True)
+
+    def native_file(self, name):
+        with open(os.path.join(self.native, name), "rb") as f:
+            return f.read()
+
+    def page_file(self, *parts):
+        with open(os.path.join(self.page, *parts), "rb") as f:
+            return f.read()
+
+    def test_every_screen_of_the_session_is_the_terminal_editions(self):
+        steps = ["(start)"] + [s for s in session_steps() if s != "plot"]
+        self.assertEqual(len(self.page_screens), len(self.native_screens))
+        for index, (page, native) in enumerate(zip(self.page_screens, self.native_screens)):
+            if page is None or native is None:
+                continue
+            self.assertEqual([row.rstrip() for row in page], native,
+                             "screen after step %d (%s)" % (index, steps[index]))
+
+    def test_results_file_downloaded_is_the_terminal_editions_byte_for_byte(self):
+        native = self.native_file(RESULTS)
+        self.assertGreater(len(native), 5000)
+        self.assertIn("Иванов".encode("cp866"), native)  # typed, with Backspace mending it
+        self.assertIn("РТ-41".encode("cp866"), native)   # pasted
+        self.assertEqual(self.page_file("download", RESULTS), native)
+        self.assertEqual(self.page_file("download", "Noname.utf8.txt").decode("utf-8"), native.decode("cp866"))
+
+    def test_plot_on_the_canvas_and_in_the_pictures_is_the_native_pcx(self):
+        from PIL import Image
+        self.assertTrue(self.checks["plotShown"])
+        native_pcx = self.native_file("Noname.pcx")
+        self.assertEqual(self.page_file("download", "Noname.pcx"), native_pcx)
+        with Image.open(os.path.join(self.native, "Noname.pcx")) as im:
+            pixels = bytes(im.getdata())
+        self.assertEqual(self.page_file("plot.idx"), pixels)
+        # The PNG comes from the browser's encoder: other bytes, the same picture.
+        with Image.open(os.path.join(self.page, "download", "Noname.png")) as im:
+            rgb = im.convert("RGB")
+            with Image.open(os.path.join(self.native, "Noname.pcx")) as pcx:
+                self.assertEqual(list(rgb.getdata()), list(pcx.convert("RGB").getdata()))
+
+    def test_a_reload_keeps_the_stored_files(self):
+        self.assertIn(RESULTS, self.checks["filesAfterReload"])
+        self.assertIn("Noname.pcx", self.checks["filesAfterReload"])
+        self.assertEqual(self.page_file("after_reload.res"), self.native_file(RESULTS))
+        self.assertIn("О программе", "\n".join(self.checks["firstScreenAfterReload"]))
+
+    def test_an_uploaded_catalogue_takes_precedence_over_the_shipped_one(self):
+        self.assertIn("tavik_b.dat загружен", self.checks["uploadStatus"])
+        self.assertTrue(self.checks["focusedAfterUpload"])
+        catalogue = "\n".join(self.checks["catalogueScreen"])
+        self.assertIn("КТ999Б", catalogue)
+        self.assertNotIn("КТ315Б", catalogue)
+
+    def test_printing_goes_to_the_print_dialog_and_space_gives_it_up(self):
+        results = bytes(self.checks["resultsText"]).decode("cp866").replace("\r\n", "\n")
+        self.assertEqual(self.checks["printed"], [results])
+        self.assertIn("ГЛАВНОЕ МЕНЮ", "\n".join(self.checks["screenAfterPrint"]))
+        self.assertEqual(self.checks["printedAfterSpace"], [])
+        self.assertIn("ГЛАВНОЕ МЕНЮ", "\n".join(self.checks["screenAfterSpace"]))
+
+    def test_a_window_smaller_than_the_screen_says_so_and_the_screen_comes_back(self):
+        small = " ".join(row.strip() for row in self.checks["smallScreen"])
+        self.assertIn("Окно терминала слишком мало: нужно 80×25, сейчас", small)
+        self.assertIn("Увеличьте окно.", small)
+        self.assertIn("ГЛАВНОЕ МЕНЮ", "\n".join(self.checks["screenAfterSmall"]))
+
+    def test_focus_storage_removal_and_no_errors(self):
+        self.assertTrue(self.checks["focused"])
+        self.assertEqual(set(self.checks["files"]), {RESULTS, "Noname.pcx", "Noname.png"})
+        self.assertEqual(self.checks["filesAfterRemove"], [])
+        self.assertEqual(self.checks["problems"], [])
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv[1])
+    SOURCE_DIR = os.path.abspath(sys.argv[2])
+    unittest.main(argv=sys.argv[:1], verbosity=2)
