@@ -14,7 +14,7 @@ namespace {
 // printf into a string of the size it needs.  glibc writes the exact decimal
 // expansion of a long double for any precision, which the rounding below
 // relies on.
-std::string PrintLongDouble(const char* format, int precision, Real value) {
+std::string PrintLongDouble(const char* format, int precision, long double value) {
   int n = std::snprintf(nullptr, 0, format, precision, value);
   if (n <= 0) return {};
   std::string out(static_cast<std::size_t>(n) + 1, '\0');

@@ -6,11 +6,20 @@
 #pragma once
 
 #include <array>
+#include <cfloat>
 #include <cstdint>
+
+#if LDBL_MANT_DIG > 64
+#include "core/extended_real.h"  // where long double is wider (WebAssembly)
+#endif
 
 namespace core {
 
+#if LDBL_MANT_DIG > 64
+using Real = ExtendedReal;
+#else
 using Real = long double;
+#endif
 
 // Largest magnitude a Real48 holds: (2 - 2^-39) * 2^126, about 1.7e38.
 inline constexpr Real kReal48Max = 0x1.fffffffffep+126L;

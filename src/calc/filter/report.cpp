@@ -159,7 +159,7 @@ Real TransferCoefficient(Real A0) { return std::exp(-A0 / 20 * std::log(10.0L));
 long long TablePointCount(Real Fstart, Real Fend, Real Fstep) {
   if (!(Fstep > 0)) return 1;
   // Far beyond any table: kept finite so that adding the two cannot overflow.
-  const Real steps = std::clamp((Fend - Fstart) / Fstep, -1e15L, 1e15L);
+  const Real steps = std::clamp<Real>((Fend - Fstart) / Fstep, -1e15L, 1e15L);
   return core::RoundHalfEven(steps) + 2;
 }
 

@@ -53,7 +53,7 @@ void LinkQuantities(FilterState& st, Real f, bool with_cs) {
     // c >= 1 by the triangle inequality; rounding must not take the root of
     // a negative number just above the pass band's edge.
     Real c2 = st.c * st.c - 1;
-    st.s = StoreReal48(std::sqrt(c2 > 0 ? c2 : 0));
+    st.s = StoreReal48(std::sqrt(c2 > 0 ? c2 : Real(0)));
   }
   const Real q1 = StoredQuotient(st.a + 1, st.b);
   const Real q2 = StoredQuotient(st.a - 1, st.b);
