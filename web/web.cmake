@@ -29,6 +29,9 @@ endforeach()
 # that cannot be run): catching them is on, in every object and at link time.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# printf writes long doubles in full (by default Emscripten's C library writes
+# them as doubles): the reports format the exact values.
+add_link_options(-sPRINTF_LONG_DOUBLE=1)
 
 add_library(tavik_lib STATIC ${TAVIK_SOURCES} ${TAVIK_WEB_SOURCES})
 target_include_directories(tavik_lib PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/web/src)

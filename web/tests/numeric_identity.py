@@ -224,7 +224,9 @@ def main():
             variant = {"calculation": "real-noise", "kind": kind}
             rows.append(("real noise, " + kind, cases(rng, count, variant, describe(dict(variant, transistor=kinds[kind][0][0])), kinds)))
         filter_ranges = describe({"calculation": "filter"})
-        rows.append(("filter", cases(rng, count, {"calculation": "filter"}, filter_ranges, kinds)))
+        # About half the random filter documents break a rule between fields
+        # (the sweep's start above its end, ...): enough are made for `count`.
+        rows.append(("filter", cases(rng, count * 5 // 2, {"calculation": "filter"}, filter_ranges, kinds)))
 
         total_same = total_differing = 0
         print("%-42s %8s %8s %8s" % ("calculation", "same", "differ", "refused"))
