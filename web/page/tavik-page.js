@@ -66,6 +66,7 @@
     // after the program has drawn its answer and waits again.
     performance.mark('tavik-key');
     keyPending = true;
+    wroteSinceKey = false;
     var chars = Array.from(data);
     for (var i = 0; i < chars.length; i += PIECE) post('K' + chars.slice(i, i + PIECE).join(''));
   });
@@ -262,15 +263,22 @@
   var wrote = false, readyDone = false;
   var plotShown = false;
 
+  // Key to repainted screen: measured when xterm.js has drawn the rows the
+  // program wrote for the key and the program waits again (or, for a key that
+  // drew nothing, at the second frame after it).
+  var wroteSinceKey = false;
+  function measureRepaint() {
+    if (!keyPending) return;
+    keyPending = false;
+    performance.measure('tavik-key-to-screen', 'tavik-key');
+  }
+  term.onRender(function () { if (wroteSinceKey && waiter && !queue.length) measureRepaint(); });
+
   // Who waits for the program to wait for a key with the screen drawn.
   var idleWaiters = [];
   function settleIdle() {
     term.write('', function () {
       if (!waiter || queue.length) return;
-      if (keyPending) {
-        keyPending = false;
-        requestAnimationFrame(function () { performance.measure('tavik-key-to-screen', 'tavik-key'); });
-      }
       var waiting = idleWaiters;
       idleWaiters = [];
       waiting.forEach(function (resolve) { resolve(); });
@@ -280,6 +288,7 @@
   var page = {
     write: function (text) {
       wrote = true;
+      wroteSinceKey = true;
       term.write(text);
     },
     nextEvent: function (wake) {
@@ -297,6 +306,7 @@
       } else {
         waiter = wake;
         settleIdle();
+        if (keyPending) requestAnimationFrame(function () { requestAnimationFrame(measureRepaint); });
       }
     },
     pollEvent: function () {
