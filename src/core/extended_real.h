@@ -98,6 +98,13 @@ class ExtendedReal {
   long double v_ = 0;
 };
 
+// Natural logarithm, exponential and cosine, accurate to about 110 bits
+// (extended_real.cpp): the C library's long double ones are double precision,
+// so these are also the program's logl, expl and cosl there.
+long double ExtendedLog(long double x);
+long double ExtendedExp(long double x);
+long double ExtendedCos(long double x);
+
 }  // namespace core
 
 // The library functions the program uses, for this type: the long double
@@ -110,11 +117,8 @@ namespace std {
   }
 TAVIK_EXTENDED_FUNCTION(sqrt)
 TAVIK_EXTENDED_FUNCTION(log)
-TAVIK_EXTENDED_FUNCTION(log10)
 TAVIK_EXTENDED_FUNCTION(exp)
 TAVIK_EXTENDED_FUNCTION(cos)
-TAVIK_EXTENDED_FUNCTION(sin)
-TAVIK_EXTENDED_FUNCTION(atan)
 TAVIK_EXTENDED_FUNCTION(fabs)
 TAVIK_EXTENDED_FUNCTION(abs)
 TAVIK_EXTENDED_FUNCTION(floor)
@@ -130,9 +134,6 @@ template <typename T>
   requires is_arithmetic_v<T>
 inline core::ExtendedReal fmod(core::ExtendedReal x, T y) {
   return fmod(x, core::ExtendedReal(y));
-}
-inline core::ExtendedReal pow(core::ExtendedReal x, core::ExtendedReal y) {
-  return core::ExtendedReal(::std::pow(static_cast<long double>(x), static_cast<long double>(y)));
 }
 inline core::ExtendedReal frexp(core::ExtendedReal x, int* e) {
   return core::ExtendedReal(::std::frexp(static_cast<long double>(x), e));
