@@ -15,9 +15,9 @@
 
 #include "batch/calculations.h"
 #include "batch/document.h"
-#include "calc/filter/pcx.h"
+#include "picture/pcx.h"
 #include "calc/filter/plot.h"
-#include "calc/filter/png_picture.h"
+#include "picture/png_picture.h"
 #include "core/cp866.h"
 #include "core/text_file.h"
 #include "platform/graphics_screen.h"
@@ -147,10 +147,10 @@ void SavePlot(const Options& options, const Outcome& filter) {
   const auto count = static_cast<std::int16_t>(
       std::min<std::size_t>(filter.response.size(), std::numeric_limits<std::int16_t>::max()));
   flt::PlotResponse(g, flt::kPlotX1, flt::kPlotY1, flt::kPlotX2, flt::kPlotY2, count, filter.response);
-  flt::PictureFailure failure;
+  picture::PictureFailure failure;
   const int result = options.picture == Picture::kPng
-                         ? flt::SavePng(g, options.plot, &failure)
-                         : flt::SavePcx(g, options.plot, 0, 0, static_cast<std::int16_t>(g.MaxX()),
+                         ? picture::SavePng(g, options.plot, &failure)
+                         : picture::SavePcx(g, options.plot, 0, 0, static_cast<std::int16_t>(g.MaxX()),
                                         static_cast<std::int16_t>(g.MaxY()), &failure);
   if (result != 0)
     throw BatchError("--plot " + options.plot + ": " + core::Cp866ToUtf8(failure.action) + ": " +

@@ -5,7 +5,7 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/choose.h"
 #include "core/cp866.h"
-#include "shell/data_files.h"
+#include "core/data_files.h"
 
 namespace batch {
 
@@ -28,7 +28,7 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 template <typename Parse>
 std::string CatalogueLine(const Fields& where, std::string_view file_name, std::string_view kind,
                           const std::string& name, Parse parse) {
-  const std::string path = shell::FindDataFile(file_name);
+  const std::string path = core::FindDataFile(file_name);
   const catalogue::CatalogueLines lines = catalogue::ReadCatalogue(path);
   const std::string wanted = Trimmed(name);
   const std::string shown = Quoted(core::Cp866ToUtf8(name));

@@ -5,7 +5,7 @@
 
 #include "core/cp866.h"
 #include "core/real48.h"
-#include "shell/data_files.h"
+#include "core/data_files.h"
 #include "tui/console.h"
 #include "tui/fields.h"
 #include "tui/menu.h"
@@ -133,7 +133,7 @@ std::string FitName(std::string_view name) {
 
 PickedLine PickCatalogueLine(std::string_view file_name, std::string_view header, int left) {
   PickedLine picked;
-  picked.lines = ReadCatalogue(shell::FindDataFile(file_name));
+  picked.lines = ReadCatalogue(core::FindDataFile(file_name));
   const int n = static_cast<int>(picked.lines.size());
   if (n == 0) return picked;
 

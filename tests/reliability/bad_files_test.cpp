@@ -23,8 +23,8 @@
 #include "core/cp866.h"
 #include "platform/headless_device.h"
 #include "platform/signal_cleanup.h"
-#include "shell/data_files.h"
-#include "shell/program.h"
+#include "core/data_files.h"
+#include "app/program.h"
 #include "shell/report.h"
 #include "support/session.h"
 #include "tui/console.h"
@@ -118,7 +118,7 @@ TEST(BadCatalogues, EachIsListedOrReplacedByTheFormAndTheProgramGoesOn) {
     std::string first_line;            // the list's first line as the cells must hold it
   };
   // Without a catalogue of its own the folder falls back on the installed one.
-  const fs::path installed = fs::path(shell::InstalledDataDir()) / "tavik_b.dat";
+  const fs::path installed = fs::path(core::InstalledDataDir()) / "tavik_b.dat";
   const bool has_installed = fs::is_regular_file(installed);
   const Case cases[] = {
       {"missing", std::nullopt, !has_installed, has_installed ? CrLfLines(ReadFile(installed)).at(0) : ""},
@@ -272,7 +272,7 @@ ProgramRun RunProgramWithHook(const Keys& keys, std::function<void()> action) {
   shell::Run() = shell::RunState{};
   ProgramRun run;
   try {
-    run.exit_code = shell::RunProgram();
+    run.exit_code = app::RunProgram();
   } catch (const platform::ScriptExhausted&) {
   }
   tui::AttachConsole(nullptr);

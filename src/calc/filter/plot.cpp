@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "calc/filter/pcx.h"
-#include "calc/filter/png_picture.h"
+#include "picture/pcx.h"
+#include "picture/png_picture.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
 #include "core/real48.h"
@@ -150,14 +150,14 @@ void ShowResponsePlot(const std::vector<ResponsePoint>& table, int count, const 
   // The pictures, while the plot is on the graphics screen.
   struct Picture {
     std::string name;
-    PictureFailure failure;
+    picture::PictureFailure failure;
     bool written = false;
   };
-  Picture pcx{PictureFileName(results_file_name, "pcx"), {}, false};
-  Picture png{PictureFileName(results_file_name, "png"), {}, false};
-  pcx.written = SavePcx(g, pcx.name, 0, 0, static_cast<std::int16_t>(g.MaxX()), static_cast<std::int16_t>(g.MaxY()),
+  Picture pcx{picture::PictureFileName(results_file_name, "pcx"), {}, false};
+  Picture png{picture::PictureFileName(results_file_name, "png"), {}, false};
+  pcx.written = picture::SavePcx(g, pcx.name, 0, 0, static_cast<std::int16_t>(g.MaxX()), static_cast<std::int16_t>(g.MaxY()),
                         &pcx.failure) == 0;
-  png.written = SavePng(g, png.name, &png.failure) == 0;
+  png.written = picture::SavePng(g, png.name, &png.failure) == 0;
 
   std::vector<std::string> saved;
   for (const Picture* p : {&pcx, &png})

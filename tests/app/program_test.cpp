@@ -1,4 +1,4 @@
-#include "shell/program.h"
+#include "app/program.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 using namespace testing_support;
 
 TEST(MainMenuItems, NineItemsOf24Characters) {
-  const auto& items = shell::MainMenuItems();
+  const auto& items = app::MainMenuItems();
   ASSERT_EQ(items.size(), 9u);
   for (const auto& item : items) EXPECT_EQ(item.size(), 24u) << core::Cp866ToUtf8(item);
   EXPECT_EQ(core::Cp866ToUtf8(items[8]), " Выход                  ");

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "calc/filter/pcx.h"
+#include "picture/pcx.h"
 #include "calc/filter/plot.h"
-#include "calc/filter/png_picture.h"
+#include "picture/png_picture.h"
 #include "support/session.h"
 
 namespace {
@@ -72,8 +72,8 @@ TEST(PictureFiles, DecodedByPillowEqualTheFramebuffer) {
   g.PutPixel(639, 0, 9);
   g.PutPixel(0, 479, 6);
 
-  ASSERT_EQ(calc::filter::SavePcx(g, "Noname.pcx", 0, 0, 639, 479), 0);
-  ASSERT_EQ(calc::filter::SavePng(g, "Noname.png"), 0);
+  ASSERT_EQ(picture::SavePcx(g, "Noname.pcx", 0, 0, 639, 479), 0);
+  ASSERT_EQ(picture::SavePng(g, "Noname.png"), 0);
   {
     std::ofstream raw("pixels.raw", std::ios::binary);
     raw.write(reinterpret_cast<const char*>(g.pixels.data()), static_cast<std::streamsize>(g.pixels.size()));
@@ -93,8 +93,8 @@ TEST(PictureFiles, DecodedByPillowEqualTheFramebuffer) {
 TEST(PictureFiles, PngThatCannotBeWritten) {
   testing_support::TempDir dir;
   platform::GraphicsScreen g;
-  calc::filter::PictureFailure failure;
-  EXPECT_EQ(calc::filter::SavePng(g, "no/such/folder/Noname.png", &failure), -1);
+  picture::PictureFailure failure;
+  EXPECT_EQ(picture::SavePng(g, "no/such/folder/Noname.png", &failure), -1);
   EXPECT_FALSE(failure.reason.empty());
 }
 

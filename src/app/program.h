@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace shell {
+namespace app {
 
 // The program's main(): command line, terminal, RunProgram; the exit code.
 int Main(int argc, char** argv);
@@ -21,4 +21,4 @@ void ShowAbout();
 // The nine items of the main menu, 24 characters each.
 const std::vector<std::string>& MainMenuItems();
 
-}  // namespace shell
+}  // namespace app

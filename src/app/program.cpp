@@ -1,4 +1,4 @@
-#include "shell/program.h"
+#include "app/program.h"
 
 #include <signal.h>
 
@@ -15,7 +15,7 @@
 #include "calc/yparams/run_yparameters.h"
 #include "core/cp866.h"
 #include "platform/terminal_device.h"
-#include "shell/data_files.h"
+#include "core/data_files.h"
 #include "shell/registration.h"
 #include "shell/report.h"
 #include "tui/console.h"
@@ -24,7 +24,7 @@
 #include "tui/print_dialog.h"
 #include "tui/window.h"
 
-namespace shell {
+namespace app {
 
 namespace {
 
@@ -96,16 +96,16 @@ int RunProgram() {
   tui::ClearWindow();
   PaintBackground();
   ShowAbout();
-  tui::ShowHelp(FindDataFile("tavik.hlp"));
+  tui::ShowHelp(core::FindDataFile("tavik.hlp"));
   PaintBackground();
-  RegisterUser();
+  shell::RegisterUser();
 
   while (true) {
     PaintBackground();
     tui::ModeChoicePrompt();
     switch (tui::MainMenu(10, 5, MainMenuItems())) {
       case kHelp:
-        tui::ShowHelp(FindDataFile("tavik.hlp"));
+        tui::ShowHelp(core::FindDataFile("tavik.hlp"));
         break;
       case kYParameters:
         calc::RunYParameters(true, LastYParameters, LastWorkingFrequency);
@@ -117,13 +117,13 @@ int RunProgram() {
         calc::RunRealNoiseFigure();
         break;
       case kFilter:
-        calc::filter::RunFilterCalculation(Run().ReportFileName);
+        calc::filter::RunFilterCalculation(shell::Run().ReportFileName);
         break;
       case kView:
-        tui::ShowTextFile(Run().ReportFileName, ResultsTitle());
+        tui::ShowTextFile(shell::Run().ReportFileName, shell::ResultsTitle());
         break;
       case kPrint:
-        tui::PrintReport(Run().ReportFileName);
+        tui::PrintReport(shell::Run().ReportFileName);
         break;
       case kAbout:
         ShowAbout();
@@ -229,7 +229,7 @@ std::string HelpText() {
       "\n"
       "Справочники tavik_b.dat, tavik_p.dat и помощь tavik.hlp берутся из текущего\n"
       "каталога, а если их там нет - из ";
-  text += InstalledDataDir();
+  text += core::InstalledDataDir();
   text +=
       ".\n"
       "Файл результатов, work.tmp и рисунки графика пишутся в текущий каталог.\n"
@@ -269,4 +269,4 @@ int Main(int argc, char** argv) {
   return code;
 }
 
-}  // namespace shell
+}  // namespace app

@@ -1,4 +1,4 @@
-#include "calc/filter/pcx.h"
+#include "picture/pcx.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include "core/cp866.h"
 #include "core/text_file.h"
 
-namespace calc::filter {
+namespace picture {
 
 namespace {
 
@@ -201,4 +201,4 @@ std::int16_t SavePcx(const platform::GraphicsScreen& screen, const std::string& 
   return -2;
 }
 
-}  // namespace calc::filter
+}  // namespace picture

@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "calc/filter/pcx.h"
+#include "picture/pcx.h"
 #include "platform/graphics_screen.h"
 
-namespace calc::filter {
+namespace picture {
 
 // Writes the whole screen to name.  0 on success; -1 when the file could not
 // be created or written, in which case the incomplete file is removed and
 // failure, when given, tells why.
 int SavePng(const platform::GraphicsScreen& screen, const std::string& name, PictureFailure* failure = nullptr);
 
-}  // namespace calc::filter
+}  // namespace picture

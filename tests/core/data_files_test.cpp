@@ -1,4 +1,4 @@
-#include "shell/data_files.h"
+#include "core/data_files.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +35,8 @@ TEST(FindDataFile, CurrentFolderFirstThenTheInstalledFolder) {
     if (c.folder_in_current) std::filesystem::create_directory(dir.path() / "tavik.hlp");
     if (c.installed) std::ofstream(installed / "tavik.hlp") << "installed";
     const std::string expected = c.expect_installed ? (installed / "tavik.hlp").string() : "tavik.hlp";
-    EXPECT_EQ(shell::FindDataFile("tavik.hlp", installed.string()), expected) << c.name;
-    EXPECT_EQ(shell::FindDataFile("tavik.hlp", installed.string() + "/"), expected) << c.name;
+    EXPECT_EQ(core::FindDataFile("tavik.hlp", installed.string()), expected) << c.name;
+    EXPECT_EQ(core::FindDataFile("tavik.hlp", installed.string() + "/"), expected) << c.name;
   }
 }
 

@@ -1,8 +1,8 @@
-#include "shell/data_files.h"
+#include "core/data_files.h"
 
 #include <sys/stat.h>
 
-namespace shell {
+namespace core {
 
 namespace {
 
@@ -28,4 +28,4 @@ std::string FindDataFile(std::string_view name, std::string_view installed_dir) 
   return IsDataFile(installed) ? installed : local;
 }
 
-}  // namespace shell
+}  // namespace core

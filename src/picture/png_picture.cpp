@@ -1,4 +1,4 @@
-#include "calc/filter/png_picture.h"
+#include "picture/png_picture.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include "core/cp866.h"
 #include "core/text_file.h"
 
-namespace calc::filter {
+namespace picture {
 
 namespace {
 
@@ -171,4 +171,4 @@ int SavePng(const platform::GraphicsScreen& screen, const std::string& name, Pic
   return -1;
 }
 
-}  // namespace calc::filter
+}  // namespace picture

@@ -12,7 +12,7 @@
 
 #include "platform/graphics_screen.h"
 
-namespace calc::filter {
+namespace picture {
 
 // A picture's file name: the results file's name with its last three
 // characters replaced by extension ("pcx", "png"); a name shorter than three
@@ -81,4 +81,4 @@ void EncodePcxPicture(const platform::GraphicsScreen& screen, int x1, int y1, in
 std::int16_t SavePcx(const platform::GraphicsScreen& screen, const std::string& name, std::int16_t x1,
                      std::int16_t y1, std::int16_t x2, std::int16_t y2, PictureFailure* failure = nullptr);
 
-}  // namespace calc::filter
+}  // namespace picture

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "calc/filter/pcx.h"
+#include "picture/pcx.h"
 #include "core/cp866.h"
 #include "platform/graphics_screen.h"
 #include "support/file_size_limit.h"
@@ -16,7 +16,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using calc::filter::PcxOutput;
+using picture::PcxOutput;
 using platform::GraphicsScreen;
 
 Bytes Repeat(std::initializer_list<std::uint8_t> pattern, int times) {
@@ -49,7 +49,7 @@ struct Recorder {
 Bytes ScanLine(const std::function<void(GraphicsScreen&)>& draw, int x1, int x2) {
   GraphicsScreen g;
   draw(g);
-  const int bpl = calc::filter::PcxBytesPerPlane(x1, x2);
+  const int bpl = picture::PcxBytesPerPlane(x1, x2);
   Bytes line(4 * static_cast<std::size_t>(bpl));
   g.ReadRowPlanes(0, x1, x2, bpl, line.data());
   return line;
@@ -102,7 +102,7 @@ TEST(PcxEncoding, RunLengthCases) {
     Recorder first;
     {
       PcxOutput out = first.Output();
-      calc::filter::EncodePcxScanLine(c.line.data(), c.line.size(), out);
+      picture::EncodePcxScanLine(c.line.data(), c.line.size(), out);
       out.Finish();
     }
     if (!c.expected.empty()) {
@@ -110,7 +110,7 @@ TEST(PcxEncoding, RunLengthCases) {
     }
     Recorder all;
     PcxOutput out = all.Output();
-    for (int i = 0; i < c.repeat; ++i) calc::filter::EncodePcxScanLine(c.line.data(), c.line.size(), out);
+    for (int i = 0; i < c.repeat; ++i) picture::EncodePcxScanLine(c.line.data(), c.line.size(), out);
     out.Finish();
     if (!c.blocks.empty()) {
       EXPECT_EQ(all.blocks, c.blocks);
@@ -120,9 +120,9 @@ TEST(PcxEncoding, RunLengthCases) {
   // The 4097-byte case: a block of 4096 first, then the single byte left.
   Recorder over;
   PcxOutput out = over.Output();
-  for (int i = 0; i < 64; ++i) calc::filter::EncodePcxScanLine(alternating.data(), alternating.size(), out);
+  for (int i = 0; i < 64; ++i) picture::EncodePcxScanLine(alternating.data(), alternating.size(), out);
   const Bytes one{0x42};
-  calc::filter::EncodePcxScanLine(one.data(), one.size(), out);
+  picture::EncodePcxScanLine(one.data(), one.size(), out);
   out.Finish();
   EXPECT_EQ(over.blocks, (std::vector<std::size_t>{4096, 1}));
 }
@@ -133,14 +133,14 @@ TEST(PcxEncoding, RunsNeverCrossScanLines) {
   g.Fill(0, 0, 639, 1, 15);
   Recorder r;
   PcxOutput out = r.Output();
-  calc::filter::EncodePcxPicture(g, 0, 0, 639, 1, out);
+  picture::EncodePcxPicture(g, 0, 0, 639, 1, out);
   out.Finish();
   const Bytes row = Repeat({0xFF, 0xFF}, 5) + Bytes{0xC5, 0xFF};
   EXPECT_EQ(r.bytes, row + row);
 }
 
 TEST(PcxHeader, FullScreenBytes) {
-  const auto h = calc::filter::PcxHeader(0, 0, 639, 479);
+  const auto h = picture::PcxHeader(0, 0, 639, 479);
   const Bytes expected_start = {10, 5, 1, 1, 0, 0, 0, 0, 0x7F, 0x02, 0xDF, 0x01, 0x80, 0x02, 0x5E, 0x01};
   EXPECT_EQ(Bytes(h.begin(), h.begin() + 16), expected_start);
   const Bytes palette = {0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA,
@@ -162,7 +162,7 @@ TEST(PcxHeader, CornersAndRoundedUpBytesPerPlane) {
   };
   const Case cases[] = {{3, 7, 12, 9, 2}, {0, 0, 7, 0, 1}, {0, 0, 8, 0, 2}, {100, 200, 100, 200, 1}};
   for (const Case& c : cases) {
-    const auto h = calc::filter::PcxHeader(c.x1, c.y1, c.x2, c.y2);
+    const auto h = picture::PcxHeader(c.x1, c.y1, c.x2, c.y2);
     EXPECT_EQ(h[4] | (h[5] << 8), c.x1);
     EXPECT_EQ(h[6] | (h[7] << 8), c.y1);
     EXPECT_EQ(h[8] | (h[9] << 8), c.x2);
@@ -186,7 +186,7 @@ TEST(PictureFileName, LastThreeCharactersReplaced) {
       {"отч", "pcx", "pcx"},     // three characters in six bytes
       {"xотч", "pcx", "xpcx"},
   };
-  for (const Case& c : cases) EXPECT_EQ(calc::filter::PictureFileName(c.results, c.extension), c.expected) << c.results;
+  for (const Case& c : cases) EXPECT_EQ(picture::PictureFileName(c.results, c.extension), c.expected) << c.results;
 }
 
 std::string Contents(const std::string& name) {
@@ -204,24 +204,24 @@ TEST(SavePcx, FileIsHeaderThenScanLines) {
   testing_support::TempDir dir;
   GraphicsScreen g;
   g.Fill(0, 0, 639, 479, 15);
-  ASSERT_EQ(calc::filter::SavePcx(g, "Noname.pcx", 0, 0, 639, 479), 0);
+  ASSERT_EQ(picture::SavePcx(g, "Noname.pcx", 0, 0, 639, 479), 0);
   const std::string file = Contents("Noname.pcx");
-  const auto header = calc::filter::PcxHeader(0, 0, 639, 479);
+  const auto header = picture::PcxHeader(0, 0, 639, 479);
   ASSERT_EQ(file.size(), 128u + 480u * 12u);
   EXPECT_EQ(file.substr(0, 128), std::string(header.begin(), header.end()));
   EXPECT_EQ(file.substr(128, 12), "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xC5\xFF");
 
   // A later run overwrites the picture.
   g.Fill(0, 0, 639, 479, 0);
-  ASSERT_EQ(calc::filter::SavePcx(g, "Noname.pcx", 0, 0, 639, 479), 0);
+  ASSERT_EQ(picture::SavePcx(g, "Noname.pcx", 0, 0, 639, 479), 0);
   EXPECT_EQ(Contents("Noname.pcx").substr(128, 2), std::string("\xFF\x00", 2));
 }
 
 TEST(SavePcx, FileThatCannotBeCreated) {
   testing_support::TempDir dir;
   GraphicsScreen g;
-  calc::filter::PictureFailure failure;
-  EXPECT_EQ(calc::filter::SavePcx(g, "no/such/folder/Noname.pcx", 0, 0, 639, 479, &failure), -1);
+  picture::PictureFailure failure;
+  EXPECT_EQ(picture::SavePcx(g, "no/such/folder/Noname.pcx", 0, 0, 639, 479, &failure), -1);
   EXPECT_EQ(failure.action, std::string("Не удалось создать файл"_cp));
   EXPECT_FALSE(failure.reason.empty());
 }
@@ -245,11 +245,11 @@ TEST(SavePcx, FailedWritesRemoveTheIncompleteFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dir.Write("Noname.pcx", "an older picture");
-    calc::filter::PictureFailure failure;
+    picture::PictureFailure failure;
     std::int16_t result;
     {
       FileSizeLimit limit(c.limit);
-      result = calc::filter::SavePcx(g, "Noname.pcx", 0, 0, 639, 479, &failure);
+      result = picture::SavePcx(g, "Noname.pcx", 0, 0, 639, 479, &failure);
     }
     EXPECT_EQ(result, c.result);
     EXPECT_FALSE(dir.Exists("Noname.pcx"));

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
+namespace core {
 
 // The path to open for the data file `name`: name itself when the current
 // folder holds such a file, else the installed copy when there is one, else
@@ -18,4 +18,4 @@ std::string FindDataFile(std::string_view name, std::string_view installed_dir);
 // The folder the data files are installed in.
 std::string_view InstalledDataDir();
 
-}  // namespace shell
+}  // namespace core
