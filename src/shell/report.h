@@ -12,9 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/report.h"
+
 namespace shell {
 
-using Lines = std::vector<std::string>;
+using Lines = core::Lines;
 
 struct RunState {
   // The results file as the file system names it: the base name typed at
