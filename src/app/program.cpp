@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "batch/batch.h"
-#include "calc/allowable_noise/allowable_noise.h"
-#include "calc/real_noise/real_noise.h"
+#include "calc/allowable_noise/allowable_noise_dialogue.h"
+#include "calc/real_noise/real_noise_dialogue.h"
 #include "calc/filter/filter_entry.h"
-#include "calc/yparams/run_yparameters.h"
+#include "calc/yparams/yparams_dialogue.h"
 #include "core/cp866.h"
 #include "platform/terminal_device.h"
 #include "core/data_files.h"

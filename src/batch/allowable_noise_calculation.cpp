@@ -4,12 +4,18 @@
 #include "batch/calculation_support.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <cmath>
 #include <optional>
 
 #include "batch/transistors.h"
-#include "calc/allowable_noise/allowable_noise.h"
-#include "calc/yparams/run_yparameters.h"
+#include "calc/allowable_noise/allowable_noise_form.h"
+#include "calc/allowable_noise/allowable_noise_model.h"
+#include "calc/allowable_noise/allowable_noise_report.h"
+#include "calc/yparams/yparams_form.h"
 #include "calc/yparams/yparams_model.h"
 #include "catalogue/transistor.h"
 #include "core/cp866.h"
@@ -18,107 +24,62 @@ namespace batch {
 
 using catalogue::BipolarTransistor;
 using catalogue::FieldEffectTransistor;
-using core::StoreReal48;
+
+// The working frequency of the transistor loading a magnetic antenna, in an
+// FM receiver, where the form of the case has no working frequency of its own.
+constexpr std::string_view kTransistorFrequencySymbol = "f";
 
 namespace {
 
-using calc::AllowableNoiseInput;
-
-// A form field's symbol and units; a magnetic antenna (cases 5, 6) takes the
-// field strength in place of the EMF.
-InputName NameOf(AllowableNoiseInput input, calc::ReceiverCase c) {
-  const bool magnetic = c == 5 || c == 6;
-  switch (input) {
-    case AllowableNoiseInput::Ea: return magnetic ? InputName{"Ea", "µV/m", "V/m"} : InputName{"Ea", "µV", "V"};
-    case AllowableNoiseInput::Pc: return {"Pc", "pW", "W"};
-    case AllowableNoiseInput::rA: return {"rA", "Ω", "Ω"};
-    case AllowableNoiseInput::D: return {"D", "", ""};
-    case AllowableNoiseInput::Fv: return {"Fv", "kHz", "Hz"};
-    case AllowableNoiseInput::M: return {"M", "", ""};
-    case AllowableNoiseInput::f: return {"f", "MHz", "Hz"};
-    case AllowableNoiseInput::Hd: return {"Hd", "m", "m"};
-    case AllowableNoiseInput::N: return {"N", "", ""};
-    case AllowableNoiseInput::d0: return {"d0", "", ""};
-    case AllowableNoiseInput::Ck: return {"Ck", "pF", "F"};
-  }
-  return {"?", "", ""};
-}
-
-Real& Target(calc::AllowableNoiseInputs& in, AllowableNoiseInput input) {
-  switch (input) {
-    case AllowableNoiseInput::Ea: return in.Ea;
-    case AllowableNoiseInput::Pc: return in.Pc;
-    case AllowableNoiseInput::rA: return in.rA;
-    case AllowableNoiseInput::D: return in.D;
-    case AllowableNoiseInput::Fv: return in.Fv;
-    case AllowableNoiseInput::M: return in.M;
-    case AllowableNoiseInput::f: return in.f;
-    case AllowableNoiseInput::Hd: return in.Hd;
-    case AllowableNoiseInput::N: return in.N;
-    case AllowableNoiseInput::d0: return in.d0;
-    case AllowableNoiseInput::Ck: return in.Ck;
-  }
-  return in.Ea;
-}
-
-RealField DocumentField(const calc::AllowableNoiseField& field, calc::ReceiverCase c) {
-  return {NameOf(field.input, c).symbol, NameOf(field.input, c).entry_unit,
-          core::FieldRange{field.min, field.max, field.default_value, field.above_min}};
+// The position of a document's choice in its list, 1-based as the dialogue's
+// lists count.
+template <std::size_t N>
+int Position(const std::string& choice, const std::array<std::string_view, N>& names) {
+  return static_cast<int>(std::find(names.begin(), names.end(), choice) - names.begin()) + 1;
 }
 
 }  // namespace
 
 Outcome RunAllowableNoise(const Fields& f) {
-  const std::string antenna = ReadChoice(f, "antenna", {"unmatched", "matched", "magnetic"});
-  const std::string modulation = ReadChoice(f, "modulation", {"FM", "AM"});
-  const calc::ReceiverCase c = calc::ReceiverCaseOf(
-      antenna == "unmatched" ? calc::AntennaKind::Unmatched
-      : antenna == "matched" ? calc::AntennaKind::Matched
-                             : calc::AntennaKind::Magnetic,
-      modulation == "FM" ? calc::ModulationKind::FM : calc::ModulationKind::AM);
-  const bool matched = c == 2 || c == 4, magnetic = c == 5 || c == 6;
+  const std::string antenna = ReadChoice(f, "antenna", {calc::kAntennaNames[0], calc::kAntennaNames[1], calc::kAntennaNames[2]});
+  const std::string modulation = ReadChoice(f, "modulation", {calc::kModulationNames[0], calc::kModulationNames[1]});
+  const calc::ReceiverCase c =
+      calc::ReceiverCaseOf(static_cast<calc::AntennaKind>(Position(antenna, calc::kAntennaNames)),
+                           static_cast<calc::ModulationKind>(Position(modulation, calc::kModulationNames)));
+  const bool matched = calc::IsMatched(c), magnetic = calc::IsMagnetic(c);
   const auto form = calc::AllowableNoiseForm(c);
 
   std::vector<std::string_view> known = Known({"antenna", "modulation"});
-  for (const auto& field : form) known.push_back(NameOf(field.input, c).symbol);
+  for (const auto& field : form) known.push_back(field.symbol);
   if (magnetic) known.insert(known.end(), {"kind", "transistor"});
-  if (c == 6) known.push_back("f");
+  if (c == calc::ReceiverCase::FmMagnetic) known.push_back(kTransistorFrequencySymbol);
   CheckKnownFields(f, known);
 
+  // The fields in the form's order, each echoed as given and converted to SI.
   calc::AllowableNoiseInputs in;
-  in.Ta = calc::kAmbientTemperature;
   OutJson inputs = OutJson::object();
-  // The fields in the form's order, each converted to SI at once.
-  for (std::size_t i = 0; i < form.size(); ++i) {
-    const calc::AllowableNoiseField& field = form[i];
-    RealField entry = DocumentField(field, c);
-    if (field.input == AllowableNoiseInput::f) {
-      // The working frequency of case 5 is also the transistor's: the
-      // Y-parameter form takes it as well, so it must suit both.
-      entry.range.min = std::max(entry.range.min, calc::kWorkingFrequencyMinMHz);
-      entry.range.max = std::min(entry.range.max, calc::kWorkingFrequencyMaxMHz);
+  Real typed_power = 0;
+  const auto ask = [&](const calc::AllowableNoiseField& field) {
+    RealField entry{field.symbol, field.unit, field.range};
+    if (field.value == &calc::AllowableNoiseInputs::f) {
+      // The working frequency of an AM receiver with a magnetic antenna is
+      // also the transistor's: the Y-parameter form takes it as well, so it
+      // must suit both.
+      entry.range.min = std::max(entry.range.min, calc::kWorkingFrequencyRange.min);
+      entry.range.max = std::min(entry.range.max, calc::kWorkingFrequencyRange.max);
     }
     const Real typed = ReadReal(f, entry);
     EchoInput(inputs, entry, typed);
-    Target(in, field.input) = StoreReal48(typed * field.to_si);
-    if (matched && field.input == AllowableNoiseInput::Pc) {
-      // A matched antenna: its signal as a power, or as an EMF when the power is 0.
-      in.rA = calc::kMatchedAntennaResistance;
-      const calc::AllowableNoiseField& emf = form[++i];
-      const RealField emf_field = DocumentField(emf, c);
-      if (in.Pc == 0) {
-        const Real emf_typed = ReadReal(f, emf_field);
-        EchoInput(inputs, emf_field, emf_typed);
-        in.Ea = StoreReal48(emf_typed * emf.to_si);
-        in.Pc = calc::MatchedAntennaPower(in.Ea);
-      } else {
-        if (Find(f, emf_field.name) != nullptr)
-          Fail(f, "Ea is taken only when the power is given as \"Pc\": 0; here Pc = " + NumberText(typed) +
-                      " pW gives the EMF");
-        in.Ea = StoreReal48(calc::MatchedAntennaEmfMicrovolts(in.Pc) * emf.to_si);
-      }
-    }
-  }
+    if (field.value == &calc::AllowableNoiseInputs::Pc) typed_power = typed;
+    return typed;
+  };
+  // A matched antenna given a power: the EMF follows from it and is not taken.
+  const auto computed = [&](const calc::AllowableNoiseField& emf, Real) {
+    if (Find(f, emf.symbol) != nullptr)
+      Fail(f, std::string(emf.symbol) + " is taken only when the power is given as \"Pc\": 0; here Pc = " +
+                  NumberText(typed_power) + " pW gives the EMF");
+  };
+  calc::FillAllowableNoiseInputs(c, in, ask, computed);
 
   // A magnetic antenna is loaded by the first transistor: its input
   // conductance at the working frequency.
@@ -128,13 +89,14 @@ Outcome RunAllowableNoise(const Fields& f) {
   if (magnetic) {
     const TransistorKind kind = ReadKind(f);
     Real F = in.f;
-    if (c == 6) {
-      const RealField field{"f", "MHz",
-                            {calc::kWorkingFrequencyMinMHz, calc::kWorkingFrequencyMaxMHz,
-                             calc::kDefaultWorkingFrequencyMHz}};
+    if (c == calc::ReceiverCase::FmMagnetic) {
+      // The transistor's working frequency, which the dialogue asks in the
+      // Y-parameter form.
+      const auto& form_field = calc::kBipolarYForm.frequency;
+      const RealField field{kTransistorFrequencySymbol, form_field.unit, form_field.range};
       const Real mhz = ReadReal(f, field);
       EchoInput(inputs, field, mhz);
-      F = MegahertzToHertz(mhz);
+      F = form_field.Working(mhz);
     }
     if (kind == TransistorKind::kBipolar) {
       const BipolarTransistor t = ReadBipolarTransistor(f, transistor);
@@ -159,16 +121,13 @@ Outcome RunAllowableNoise(const Fields& f) {
 
   Outcome out;
   const std::string title = calc::CaseTitle(c);
-  out.report = calc::WriteAllowableNoiseReport(c, title, in, r).file_version;
+  out.report = calc::WriteAllowableNoiseReport(c, in, r).file;
   OutJson results = OutJson::object();
   results["title"] = core::Cp866ToUtf8(title);
-  for (const auto& field : form) {
-    const InputName name = NameOf(field.input, c);
-    results[std::string(name.symbol)] = Quantity(Target(in, field.input), name.si_unit);
-  }
+  for (const auto& field : form) results[std::string(field.symbol)] = Quantity(in.*field.value, field.working_unit);
   // Besides the case's own fields: the power of an unmatched antenna, the
   // fixed resistance of a matched one, the transistor's working point.
-  if (c == 1 || c == 3) results["Pc"] = Quantity(in.Pc, "W");
+  if (calc::IsUnmatched(c)) results["Pc"] = Quantity(in.Pc, "W");
   if (matched) results["rA"] = Quantity(in.rA, "Ω");
   if (magnetic) {
     results["f"] = Quantity(in.f, "Hz");
@@ -186,7 +145,7 @@ Outcome RunAllowableNoise(const Fields& f) {
   }
   out.json["antenna"] = antenna;
   out.json["modulation"] = modulation;
-  out.json["case"] = c;
+  out.json["case"] = static_cast<int>(c);
   if (magnetic) out.json["kind"] = out_kind;
   out.json["inputs"] = inputs;
   if (magnetic) out.json["transistor"] = transistor;

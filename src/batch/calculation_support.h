@@ -12,14 +12,6 @@
 
 namespace batch {
 
-// A form field's symbol, the unit it is typed in and its SI unit.
-struct InputName {
-  std::string_view symbol, entry_unit, si_unit;
-};
-
-// A working frequency typed in MHz, in Hz as the forms store it.
-Real MegahertzToHertz(Real mhz);
-
 // Lines of the program's own messages (CP866) as one text.
 std::string MessageText(const std::vector<std::string>& lines);
 

@@ -9,9 +9,6 @@ namespace batch {
 
 using core::StoreReal48;
 
-// A working frequency typed in MHz, in Hz as the forms store it.
-Real MegahertzToHertz(Real mhz) { return StoreReal48(mhz * 1e6L); }
-
 // Lines of the program's own messages (CP866) as one text.
 std::string MessageText(const std::vector<std::string>& lines) {
   std::string text;

@@ -3,14 +3,13 @@
 
 #include "batch/calculation_support.h"
 
-#include <algorithm>
-#include <cmath>
-#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "batch/transistors.h"
-#include "calc/real_noise/real_noise.h"
-#include "calc/yparams/run_yparameters.h"
-#include "calc/yparams/yparams_model.h"
+#include "calc/real_noise/real_noise_form.h"
+#include "calc/real_noise/real_noise_model.h"
+#include "calc/real_noise/real_noise_report.h"
 #include "catalogue/transistor.h"
 #include "core/cp866.h"
 
@@ -18,33 +17,28 @@ namespace batch {
 
 using catalogue::BipolarTransistor;
 using catalogue::FieldEffectTransistor;
-using core::StoreReal48;
 
 Outcome RunRealNoise(const Fields& f) {
+  // The fields known are those of the kind's form; a kind that is not one of
+  // the two is told by ReadKind below.
   const Json* kind_field = Find(f, "kind");
   const bool bipolar_stage = kind_field == nullptr || !kind_field->is_string() || *kind_field != "field-effect";
-  CheckKnownFields(f, bipolar_stage ? Known({"kind", "M", "N", "G_i", "Go", "F", "I_k", "transistor"})
-                                    : Known({"kind", "M", "N", "G_i", "Go", "F", "transistor"}));
+  const auto form = bipolar_stage ? calc::BipolarRealNoiseForm() : calc::FieldEffectRealNoiseForm();
+  std::vector<std::string_view> known = Known({"kind"});
+  for (const calc::RealNoiseField& field : form) known.push_back(field.symbol);
+  known.push_back("transistor");
+  CheckKnownFields(f, known);
   const TransistorKind kind = ReadKind(f);
-  // The form's fields in its order: M, N, Gи, Go, F, and Iк for a bipolar stage.
-  constexpr InputName kNames[] = {{"M", "", ""}, {"N", "", ""}, {"G_i", "S", "S"},
-                                  {"Go", "S", "S"}, {"F", "MHz", "Hz"}, {"I_k", "mA", "mA"}};
-  const auto form = kind == TransistorKind::kBipolar ? calc::BipolarRealNoiseForm() : calc::FieldEffectRealNoiseForm();
-  std::vector<Real> values;
-  OutJson inputs = OutJson::object();
-  for (std::size_t i = 0; i < form.size(); ++i) {
-    const RealField field{kNames[i].symbol, kNames[i].entry_unit,
-                          {form[i].min, form[i].max, form[i].default_value}};
-    values.push_back(ReadReal(f, field));
-    EchoInput(inputs, field, values.back());
-  }
+
+  // The form's fields in its order, each echoed as given.
   calc::RealNoiseInputs in;
-  in.M = values[0];
-  in.N = values[1];
-  in.G_i = values[2];
-  in.Go = values[3];
-  in.F = MegahertzToHertz(values[4]);
-  if (kind == TransistorKind::kBipolar) in.I_k = values[5];
+  OutJson inputs = OutJson::object();
+  for (const calc::RealNoiseField& field : form) {
+    const RealField entry{field.symbol, field.unit, field.range};
+    const Real typed = ReadReal(f, entry);
+    EchoInput(inputs, entry, typed);
+    in.*field.value = field.Working(typed);
+  }
 
   Outcome out;
   OutJson transistor;
@@ -54,7 +48,7 @@ Outcome RunRealNoise(const Fields& f) {
     const BipolarTransistor t = ReadBipolarTransistor(f, transistor);
     const calc::BipolarNoiseResults n = calc::ComputeBipolarNoiseFigures(in, t);
     if (!n.impossible.empty()) FailImpossible(f, t.name, n.impossible);
-    out.report = calc::WriteBipolarNoiseReport(in, t, n).file_version;
+    out.report = calc::WriteBipolarNoiseReport(in, t, n).file;
     using Status = calc::BipolarNoiseResults::K0Status;
     if (n.K0_status == Status::kComputed) {
       r["K0"] = Quantity(n.K0, "");
@@ -92,7 +86,7 @@ Outcome RunRealNoise(const Fields& f) {
     const FieldEffectTransistor t = ReadFieldEffectTransistor(f, transistor);
     const calc::FieldEffectNoiseResults n = calc::ComputeFieldEffectNoiseFigures(in, t);
     if (!n.impossible.empty()) FailImpossible(f, t.name, n.impossible);
-    out.report = calc::WriteFieldEffectNoiseReport(in, t, n).file_version;
+    out.report = calc::WriteFieldEffectNoiseReport(in, t, n).file;
     for (const auto& [name, value] : std::initializer_list<std::pair<const char*, Real>>{
              {"K0", n.K0}, {"K1", n.K1}, {"N1", n.N1}, {"M1", n.M1}, {"K2", n.K2}, {"N2", n.N2}, {"M2", n.M2}})
       r[name] = Quantity(value, "");

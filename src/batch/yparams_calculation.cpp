@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "batch/transistors.h"
-#include "calc/yparams/run_yparameters.h"
+#include "calc/yparams/yparams_form.h"
 #include "calc/yparams/yparams_model.h"
 #include "calc/yparams/yparams_report.h"
 #include "catalogue/transistor.h"
@@ -29,23 +29,24 @@ struct Frequencies {
 };
 
 Frequencies ReadFrequencies(const Fields& f, OutJson& inputs) {
-  const core::FieldRange range{calc::kWorkingFrequencyMinMHz, calc::kWorkingFrequencyMaxMHz,
-                               calc::kDefaultWorkingFrequencyMHz};
+  // The form's one field; a sweep's ends take the same range.
+  const auto& form = calc::kBipolarYForm.frequency;
+  const core::FieldRange& range = form.range;
   Frequencies out;
-  const Json* value = Find(f, "F");
+  const Json* value = Find(f, form.symbol);
   if (!IsSweep(value)) {
-    const RealField field{"F", "MHz", range};
+    const RealField field{form.symbol, form.unit, range};
     out.mhz.push_back(ReadReal(f, field));
     EchoInput(inputs, field, out.mhz.back());
     return out;
   }
   out.sweep = true;
-  const Fields s = ObjectFields(*value, f.where + ", F");
+  const Fields s = ObjectFields(*value, f.where + ", " + std::string(form.symbol));
   CheckKnownFields(s, {"from", "to", "step"});
   for (std::string_view name : {"from", "to", "step"})
     if (Find(s, name) == nullptr) Fail(s, "the field \"" + std::string(name) + "\" of the sweep is missing");
-  const RealField from_field{"from", "MHz", range}, to_field{"to", "MHz", range};
-  const RealField step_field{"step", "MHz", {0, calc::kWorkingFrequencyMaxMHz, 0, true}};
+  const RealField from_field{"from", form.unit, range}, to_field{"to", form.unit, range};
+  const RealField step_field{"step", form.unit, {0, range.max, 0, true}};
   const Real from = ReadReal(s, from_field), to = ReadReal(s, to_field), step = ReadReal(s, step_field);
   if (to < from) Fail(s, "to = " + NumberText(to) + " MHz is below from = " + NumberText(from) + " MHz");
   // The grid is laid out from the numbers as written, in extended precision,
@@ -63,10 +64,10 @@ Frequencies ReadFrequencies(const Fields& f, OutJson& inputs) {
     out.mhz.push_back(mhz);
   }
   OutJson sweep = OutJson::object();
-  sweep["from"] = Quantity(from, "MHz");
-  sweep["to"] = Quantity(to, "MHz");
-  sweep["step"] = Quantity(step, "MHz");
-  inputs["F"] = sweep;
+  sweep["from"] = Quantity(from, form.unit);
+  sweep["to"] = Quantity(to, form.unit);
+  sweep["step"] = Quantity(step, form.unit);
+  inputs[std::string(form.symbol)] = sweep;
   return out;
 }
 
@@ -124,7 +125,7 @@ Outcome RunYParameters(const Fields& f) {
   OutJson results = OutJson::array();
   std::vector<SweepPoint> points;
   for (Real mhz : frequencies.mhz) {
-    const Real F = MegahertzToHertz(mhz);
+    const Real F = calc::kBipolarYForm.frequency.Working(mhz);
     calc::YParameters y;
     OutJson r;
     if (kind == TransistorKind::kBipolar) {

@@ -14,10 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "calc/allowable_noise/allowable_noise.h"
+#include "calc/allowable_noise/allowable_noise_dialogue.h"
+#include "calc/allowable_noise/allowable_noise_form.h"
+#include "calc/allowable_noise/allowable_noise_model.h"
+#include "calc/allowable_noise/allowable_noise_report.h"
 #include "calc/filter/filter_entry.h"
-#include "calc/real_noise/real_noise.h"
-#include "calc/yparams/run_yparameters.h"
+#include "calc/real_noise/real_noise_dialogue.h"
+#include "calc/real_noise/real_noise_form.h"
+#include "calc/real_noise/real_noise_model.h"
+#include "calc/real_noise/real_noise_report.h"
+#include "calc/yparams/yparams_dialogue.h"
 #include "calc/yparams/yparams_model.h"
 #include "catalogue/catalogue_file.h"
 #include "core/cp866.h"

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "calc/real_noise/real_noise.h"
+#include "calc/real_noise/real_noise_dialogue.h"
+#include "calc/real_noise/real_noise_form.h"
+#include "calc/real_noise/real_noise_model.h"
+#include "calc/real_noise/real_noise_report.h"
 #include "catalogue/catalogue_file.h"
 #include "core/cp866.h"
 #include "core/real48.h"
@@ -64,12 +67,12 @@ calc::RealNoiseInputs Stage(Real M, Real N, Real G_i, Real Go, Real F_MHz, Real 
 }
 
 std::string BipolarFileVersion(const calc::RealNoiseInputs& in, const catalogue::BipolarTransistor& t) {
-  return Bytes(calc::WriteBipolarNoiseReport(in, t, calc::ComputeBipolarNoiseFigures(in, t)).file_version);
+  return Bytes(calc::WriteBipolarNoiseReport(in, t, calc::ComputeBipolarNoiseFigures(in, t)).file);
 }
 
 std::string FieldEffectFileVersion(const calc::RealNoiseInputs& in, const catalogue::FieldEffectTransistor& t) {
   return Bytes(
-      calc::WriteFieldEffectNoiseReport(in, t, calc::ComputeFieldEffectNoiseFigures(in, t)).file_version);
+      calc::WriteFieldEffectNoiseReport(in, t, calc::ComputeFieldEffectNoiseFigures(in, t)).file);
 }
 
 const Keys kBipolar = Enter();

@@ -1,4 +1,4 @@
-#include "calc/yparams/run_yparameters.h"
+#include "calc/yparams/yparams_dialogue.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ TEST(RunYParameters, BipolarFormDefaultsReportShownThenAppended) {
   t.name = "Неизвес. "_cp, t.type = "n-p-n", t.h21 = 100, t.f_gr = 1e9L;
   t.t_k = core::StoreReal48(5e-12L), t.C_k = core::StoreReal48(5e-12L), t.I_k = 5, t.w = 1;
   EXPECT_TRUE(Same(y, calc::ComputeBipolarModel(t, 1e7L).y));
-  const calc::YReport report = calc::WriteBipolarYReport(y, 1e7L, t);
+  const core::Report report = calc::WriteBipolarYReport(y, 1e7L, t);
   EXPECT_EQ(w.dir.Read("test.res"), kHeader + Bytes(report.file));
   EXPECT_FALSE(w.dir.Exists("work.tmp"));
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "calc/real_noise/real_noise.h"
+#include "calc/real_noise/real_noise_report.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
 
@@ -16,19 +16,19 @@ using core::FormatReal;
 
 // One line in both versions: the screen and the file text, each followed by
 // its value as that version writes it.
-void Add(NoiseReport& r, std::string_view screen_text, std::string_view file_text,
+void Add(core::Report& r, std::string_view screen_text, std::string_view file_text,
          const std::string& screen_value, const std::string& file_value) {
-  r.screen_version.push_back(std::string(screen_text) + screen_value);
-  r.file_version.push_back(std::string(file_text) + file_value);
+  r.screen.push_back(std::string(screen_text) + screen_value);
+  r.file.push_back(std::string(file_text) + file_value);
 }
 
 // A line of text only.
-void Add(NoiseReport& r, std::string_view screen_text, std::string_view file_text) {
+void Add(core::Report& r, std::string_view screen_text, std::string_view file_text) {
   Add(r, screen_text, file_text, {}, {});
 }
 
 // A value written the same way in both versions.
-void Add(NoiseReport& r, std::string_view screen_text, std::string_view file_text,
+void Add(core::Report& r, std::string_view screen_text, std::string_view file_text,
          const std::string& value) {
   Add(r, screen_text, file_text, value, value);
 }
@@ -54,7 +54,7 @@ std::string NoiseFigureAtWorkingPoint(const BipolarNoiseResults& r, Real factor)
 
 // The three modes of the bipolar stage; factor 1 for the figures themselves,
 // Koc for the figures with the internal feedback (the couplings stay as they are).
-void AddBipolarFigures(NoiseReport& r, const BipolarNoiseResults& n, Real factor) {
+void AddBipolarFigures(core::Report& r, const BipolarNoiseResults& n, Real factor) {
   Add(r, "   КОЭФ. ШУМА НА РАБОЧЕЙ ЧАСТОТЕ ............ К0 = "_cp,
       "        КОЭФ. ШУМА НА РАБОЧЕЙ ЧАСТОТЕ ............ К0 = "_cp, NoiseFigureAtWorkingPoint(n, factor));
   Add(r, "   ────────────────────────────────────────────────────────"_cp,
@@ -89,9 +89,9 @@ void AddBipolarFigures(NoiseReport& r, const BipolarNoiseResults& n, Real factor
 
 }  // namespace
 
-NoiseReport WriteBipolarNoiseReport(const RealNoiseInputs& in, const catalogue::BipolarTransistor& t,
+core::Report WriteBipolarNoiseReport(const RealNoiseInputs& in, const catalogue::BipolarTransistor& t,
                                     const BipolarNoiseResults& n) {
-  NoiseReport r;
+  core::Report r;
   Add(r, ""_cp, ""_cp);
   Add(r, "РАСЧЕТ РЕАЛЬНОГО КОЭФФИЦИЕНТА ШУМА ДЛЯ БИПОЛЯРНОГО ТРАНЗИСТОРА"_cp,
       "     РАСЧЕТ РЕАЛЬНОГО КОЭФФИЦИЕНТА ШУМА ДЛЯ БИПОЛЯРНОГО ТРАНЗИСТОРА"_cp);
@@ -140,10 +140,10 @@ NoiseReport WriteBipolarNoiseReport(const RealNoiseInputs& in, const catalogue::
   return r;
 }
 
-NoiseReport WriteFieldEffectNoiseReport(const RealNoiseInputs& in,
+core::Report WriteFieldEffectNoiseReport(const RealNoiseInputs& in,
                                         const catalogue::FieldEffectTransistor& t,
                                         const FieldEffectNoiseResults& n) {
-  NoiseReport r;
+  core::Report r;
   Add(r, ""_cp, ""_cp);
   Add(r, "РАСЧЕТ РЕАЛЬНОГО КОЭФФИЦИЕНТА ШУМА ДЛЯ ПОЛЕВОГО ТРАНЗИСТОРА"_cp,
       "     РАСЧЕТ РЕАЛЬНОГО КОЭФФИЦИЕНТА ШУМА ДЛЯ ПОЛЕВОГО ТРАНЗИСТОРА"_cp);

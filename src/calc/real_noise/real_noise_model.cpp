@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "calc/real_noise/real_noise.h"
+#include "calc/real_noise/real_noise_model.h"
 #include "calc/yparams/yparams_model.h"
 #include "core/cp866.h"
 

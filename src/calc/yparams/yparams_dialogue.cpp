@@ -1,4 +1,4 @@
-#include "calc/yparams/run_yparameters.h"
+#include "calc/yparams/yparams_dialogue.h"
 
 #include <string_view>
 
@@ -18,23 +18,21 @@ namespace {
 
 using core::Real;
 
-struct FrequencyForm {
-  std::string_view status;
-  std::string_view label;
-};
-
-// The working-frequency form, in MHz from 0.01 to 1000; the frequency in Hz.
-Real AskWorkingFrequency(const FrequencyForm& form, Real default_mhz) {
+// The working-frequency form; the frequency in Hz.
+Real AskWorkingFrequency(const YParametersForm& form, Real default_mhz) {
+  const auto& field = form.frequency;
   tui::StatusLine(form.status);
   tui::MessageBox(false, 5, 3, 75, 3, "ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА У-ПАРАМЕТРОВ"_cp);
   tui::TextWindow w;
   tui::OpenBox(w, 5, 8, 75, 10, 7, 0, 1, 4, "");
-  tui::WriteAt(2, 2, form.label);
-  const Real mhz = tui::EditReal(60, 2, kWorkingFrequencyMinMHz, kWorkingFrequencyMaxMHz, default_mhz);
+  tui::WriteAt(2, field.row, field.label);
+  core::FieldRange range = field.range;
+  range.default_value = default_mhz;
+  const Real mhz = tui::EditReal(60, field.row, range);
   tui::PressSpacePrompt();
   tui::MessageBox(true, 5, 3, 75, 3, "НАЖМИТЕ КЛАВИШУ <ПРОБЕЛ> ДЛЯ ПРОДОЛЖЕНИЯ "_cp);
   tui::CloseWindow(w);
-  return core::StoreReal48(mhz * 1e6L);
+  return field.Working(mhz);
 }
 
 }  // namespace
@@ -42,8 +40,8 @@ Real AskWorkingFrequency(const FrequencyForm& form, Real default_mhz) {
 bool RunYParameters(bool showReport, YParameters& y, Real& workingFrequency, Real defaultFrequencyMHz) {
   tui::StatusLine("                        Расчет У-параметров транзистора"_cp);
   if (tui::ChoiceList(30, 8, 2, "ТИП ТРАНЗИСТОРА"_cp, tui::TransistorKindItems()) == 1)
-    return ComputeBipolarYParameters(showReport, y, workingFrequency, defaultFrequencyMHz);
-  return ComputeFieldEffectYParameters(showReport, y, workingFrequency, defaultFrequencyMHz);
+    return RunBipolarYParameters(showReport, y, workingFrequency, defaultFrequencyMHz);
+  return RunFieldEffectYParameters(showReport, y, workingFrequency, defaultFrequencyMHz);
 }
 
 namespace {
@@ -52,7 +50,7 @@ namespace {
 // transistor whose data make the model impossible is told in a red box and
 // nothing is returned or written.
 template <typename Transistor, typename Choose, typename Model, typename Report>
-bool ComputeYParameters(const FrequencyForm& form, Choose choose, Model model, Report write_report,
+bool AskAndComputeYParameters(const YParametersForm& form, Choose choose, Model model, Report write_report,
                         bool showReport, YParameters& y, Real& workingFrequency, Real defaultFrequencyMHz) {
   const Real F = AskWorkingFrequency(form, defaultFrequencyMHz);
   const Transistor t = choose();
@@ -64,7 +62,7 @@ bool ComputeYParameters(const FrequencyForm& form, Choose choose, Model model, R
   y = m.y;
   workingFrequency = F;
   if (showReport) {
-    const YReport report = write_report(y, F, t);
+    const core::Report report = write_report(y, F, t);
     shell::PublishReport(report.screen, report.file);
   }
   return true;
@@ -72,21 +70,16 @@ bool ComputeYParameters(const FrequencyForm& form, Choose choose, Model model, R
 
 }  // namespace
 
-bool ComputeBipolarYParameters(bool showReport, YParameters& y, Real& workingFrequency,
-                               Real defaultFrequencyMHz) {
-  const FrequencyForm form{"                 Расчет У-параметров биполярного транзистора"_cp,
-                           "РАБОЧАЯ ЧАСТОТА ТРАНЗИСТОРА (СИГНАЛА), МГЦ ....................."_cp};
-  return ComputeYParameters<catalogue::BipolarTransistor>(
-      form, catalogue::ChooseBipolarTransistor, ComputeBipolarModel, WriteBipolarYReport, showReport, y,
+bool RunBipolarYParameters(bool showReport, YParameters& y, Real& workingFrequency, Real defaultFrequencyMHz) {
+  return AskAndComputeYParameters<catalogue::BipolarTransistor>(
+      kBipolarYForm, catalogue::ChooseBipolarTransistor, ComputeBipolarModel, WriteBipolarYReport, showReport, y,
       workingFrequency, defaultFrequencyMHz);
 }
 
-bool ComputeFieldEffectYParameters(bool showReport, YParameters& y, Real& workingFrequency,
-                                   Real defaultFrequencyMHz) {
-  const FrequencyForm form{"                     Расчет У-параметров полевого транзистора"_cp,
-                           "РАБОЧАЯ ЧАСТОТА ТРАНЗИСТОРА (СИГНАЛА), МГЦ ........."_cp};
-  return ComputeYParameters<catalogue::FieldEffectTransistor>(
-      form, catalogue::ChooseFieldEffectTransistor, ComputeFieldEffectModel, WriteFieldEffectYReport,
+bool RunFieldEffectYParameters(bool showReport, YParameters& y, Real& workingFrequency,
+                               Real defaultFrequencyMHz) {
+  return AskAndComputeYParameters<catalogue::FieldEffectTransistor>(
+      kFieldEffectYForm, catalogue::ChooseFieldEffectTransistor, ComputeFieldEffectModel, WriteFieldEffectYReport,
       showReport, y, workingFrequency, defaultFrequencyMHz);
 }
 

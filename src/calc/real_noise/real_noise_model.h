@@ -4,10 +4,7 @@
 // All noise figures are ratios (times), not decibels.
 #pragma once
 
-#include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "calc/yparams/yparams_model.h"
 #include "catalogue/transistor.h"
@@ -26,15 +23,6 @@ struct RealNoiseInputs {
   Real F = 0;    // working frequency, Hz
   Real I_k = 0;  // Iк, operating collector current, mA (bipolar stage only)
 };
-
-// The input-circuit forms: label, what a field accepts and its default, in
-// the order M, N, Gи (S), Go (S), F (MHz), and for the bipolar stage Iк (mA).
-struct RealNoiseField {
-  std::string_view label;
-  Real min, max, default_value;
-};
-std::span<const RealNoiseField> BipolarRealNoiseForm();
-std::span<const RealNoiseField> FieldEffectRealNoiseForm();
 
 // The bipolar transistor at the working frequency and operating current.
 struct BipolarStageQuantities {
@@ -91,22 +79,5 @@ BipolarNoiseResults ComputeBipolarNoiseFigures(const RealNoiseInputs& in,
                                                const catalogue::BipolarTransistor& t);
 FieldEffectNoiseResults ComputeFieldEffectNoiseFigures(const RealNoiseInputs& in,
                                                        const catalogue::FieldEffectTransistor& t);
-
-// Both versions of a report, lines of CP866 text.
-struct NoiseReport {
-  std::vector<std::string> screen_version;
-  std::vector<std::string> file_version;
-};
-NoiseReport WriteBipolarNoiseReport(const RealNoiseInputs& in, const catalogue::BipolarTransistor& t,
-                                    const BipolarNoiseResults& r);
-NoiseReport WriteFieldEffectNoiseReport(const RealNoiseInputs& in,
-                                        const catalogue::FieldEffectTransistor& t,
-                                        const FieldEffectNoiseResults& r);
-
-// The dialogues: form, transistor choice, calculation, report.
-void ComputeBipolarRealNoise();
-void ComputeFieldEffectRealNoise();
-// Main-menu entry " Реальный коэфф. шума ": asks the transistor kind first.
-void RunRealNoiseFigure();
 
 }  // namespace calc

@@ -8,10 +8,7 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "core/real48.h"
 
@@ -23,30 +20,25 @@ using core::Real;
 enum class AntennaKind { Unmatched = 1, Matched = 2, Magnetic = 3 };
 enum class ModulationKind { FM = 1, AM = 2 };
 
-// The receiver case, 1..6:
-//   1 FM unmatched, 2 FM matched, 3 AM unmatched, 4 AM matched,
-//   5 AM magnetic, 6 FM magnetic.
-using ReceiverCase = int;
+// The receiver case, numbered as the results show it.
+enum class ReceiverCase {
+  FmUnmatched = 1,
+  FmMatched = 2,
+  AmUnmatched = 3,
+  AmMatched = 4,
+  AmMagnetic = 5,
+  FmMagnetic = 6,
+};
 ReceiverCase ReceiverCaseOf(AntennaKind antenna, ModulationKind modulation);
+constexpr bool IsFm(ReceiverCase c) {
+  return c == ReceiverCase::FmUnmatched || c == ReceiverCase::FmMatched || c == ReceiverCase::FmMagnetic;
+}
+constexpr bool IsUnmatched(ReceiverCase c) { return c == ReceiverCase::FmUnmatched || c == ReceiverCase::AmUnmatched; }
+constexpr bool IsMatched(ReceiverCase c) { return c == ReceiverCase::FmMatched || c == ReceiverCase::AmMatched; }
+constexpr bool IsMagnetic(ReceiverCase c) { return c == ReceiverCase::AmMagnetic || c == ReceiverCase::FmMagnetic; }
+
 // The case title (CP866), the modulation prefix and the antenna suffix.
 std::string CaseTitle(ReceiverCase receiver_case);
-
-// The input forms of the cases: which input a field fills, its row and label,
-// what it accepts and offers in its entry unit, and the factor from the entry
-// unit to SI.
-enum class AllowableNoiseInput { Ea, Pc, rA, D, Fv, M, f, Hd, N, d0, Ck };
-struct AllowableNoiseField {
-  int row;
-  std::string_view label;
-  AllowableNoiseInput input;
-  Real min, max, default_value;
-  Real to_si = 1;
-  bool above_min = false;  // min itself refused: the antenna resistance is divided by
-};
-// The fields of a case in the order the form asks them.  In the matched-
-// antenna cases (2, 4) the EMF field follows the power and is asked only when
-// the power is given as 0.
-std::span<const AllowableNoiseField> AllowableNoiseForm(ReceiverCase receiver_case);
 
 inline constexpr Real kMatchedAntennaResistance = 75;  // ohm
 inline constexpr Real kAmbientTemperature = 293;       // K, every run
@@ -59,7 +51,7 @@ Real MatchedAntennaPower(Real Ea);
 // The inputs of one run in SI units, each stored as a Real48.  A quantity that
 // the case does not ask has no meaning in that case.
 struct AllowableNoiseInputs {
-  Real Ea = 0;   // EMF in the antenna, V; field strength in V/m (cases 5, 6)
+  Real Ea = 0;   // EMF in the antenna, V; field strength in V/m (magnetic antenna)
   Real Pc = 0;   // signal power from the antenna, W
   Real rA = 0;   // antenna resistance, ohm (75 for a matched antenna)
   Real D = 0;    // required signal-to-noise ratio in front of the detector, times
@@ -83,9 +75,9 @@ struct AllowableNoiseResults {
   Real Nadm = 0;  // allowable noise figure, times; <= 0 when D cannot be reached
 };
 
-// The model.  Cases 1 and 3 also write Pc = Ea^2 / rA into the inputs.  Cases 5
-// and 6 take g11, the input conductance of the transistor at the working
-// frequency f of the inputs (both from the Y-parameter calculation).
+// The model.  An unmatched antenna also writes Pc = Ea^2 / rA into the inputs.
+// A magnetic antenna takes g11, the input conductance of the transistor at the
+// working frequency f of the inputs (both from the Y-parameter calculation).
 AllowableNoiseResults ComputeAllowableNoiseFigure(ReceiverCase receiver_case, AllowableNoiseInputs& in,
                                                   Real g11 = 0);
 
@@ -95,22 +87,5 @@ std::optional<Real> NadmDb(Real Nadm);
 // True when Nadm went beyond the number range (a vanishing antenna
 // resistance) and its stored value is only a lower bound.
 bool NadmBeyondRange(Real Nadm);
-
-// Both versions of the report, lines of CP866 text.
-struct AllowableNoiseReport {
-  std::vector<std::string> screen_version;
-  std::vector<std::string> file_version;
-};
-AllowableNoiseReport WriteAllowableNoiseReport(ReceiverCase receiver_case, const std::string& title,
-                                               const AllowableNoiseInputs& in,
-                                               const AllowableNoiseResults& r);
-
-// The dialogue: antenna and modulation lists, then the input window of the
-// case.  Returns the case; in holds the entered values in SI units.
-ReceiverCase AskAllowableNoiseInputs(AllowableNoiseInputs& in);
-
-// Main-menu entry " Допустимый коэфф. шума ": dialogue, Y-parameters for the
-// magnetic antenna, calculation, report.
-void RunAllowableNoiseFigure();
 
 }  // namespace calc
