@@ -41,11 +41,13 @@ int Position(const std::string& choice, const std::array<std::string_view, N>& n
 }  // namespace
 
 Outcome RunAllowableNoise(const Fields& f) {
-  const std::string antenna = ReadChoice(f, "antenna", {calc::kAntennaNames[0], calc::kAntennaNames[1], calc::kAntennaNames[2]});
-  const std::string modulation = ReadChoice(f, "modulation", {calc::kModulationNames[0], calc::kModulationNames[1]});
+  const auto& antennas = calc::kAntennaNames;
+  const auto& modulations = calc::kModulationNames;
+  const std::string antenna = ReadChoice(f, "antenna", {antennas[0], antennas[1], antennas[2]});
+  const std::string modulation = ReadChoice(f, "modulation", {modulations[0], modulations[1]});
   const calc::ReceiverCase c =
-      calc::ReceiverCaseOf(static_cast<calc::AntennaKind>(Position(antenna, calc::kAntennaNames)),
-                           static_cast<calc::ModulationKind>(Position(modulation, calc::kModulationNames)));
+      calc::ReceiverCaseOf(static_cast<calc::AntennaKind>(Position(antenna, antennas)),
+                           static_cast<calc::ModulationKind>(Position(modulation, modulations)));
   const bool matched = calc::IsMatched(c), magnetic = calc::IsMagnetic(c);
   const auto form = calc::AllowableNoiseForm(c);
 

@@ -51,7 +51,7 @@ namespace {
 // nothing is returned or written.
 template <typename Transistor, typename Choose, typename Model, typename Report>
 bool AskAndComputeYParameters(const YParametersForm& form, Choose choose, Model model, Report write_report,
-                        bool showReport, YParameters& y, Real& workingFrequency, Real defaultFrequencyMHz) {
+                              bool showReport, YParameters& y, Real& workingFrequency, Real defaultFrequencyMHz) {
   const Real F = AskWorkingFrequency(form, defaultFrequencyMHz);
   const Transistor t = choose();
   const auto m = model(t, F);
