@@ -9,7 +9,6 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/transistor.h"
 #include "core/cp866.h"
-#include "core/number_read.h"
 
 namespace catalogue {
 

@@ -25,7 +25,7 @@ constexpr int kFieldColumn = 61;
 constexpr int kComputedEmfColumn = 67;  // where the EMF found from Pc is shown
 
 // Writes every label of the case's form, then asks its fields in order.
-void FillForm(ReceiverCase c, AllowableNoiseInputs& in) {
+void AskCaseForm(ReceiverCase c, AllowableNoiseInputs& in) {
   for (const AllowableNoiseField& field : AllowableNoiseForm(c)) tui::WriteAt(kLabelColumn, field.row, field.label);
   FillAllowableNoiseInputs(
       c, in, [](const AllowableNoiseField& field) { return tui::EditReal(kFieldColumn, field.row, field.range); },
@@ -53,7 +53,7 @@ ReceiverCase AskAllowableNoiseInputs(AllowableNoiseInputs& in) {
     tui::WriteAt(3, 3, "              Для ввода ЭДС, Рс задать равной 0."_cp);
     tui::SetForeground(0);
   }
-  FillForm(c, in);
+  AskCaseForm(c, in);
 
   tui::PressSpacePrompt();
   tui::MessageBox(true, 5, 3, 75, 3,
