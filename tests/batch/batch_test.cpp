@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "calc/allowable_noise/allowable_noise.h"
-#include "calc/filter/filter_entry.h"
+#include "calc/filter/filter_dialogue.h"
 #include "calc/real_noise/real_noise.h"
 #include "calc/yparams/run_yparameters.h"
 #include "calc/yparams/yparams_model.h"

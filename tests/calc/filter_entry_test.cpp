@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "calc/filter/damping.h"
-#include "calc/filter/filter_entry.h"
-#include "calc/filter/report.h"
+#include "calc/filter/filter_dialogue.h"
+#include "calc/filter/filter_model.h"
+#include "calc/filter/filter_report.h"
 #include "core/cp866.h"
 #include "core/text_file.h"
 #include "platform/headless_device.h"
@@ -81,7 +81,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // The report of the defaults as the model and the report build it.
-calc::filter::FilterReport DefaultReport() {
+core::Report DefaultReport() {
   calc::filter::FilterState st;
   st.Fc = 1e7L;
   st.de = calc::filter::EquivalentDamping(1e7L, core::StoreReal48(0.1L), core::StoreReal48(0.1L),
@@ -96,7 +96,7 @@ calc::filter::FilterReport DefaultReport() {
   st.Fstep = 1e5L;
   st.Fp = core::StoreReal48(st.Fc * st.de);
   calc::filter::DesignFilter(st);
-  return calc::filter::BuildFilterReport(st);
+  return calc::filter::WriteFilterReport(st, calc::filter::EvaluateFilter(st));
 }
 
 TEST(RunFilterCalculation, DefaultsAppendTheFileVersionBeforeThePagerOpens) {
