@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "batch/transistors.h"  // Quantity
+#include "calc/filter/filter_circuit.h"
 #include "calc/filter/filter_model.h"
 #include "calc/filter/filter_report.h"
+#include "calc/filter/netlist.h"
 #include "core/cp866.h"
 
 namespace batch {
@@ -45,6 +47,7 @@ std::vector<std::string_view> FormFields() {
   std::vector<std::string_view> known{"calculation"};
   for (const flt::FormField& field : flt::kDampingForm) known.push_back(field.symbol);
   for (const flt::FormField& field : flt::kFilterForm) known.push_back(field.symbol);
+  known.push_back("R0");
   return known;
 }
 
@@ -67,14 +70,23 @@ Outcome RunFilter(const Fields& f) {
                 " points; allowed: at most " + std::to_string(flt::kMaxTablePoints) +
                 " (give a larger Fstep or a narrower Fstart .. Fend)");
   flt::SetEstimatedPassBand(st);
+  // The terminating resistance of the circuit: by default the one that makes
+  // C2 the circuit capacitance Ck.
+  const RealField R0_field{"R0", "Ω", {flt::kMinTerminatingResistance, flt::kMaxTerminatingResistance, 0}};
+  const bool R0_given = Find(f, "R0") != nullptr;
+  const Real R0_given_value = R0_given ? ReadReal(f, R0_field) : 0;
 
   flt::DesignFilter(st);
   if (st.fault != flt::DesignFault::kNone) Fail(f, "cannot be calculated: " + MessageText(flt::DesignFaultLines(st)));
   const flt::FilterResponse response = flt::EvaluateFilter(st);
+  const Real R0 = R0_given ? R0_given_value : flt::DefaultTerminatingResistance(st);
+  inputs["R0"] = Quantity(R0, "Ω");
+  const flt::FilterCircuit circuit = flt::DesignCircuit(st, R0);
 
   Outcome out;
   out.report = flt::WriteFilterReport(st, response).file;
   out.response = response.table;
+  out.netlist = flt::WriteSpiceNetlist(st, circuit, response.table);
 
   OutJson r = OutJson::object();
   r["de"] = Quantity(st.de, "");
@@ -95,6 +107,14 @@ Outcome RunFilter(const Fields& f) {
   r["TC2"] = Quantity(st.TC2, "s");
   // The characteristic impedance is K at the signal frequency.
   r["K"] = Quantity(response.K, "kΩ");
+  // The circuit: elements for R0, and the loss of an arm's inductor, a
+  // parallel resistance 2πf·L/de (given at Fc), a quality of 1/de.
+  r["R0"] = Quantity(circuit.R0, "Ω");
+  r["L2"] = Quantity(circuit.L2, "H");
+  r["C1"] = Quantity(circuit.C1, "F");
+  r["C2"] = Quantity(circuit.C2, "F");
+  r["loss"] = OutJson{{"Q", Quantity(1 / circuit.de, "")},
+                      {"Rp_L2", Quantity(flt::LossResistance(circuit, circuit.L2, st.Fc), "Ω")}};
   OutJson table = OutJson::array();
   for (const flt::ResponsePoint& p : out.response)
     table.push_back(OutJson{{"f", NumberValue(p.frequency)}, {"Se", NumberValue(p.selectivity)}});

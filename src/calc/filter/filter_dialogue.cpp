@@ -3,11 +3,15 @@
 #include <cstddef>
 #include <string_view>
 
+#include "calc/filter/filter_circuit.h"
 #include "calc/filter/filter_model.h"
 #include "calc/filter/filter_report.h"
+#include "calc/filter/netlist.h"
 #include "calc/filter/plot.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
+#include "core/text_file.h"
+#include "picture/pcx.h"
 #include "shell/report.h"
 #include "tui/alert.h"
 #include "tui/console.h"
@@ -124,7 +128,16 @@ void RunFilterCalculation(const std::string& results_file_name) {
   const core::Report report = WriteFilterReport(st, response);
   // Appended to the results file of the run, shown in the pager until Esc.
   shell::PublishReportInterleaved(report.screen, report.file);
-  ShowResponsePlot(response.table, static_cast<int>(response.table.size()), results_file_name);
+
+  // The circuit for the default terminating resistance, as a netlist beside
+  // the pictures; the plot's caption names it.
+  const FilterCircuit circuit = DesignCircuit(st, DefaultTerminatingResistance(st));
+  const std::string netlist_name = picture::PictureFileName(results_file_name, "cir");
+  const auto failure = core::WriteFileBytes(netlist_name, WriteSpiceNetlist(st, circuit, response.table), false);
+  ShowResponsePlot(response.table, static_cast<int>(response.table.size()), results_file_name,
+                   failure ? std::string() : netlist_name);
+  if (failure)
+    shell::ShowFileError("Не удалось записать файл"_cp, netlist_name, *failure, "Схема в этот файл не записана"_cp);
 }
 
 }  // namespace calc::filter
