@@ -148,4 +148,28 @@ TEST(RunFilterCalculation, NonsenseDesignIsExplainedAndNothingAppended) {
   EXPECT_TRUE(red_box);
 }
 
+TEST(RunFilterCalculation, NetlistBesideTheResultsFileIsNamedInThePlotsCaption) {
+  TempDir dir;
+  const Keys defaults = Enter(7) + Space() + Enter(8) + Space() + Esc() + Space();
+  const EntryRun run = RunEntry(defaults);
+  ASSERT_TRUE(run.finished);
+  const std::string deck = Bytes("filter.cir");
+  EXPECT_NE(deck.find("\nRS src in "), std::string::npos) << deck;
+  EXPECT_NE(deck.find("\nRL out 0 "), std::string::npos) << deck;
+  EXPECT_TRUE(Row(run.screens.back(), 25).starts_with("Рисунок: filter.pcx, filter.png. Схема: filter.cir.  <ПРОБЕЛ>"))
+      << Row(run.screens.back(), 25);
+
+  // A netlist that cannot be written: the caption leaves it out, a red box
+  // tells after the plot, and the run ends as usual.
+  TempDir blocked;
+  std::filesystem::create_directory("filter.cir");
+  const EntryRun failed = RunEntry(defaults + Space());
+  ASSERT_TRUE(failed.finished);
+  EXPECT_EQ(failed.keys_left, 0u);
+  const auto& plot = failed.screens[failed.screens.size() - 2];
+  EXPECT_TRUE(Row(plot, 25).starts_with("Рисунок: filter.pcx, filter.png.  <ПРОБЕЛ>")) << Row(plot, 25);
+  EXPECT_TRUE(Shows(failed.screens.back(), "Схема в этот файл не записана"));
+  EXPECT_TRUE(Shows(failed.screens.back(), "filter.cir"));
+}
+
 }  // namespace
