@@ -11,7 +11,7 @@
 #include "batch/batch.h"
 #include "calc/allowable_noise/allowable_noise_dialogue.h"
 #include "calc/real_noise/real_noise_dialogue.h"
-#include "calc/filter/filter_entry.h"
+#include "calc/filter/filter_dialogue.h"
 #include "calc/yparams/yparams_dialogue.h"
 #include "core/cp866.h"
 #include "platform/terminal_device.h"

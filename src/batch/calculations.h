@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/document.h"
+#include "batch/touchstone.h"
 #include "calc/filter/synthesis.h"
 #include "shell/report.h"
 
@@ -38,6 +39,8 @@ struct Outcome {
   shell::Lines report;
   OutJson json;  // every computed quantity with its unit
   std::vector<calc::filter::ResponsePoint> response;  // the filter's response table
+  std::string netlist;                      // the filter as an ngspice deck (UTF-8)
+  std::vector<SweepPoint> sweep_points;     // a Y-parameter sweep, for its Touchstone file
 };
 
 // Reads, checks and runs calculation number (1-based) of the document.

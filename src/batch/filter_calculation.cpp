@@ -3,74 +3,90 @@
 
 #include "batch/calculation_support.h"
 
-#include <algorithm>
-#include <cmath>
-#include <optional>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "batch/transistors.h"
-#include "calc/filter/damping.h"
-#include "calc/filter/filter_entry.h"
-#include "calc/filter/report.h"
-#include "catalogue/transistor.h"
+#include "batch/transistors.h"  // Quantity
+#include "calc/filter/filter_circuit.h"
+#include "calc/filter/filter_model.h"
+#include "calc/filter/filter_report.h"
+#include "calc/filter/netlist.h"
 #include "core/cp866.h"
 
 namespace batch {
 
-using catalogue::BipolarTransistor;
-using catalogue::FieldEffectTransistor;
-using core::StoreReal48;
+namespace {
+
+namespace flt = calc::filter;
+
+// The fields of a form in its order, each read, echoed and stored in working
+// units as the dialogue stores it.
+template <std::size_t N>
+void ReadForm(const Fields& f, const std::array<flt::FormField, N>& form, flt::FilterState& st, OutJson& inputs) {
+  for (const flt::FormField& field : form) {
+    if (field.integer != nullptr) {
+      st.*field.integer = ReadInteger(f, field.symbol, field.integer_range);
+      inputs[std::string(field.symbol)] = st.*field.integer;
+      continue;
+    }
+    const RealField read{field.symbol, field.unit, field.range};
+    const Real v = ReadReal(f, read);
+    EchoInput(inputs, read, v);
+    st.*field.value = flt::ToWorkingUnits(field, v);
+    if (!field.must_not_vanish_in.empty() && !(st.*field.value > 0))
+      Fail(f, std::string(field.symbol) + " = " + NumberText(v) + " " + std::string(field.unit) +
+                  " is too small to be held in " + std::string(field.must_not_vanish_in) +
+                  "; allowed: " + RangeText(field.range, field.unit));
+  }
+}
+
+// Every field of both forms, for the list of known fields.
+std::vector<std::string_view> FormFields() {
+  std::vector<std::string_view> known{"calculation"};
+  for (const flt::FormField& field : flt::kDampingForm) known.push_back(field.symbol);
+  for (const flt::FormField& field : flt::kFilterForm) known.push_back(field.symbol);
+  known.push_back("R0");
+  return known;
+}
+
+}  // namespace
 
 Outcome RunFilter(const Fields& f) {
-  CheckKnownFields(f, Known({"F", "m", "n", "Gs", "g11", "Ck", "d0", "Fc", "dFsp", "Se", "Se07", "Nmax", "Fstart",
-                             "Fend", "Fstep"}));
-  namespace flt = calc::filter;
-  const flt::DampingFormFields& damping = flt::kDampingForm;
-  const flt::FilterFormFields& form = flt::kFilterForm;
+  CheckKnownFields(f, FormFields());
   OutJson inputs = OutJson::object();
-  auto read = [&](const RealField& field) {
-    const Real v = ReadReal(f, field);
-    EchoInput(inputs, field, v);
-    return v;
-  };
 
   // The tuned circuit and its equivalent damping.
   flt::FilterState st;
-  st.Fc = StoreReal48(read({"F", "kHz", damping.F}) * 1000);
-  st.m = read({"m", "", damping.m});
-  st.n = read({"n", "", damping.n});
-  st.Gs = read({"Gs", "S", damping.Gs});
-  st.g11 = read({"g11", "S", damping.g11});
-  const Real Ck_pF = read({"Ck", "pF", damping.Ck});
-  st.Ck = StoreReal48(Ck_pF * 1e-12L);
-  if (!(st.Ck > 0))
-    Fail(f, "Ck = " + NumberText(Ck_pF) + " pF is too small to be held in farads; allowed: " +
-                RangeText(damping.Ck, "pF"));
-  st.d0 = read({"d0", "", damping.d0});
-  st.de = flt::EquivalentDamping(st.Fc, st.m, st.n, st.Gs, st.g11, st.Ck, st.d0);
+  ReadForm(f, flt::kDampingForm, st, inputs);
+  flt::SetEquivalentDamping(st);
 
   // The filter's requirements and the grid of its response table.
-  st.Fc = StoreReal48(read({"Fc", "kHz", form.Fc}) * 1000);
-  st.dFsp = StoreReal48(read({"dFsp", "kHz", form.dFsp}) * 1000);
-  st.Se = read({"Se", "dB", form.Se});
-  st.Se07 = read({"Se07", "dB", form.Se07});
-  st.Nmax = ReadInteger(f, "Nmax", form.Nmax);
-  inputs["Nmax"] = st.Nmax;
-  st.Fstart = StoreReal48(read({"Fstart", "kHz", form.Fstart}) * 1000);
-  st.Fend = StoreReal48(read({"Fend", "kHz", form.Fend}) * 1000);
-  st.Fstep = StoreReal48(read({"Fstep", "kHz", form.Fstep}) * 1000);
+  ReadForm(f, flt::kFilterForm, st, inputs);
   const long long points = flt::TablePointCount(st.Fstart, st.Fend, st.Fstep);
   if (points > flt::kMaxTablePoints)
     Fail(f, "the response table from Fstart to Fend in steps of Fstep would have " + std::to_string(points) +
                 " points; allowed: at most " + std::to_string(flt::kMaxTablePoints) +
                 " (give a larger Fstep or a narrower Fstart .. Fend)");
   flt::SetEstimatedPassBand(st);
+  // The terminating resistance of the circuit: by default the one that makes
+  // C2 the circuit capacitance Ck.
+  const RealField R0_field{"R0", "Ω", {flt::kMinTerminatingResistance, flt::kMaxTerminatingResistance, 0}};
+  const bool R0_given = Find(f, "R0") != nullptr;
+  const Real R0_given_value = R0_given ? ReadReal(f, R0_field) : 0;
 
   flt::DesignFilter(st);
   if (st.fault != flt::DesignFault::kNone) Fail(f, "cannot be calculated: " + MessageText(flt::DesignFaultLines(st)));
+  const flt::FilterResponse response = flt::EvaluateFilter(st);
+  const Real R0 = R0_given ? R0_given_value : flt::DefaultTerminatingResistance(st);
+  inputs["R0"] = Quantity(R0, "Ω");
+  const flt::FilterCircuit circuit = flt::DesignCircuit(st, R0);
 
   Outcome out;
-  out.report = flt::BuildFilterReport(st).file;
-  out.response = st.response;
+  out.report = flt::WriteFilterReport(st, response).file;
+  out.response = response.table;
+  out.netlist = flt::WriteSpiceNetlist(st, circuit, response.table);
 
   OutJson r = OutJson::object();
   r["de"] = Quantity(st.de, "");
@@ -83,16 +99,22 @@ Outcome RunFilter(const Fields& f) {
   r["passes"] = st.passes;
   r["N"] = Quantity(st.N, "");
   r["A0"] = Quantity(st.A0, "dB");
-  r["S_edge"] = Quantity(flt::Selectivity(st, st.Fedge), "dB");
-  r["S_spurious"] = Quantity(flt::Selectivity(st, st.Fsp), "dB");
+  r["S_edge"] = Quantity(response.evaluated.S_edge, "dB");
+  r["S_spurious"] = Quantity(response.evaluated.S_spurious, "dB");
   r["K_transfer"] = Quantity(flt::TransferCoefficient(st.A0), "");
   r["TL2"] = Quantity(st.TL2, "s");
   r["TC1"] = Quantity(st.TC1, "s");
   r["TC2"] = Quantity(st.TC2, "s");
   // The characteristic impedance is K at the signal frequency.
-  flt::LinkAttenuation(st, st.Fc);
-  flt::MismatchLoss(st, st.Fc);
-  r["K"] = Quantity(st.K, "kΩ");
+  r["K"] = Quantity(response.K, "kΩ");
+  // The circuit: elements for R0, and the loss of an arm's inductor, a
+  // parallel resistance 2πf·L/de (given at Fc), a quality of 1/de.
+  r["R0"] = Quantity(circuit.R0, "Ω");
+  r["L2"] = Quantity(circuit.L2, "H");
+  r["C1"] = Quantity(circuit.C1, "F");
+  r["C2"] = Quantity(circuit.C2, "F");
+  r["loss"] = OutJson{{"Q", Quantity(1 / circuit.de, "")},
+                      {"Rp_L2", Quantity(flt::LossResistance(circuit, circuit.L2, st.Fc), "Ω")}};
   OutJson table = OutJson::array();
   for (const flt::ResponsePoint& p : out.response)
     table.push_back(OutJson{{"f", NumberValue(p.frequency)}, {"Se", NumberValue(p.selectivity)}});

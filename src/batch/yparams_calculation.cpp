@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "batch/touchstone.h"
 #include "batch/transistors.h"
 #include "calc/yparams/yparams_form.h"
 #include "calc/yparams/yparams_model.h"
@@ -85,27 +86,6 @@ OutJson YResults(Real F, const calc::YParameters& y) {
   return r;
 }
 
-// A Touchstone 1.1 two-port file of Y parameters in siemens (reference
-// resistance 1 ohm leaves them as they are): frequency in MHz, then
-// Y11, Y21, Y12, Y22 as real and imaginary parts.
-struct SweepPoint {
-  Real mhz;
-  calc::YParameters y;
-};
-shell::Lines TouchstoneLines(std::string_view kind, const std::vector<SweepPoint>& points) {
-  shell::Lines lines = {
-      "! Y-parameters of a " + std::string(kind) + " transistor, computed by TAVIK",
-      "! Two-port, Y11 Y21 Y12 Y22 in siemens, real and imaginary parts",
-      "# MHZ Y RI R 1",
-  };
-  for (const SweepPoint& p : points) {
-    std::string line = NumberText(p.mhz);
-    for (Real v : {p.y.g11, p.y.b11, p.y.g21, p.y.b21, p.y.g12, p.y.b12, p.y.g22, p.y.b22}) line += " " + NumberText(v);
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 }  // namespace
 
 Outcome RunYParameters(const Fields& f) {
@@ -156,6 +136,7 @@ Outcome RunYParameters(const Fields& f) {
   if (frequencies.sweep) {
     out.sweep = true;
     out.report = TouchstoneLines(KindName(kind), points);
+    out.sweep_points = points;
   }
   out.json["kind"] = KindName(kind);
   out.json["inputs"] = inputs;

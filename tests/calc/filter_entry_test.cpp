@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "calc/filter/damping.h"
-#include "calc/filter/filter_entry.h"
-#include "calc/filter/report.h"
+#include "calc/filter/filter_dialogue.h"
+#include "calc/filter/filter_model.h"
+#include "calc/filter/filter_report.h"
 #include "core/cp866.h"
 #include "core/text_file.h"
 #include "platform/headless_device.h"
@@ -81,7 +81,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // The report of the defaults as the model and the report build it.
-calc::filter::FilterReport DefaultReport() {
+core::Report DefaultReport() {
   calc::filter::FilterState st;
   st.Fc = 1e7L;
   st.de = calc::filter::EquivalentDamping(1e7L, core::StoreReal48(0.1L), core::StoreReal48(0.1L),
@@ -96,7 +96,7 @@ calc::filter::FilterReport DefaultReport() {
   st.Fstep = 1e5L;
   st.Fp = core::StoreReal48(st.Fc * st.de);
   calc::filter::DesignFilter(st);
-  return calc::filter::BuildFilterReport(st);
+  return calc::filter::WriteFilterReport(st, calc::filter::EvaluateFilter(st));
 }
 
 TEST(RunFilterCalculation, DefaultsAppendTheFileVersionBeforeThePagerOpens) {
@@ -146,6 +146,30 @@ TEST(RunFilterCalculation, NonsenseDesignIsExplainedAndNothingAppended) {
   for (int row = 1; row <= 24; ++row)
     if (Row(alert, row).find("Фильтр с такими данными") != std::string::npos) red_box = AttrAt(alert, 40, row) == 0x4F;
   EXPECT_TRUE(red_box);
+}
+
+TEST(RunFilterCalculation, NetlistBesideTheResultsFileIsNamedInThePlotsCaption) {
+  TempDir dir;
+  const Keys defaults = Enter(7) + Space() + Enter(8) + Space() + Esc() + Space();
+  const EntryRun run = RunEntry(defaults);
+  ASSERT_TRUE(run.finished);
+  const std::string deck = Bytes("filter.cir");
+  EXPECT_NE(deck.find("\nRS src in "), std::string::npos) << deck;
+  EXPECT_NE(deck.find("\nRL out 0 "), std::string::npos) << deck;
+  EXPECT_TRUE(Row(run.screens.back(), 25).starts_with("Рисунок: filter.pcx, filter.png. Схема: filter.cir.  <ПРОБЕЛ>"))
+      << Row(run.screens.back(), 25);
+
+  // A netlist that cannot be written: the caption leaves it out, a red box
+  // tells after the plot, and the run ends as usual.
+  TempDir blocked;
+  std::filesystem::create_directory("filter.cir");
+  const EntryRun failed = RunEntry(defaults + Space());
+  ASSERT_TRUE(failed.finished);
+  EXPECT_EQ(failed.keys_left, 0u);
+  const auto& plot = failed.screens[failed.screens.size() - 2];
+  EXPECT_TRUE(Row(plot, 25).starts_with("Рисунок: filter.pcx, filter.png.  <ПРОБЕЛ>")) << Row(plot, 25);
+  EXPECT_TRUE(Shows(failed.screens.back(), "Схема в этот файл не записана"));
+  EXPECT_TRUE(Shows(failed.screens.back(), "filter.cir"));
 }
 
 }  // namespace

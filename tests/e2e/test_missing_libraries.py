@@ -94,7 +94,7 @@ class MissingLibraryTests(unittest.TestCase):
             shutil.copy(os.path.join(SOURCE_DIR, "data", "tavik.hlp"), s.workdir)
             s.to_main_menu()
             test_plot.to_plot(s)
-            s.wait_for("Рисунок: Noname.pcx.  <ПРОБЕЛ> - продолжение")
+            s.wait_for("Рисунок: Noname.pcx. Схема: Noname.cir.  <ПРОБЕЛ> - продолжение")
             s.keys("Space")
             s.wait_for("Рисунок в этот файл не записан", "Noname.png", "нет библиотеки libpng16.so.16")
             s.keys("Space")

@@ -1,4 +1,4 @@
-#include "calc/filter/report.h"
+#include "calc/filter/filter_report.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,11 +11,10 @@
 namespace calc::filter {
 
 using core::FormatReal;
-using core::StoreReal48;
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using core::Lines;
 
 constexpr std::string_view kFileIndent = "        ";  // 8 blanks before each file label
 
@@ -34,10 +33,11 @@ std::string Repeat(std::string_view piece, int times) {
   return out;
 }
 
-// Header, inputs and results of one version.  Evaluates the selectivity at
-// the band edge and on the spurious channel, then the loss at Fc once more,
-// so that K is the characteristic impedance at the signal frequency.
-void WriteHeaderAndResults(FilterState& st, bool file, Lines& out) {
+// Header, inputs and results of one version: the screen version prints the
+// losses as the design loop left them, the file version those evaluated once
+// more at the final cut-off frequencies.
+void WriteHeaderAndResults(const FilterState& st, const FilterResponse& response, bool file, Lines& out) {
+  const LossFigures& losses = file ? response.evaluated : response.designed;
   const std::string indent(file ? kFileIndent : std::string_view{});
   auto line = [&](std::string_view label, Real value, Format screen, Format in_file) {
     out.push_back(indent + std::string(label) + Number(value, file ? in_file : screen));
@@ -66,23 +66,17 @@ void WriteHeaderAndResults(FilterState& st, bool file, Lines& out) {
   line("   НИЖНЯЯ ЧАСТОТА СРЕЗА, кГц ..................... "_cp, st.fL / 1000, kF103, kF103);
   line("   ВЕРХНЯЯ ЧАСТОТА СРЕЗА, кГц .................... "_cp, st.fH / 1000, kF103, kF103);
   // The edge of the estimated pass band, not the cut-off frequency.
-  line("   ОСЛАБЛЕНИЕ СИГНАЛА НА ГРАНИЦЕ ПОЛОСЫ, дБ ...... "_cp,
-       Selectivity(st, StoreReal48(st.Fc - st.Fp * 0.5L)), kF104, kF103);
-  line("   ОСЛАБЛЕНИЕ СИГНАЛА НА F ПАРАЗИТНОГО КАНАЛА, дБ. "_cp,
-       Selectivity(st, StoreReal48(st.Fc + st.dFsp)), kF104, kF103);
+  line("   ОСЛАБЛЕНИЕ СИГНАЛА НА ГРАНИЦЕ ПОЛОСЫ, дБ ...... "_cp, losses.S_edge, kF104, kF103);
+  line("   ОСЛАБЛЕНИЕ СИГНАЛА НА F ПАРАЗИТНОГО КАНАЛА, дБ. "_cp, losses.S_spurious, kF104, kF103);
   line("   ЧИСЛО ЗВЕНЬЕВ ФИЛЬТРА N ....................... "_cp, st.N, kF100, kF100);
-  line("   ОБЩЕЕ ВНОСИМОЕ ЗАТУХАНИЕ НА ЧАСТОТЕ F(П), дБ .. "_cp, st.A0, kF104, kF103);
+  line("   ОБЩЕЕ ВНОСИМОЕ ЗАТУХАНИЕ НА ЧАСТОТЕ F(П), дБ .. "_cp, losses.A0, kF104, kF103);
   // Voltage transfer of the whole filter at Fc.
-  line("   КОЭФФИЦИЕНТ ПЕРЕДАЧИ К(П.Ф.) .................. "_cp, TransferCoefficient(st.A0), kF104, kF103);
+  line("   КОЭФФИЦИЕНТ ПЕРЕДАЧИ К(П.Ф.) .................. "_cp, TransferCoefficient(losses.A0), kF104, kF103);
   line("   НОРМИРОВАННЫЕ:      ИНДУКИВНОСТЬ L2  TL2, мс .. "_cp, st.TL2 / 0.001L, kE10, kE10);
   line("                       ЕМКОСТЬ  С1      TC1, мс .. "_cp, st.TC1 / 0.001L, kE10, kE10);
   line("                       ЕМКОСТЬ  С2      TC2, мс .. "_cp, st.TC2 / 0.001L, kE10, kE10);
-  // Once more at Fc: A0 keeps its value, K becomes the one at the signal
-  // frequency.
-  Real a0 = st.N * LinkAttenuation(st, st.Fc);
-  a0 += MismatchLoss(st, st.Fc);
-  st.A0 = StoreReal48(a0);
-  line("   ВОЛНОВОЕ СОПРОТИВЛЕНИЕ [кОм]                    "_cp, st.K, kF103, kF103);
+  // The characteristic impedance: K at the signal frequency.
+  line("   ВОЛНОВОЕ СОПРОТИВЛЕНИЕ [кОм]                    "_cp, response.K, kF103, kF103);
 
   out.push_back("");
   out.push_back(file ? std::string("         ТАБЛИЦА ЗНАЧЕНИЙ ДЛЯ ПОСТРОЕНИЯ ГРАФИКА "_cp)
@@ -92,39 +86,27 @@ void WriteHeaderAndResults(FilterState& st, bool file, Lines& out) {
                      : std::string("       f, кГц          Se, дБ"_cp));
 }
 
-// The response table over the user's grid, into both versions and st.response.
-void WriteResponseTable(FilterState& st, FilterReport& r) {
-  const long long points = std::min(TablePointCount(st.Fstart, st.Fend, st.Fstep), kMaxTablePoints);
-  st.response.clear();
-  for (long long i = 0; i < points; ++i) {
-    const Real f = StoreReal48(st.Fstart + st.Fstep * static_cast<Real>(i));
-    const Real S = Selectivity(st, f);
-    const std::string row = FormatReal(f / 1000, 10, 3) + "      " + FormatReal(S, 10, 3);
+// The response table, into both versions.
+void WriteResponseTable(const FilterResponse& response, core::Report& r) {
+  for (const ResponsePoint& p : response.table) {
+    const std::string row = FormatReal(p.frequency / 1000, 10, 3) + "      " + FormatReal(p.selectivity, 10, 3);
     r.screen.push_back("   " + row);
     r.file.push_back("           " + row);
-    st.response.push_back({f, S});
   }
 }
 
 // The text chart: 41 rows from Fstart toward Fend, each a "*" as far to the
 // right of the axis as its selectivity, 40 columns for the full scale Smax.
-void WriteChart(FilterState& st, FilterReport& r) {
-  constexpr int kRows = 41;
-  const Real delta = StoreReal48((st.Fend - st.Fstart) / kRows);
-  const Real S1 = Selectivity(st, st.Fend);
-  const Real S0 = Selectivity(st, st.Fstart);
-  const Real Smax = S0 >= S1 ? S0 : S1;
-
-  Real f[kRows], S[kRows];
+void WriteChart(const FilterResponse& response, core::Report& r) {
+  const Real Smax = response.chart_full_scale;
+  const std::vector<ResponsePoint>& rows = response.chart;
   // A full scale that is not above 0, or so small that a row's distance
   // leaves the integer range, cannot place the stars: they all go to the
   // first column after the axis.
   bool scaled = Smax > 0;
-  for (int k = 0; k < kRows; ++k) {
-    f[k] = StoreReal48(st.Fstart + delta * k);
-    S[k] = Selectivity(st, f[k]);
+  for (const ResponsePoint& p : rows) {
     if (scaled) {
-      const Real distance = 40 * S[k] / Smax;
+      const Real distance = 40 * p.selectivity / Smax;
       scaled = distance >= INT_MIN && distance <= INT_MAX;
     }
   }
@@ -143,10 +125,10 @@ void WriteChart(FilterState& st, FilterReport& r) {
   r.file.push_back(Repeat(" ", 22) + scale);
   r.file.push_back(Repeat(" ", 22) + ruler);
 
-  for (int k = 0; k < kRows; ++k) {
+  for (const ResponsePoint& p : rows) {
     long long j = 0;
-    if (scaled) j = std::clamp(core::RoundHalfEven(40 * S[k] / Smax) - 1, 0LL, 60LL);
-    const std::string row = FormatReal(f[k] / 1e6L, 7, 3) + " |" + std::string(static_cast<std::size_t>(j), ' ') + "*";
+    if (scaled) j = std::clamp(core::RoundHalfEven(40 * p.selectivity / Smax) - 1, 0LL, 60LL);
+    const std::string row = FormatReal(p.frequency / 1e6L, 7, 3) + " |" + std::string(static_cast<std::size_t>(j), ' ') + "*";
     r.screen.push_back(Repeat(" ", 5) + row);
     r.file.push_back(Repeat(" ", 14) + row);
   }
@@ -154,27 +136,51 @@ void WriteChart(FilterState& st, FilterReport& r) {
 
 }  // namespace
 
-Real TransferCoefficient(Real A0) { return std::exp(-A0 / 20 * std::log(10.0L)); }
-
-long long TablePointCount(Real Fstart, Real Fend, Real Fstep) {
-  if (!(Fstep > 0)) return 1;
-  // Far beyond any table: kept finite so that adding the two cannot overflow.
-  const Real steps = std::clamp((Fend - Fstart) / Fstep, -1e15L, 1e15L);
-  return core::RoundHalfEven(steps) + 2;
-}
-
-FilterReport BuildFilterReport(FilterState& st) {
-  FilterReport r;
-  WriteHeaderAndResults(st, false, r.screen);
-  WriteHeaderAndResults(st, true, r.file);
-  WriteResponseTable(st, r);
-  WriteChart(st, r);
+core::Report WriteFilterReport(const FilterState& st, const FilterResponse& response) {
+  core::Report r;
+  WriteHeaderAndResults(st, response, false, r.screen);
+  WriteHeaderAndResults(st, response, true, r.file);
+  WriteResponseTable(response, r);
+  WriteChart(response, r);
   const std::string rule = Repeat("─"_cp, 63);
   r.file.push_back("");
   r.file.push_back(std::string(kFileIndent) + rule);
   r.screen.push_back("");
   r.screen.push_back(rule);
   return r;
+}
+
+std::vector<std::string> DesignFaultLines(const FilterState& st) {
+  std::vector<std::string> lines = {std::string("Фильтр с такими данными рассчитать нельзя:"_cp)};
+  switch (st.fault) {
+    case DesignFault::kNone:
+      break;
+    case DesignFault::kCutoffAtZero:
+      lines.push_back("нижняя частота среза опустилась до нуля."_cp);
+      break;
+    case DesignFault::kZeroBand:
+      lines.push_back("полоса пропускания так узка, что частоты среза совпали."_cp);
+      break;
+    case DesignFault::kZeroDenominator:
+      lines.push_back("ослабление звена на побочном канале равно ослаблению"_cp);
+      lines.push_back("на частоте сигнала, число звеньев N не определено."_cp);
+      break;
+    case DesignFault::kNonPositiveLog:
+      lines.push_back(std::string("потери рассогласования не определены на частоте "_cp) +
+                      core::FormatReal(st.fault_frequency / 1000, 0, 3) + std::string(" кГц."_cp));
+      break;
+    case DesignFault::kEndlessWidening:
+      lines.push_back(std::string("полоса расширена "_cp) + core::FormatInteger(kMaxWideningPasses) +
+                      std::string(" раз, но ослабление на ее границе"_cp));
+      lines.push_back("так и не стало меньше Se_0.7."_cp);
+      break;
+    case DesignFault::kTooFewLinks:
+      lines.push_back(std::string("число звеньев фильтра N = "_cp) + core::FormatReal(st.N, 0, 0) +
+                      std::string(" меньше единицы."_cp));
+      break;
+  }
+  lines.push_back(std::string(kDesignAdvice));
+  return lines;
 }
 
 }  // namespace calc::filter
