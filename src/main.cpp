@@ -1,3 +1,3 @@
-#include "app/program.h"
+#include "app/command_line.h"
 
 int main(int argc, char** argv) { return app::Main(argc, argv); }

@@ -1,4 +1,4 @@
-// Start-up, the main menu and its dispatch, the About box.
+// The program on a console: start-up, the main menu and what each of its items runs.
 #pragma once
 
 #include <string>
@@ -6,17 +6,12 @@
 
 namespace app {
 
-// The program's main(): command line, terminal, RunProgram; the exit code.
-int Main(int argc, char** argv);
-
 // Start-up and the main loop on the attached console; returns the exit code
 // when the user chooses " Выход ".
 int RunProgram();
 
 // Rows 1-24 shaded in cyan on black; leaves that window current.
 void PaintBackground();
-// The About box, until Space.
-void ShowAbout();
 
 // The nine items of the main menu, 24 characters each.
 const std::vector<std::string>& MainMenuItems();

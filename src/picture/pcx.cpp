@@ -10,6 +10,7 @@
 
 #include "core/cp866.h"
 #include "core/text_file.h"
+#include "core/write_all.h"
 
 namespace picture {
 
@@ -22,22 +23,6 @@ void PutWord(std::uint8_t* at, int value) {
   const auto v = static_cast<std::uint16_t>(value);
   at[0] = static_cast<std::uint8_t>(v & 0xFF);
   at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-// Writes all bytes, going on after an interruption or a partial write;
-// the errno of a failure, -1 for a write that wrote nothing, 0 on success.
-int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return -1;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 // Closes the file and removes what was written of it.  Only a regular file
@@ -113,7 +98,7 @@ std::int16_t WritePcxHeader(PcxFile& file, const std::string& name, std::int16_t
     return static_cast<std::int16_t>(file.error);
   }
   const auto header = PcxHeader(x1, y1, x2, y2);
-  const int result = WriteAll(file.fd, header.data(), header.size());
+  const int result = core::WriteAll(file.fd, header.data(), header.size());  // kWroteNothing: -1
   if (result != 0) {
     file.error = result > 0 ? result : 0;
     Discard(file);
@@ -180,7 +165,7 @@ std::int16_t SavePcx(const platform::GraphicsScreen& screen, const std::string& 
   int write_error = 0;
   PcxOutput out;
   out.write = [&](const std::uint8_t* data, std::size_t size) {
-    write_error = WriteAll(file.fd, data, size);
+    write_error = core::WriteAll(file.fd, data, size);
     return write_error == 0;
   };
   EncodePcxPicture(screen, x1, y1, x2, y2, out);

@@ -1,6 +1,5 @@
 #include "picture/png_picture.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -13,6 +12,8 @@
 
 #include "core/cp866.h"
 #include "core/text_file.h"
+#include "core/write_all.h"
+#include "platform/shared_library.h"
 
 namespace picture {
 
@@ -36,33 +37,23 @@ struct Png {
   decltype(&png_write_info) write_info = nullptr;
   decltype(&png_write_row) write_row = nullptr;
   decltype(&png_write_end) write_end = nullptr;
+
+  void Bind(platform::SharedLibrary& library) {
+    if (!library.loaded()) {
+      error = std::string("нет библиотеки "_cp) + kPngLibrary;
+      return;
+    }
+#define TAVIK_RESOLVE(name) library.Resolve("png_" #name, name)
+    loaded = TAVIK_RESOLVE(create_write_struct) && TAVIK_RESOLVE(create_info_struct) &&
+             TAVIK_RESOLVE(destroy_write_struct) && TAVIK_RESOLVE(get_io_ptr) && TAVIK_RESOLVE(get_error_ptr) &&
+             TAVIK_RESOLVE(set_write_fn) && TAVIK_RESOLVE(set_IHDR) && TAVIK_RESOLVE(set_PLTE) &&
+             TAVIK_RESOLVE(write_info) && TAVIK_RESOLVE(write_row) && TAVIK_RESOLVE(write_end);
+#undef TAVIK_RESOLVE
+    if (!loaded) error = std::string("в библиотеке "_cp) + kPngLibrary + std::string(" нет "_cp) + library.missing();
+  }
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F& function, std::string& error) {
-  function = reinterpret_cast<F>(::dlsym(library, name));
-  if (function == nullptr) error = std::string("в библиотеке "_cp) + kPngLibrary + std::string(" нет "_cp) + name;
-  return function != nullptr;
-}
-
-const Png& Library() {
-  static Png s = [] {
-    Png lib;
-    void* library = ::dlopen(kPngLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-      lib.error = std::string("нет библиотеки "_cp) + kPngLibrary;
-      return lib;
-    }
-#define TAVIK_RESOLVE(name) Resolve(library, "png_" #name, lib.name, lib.error)
-    lib.loaded = TAVIK_RESOLVE(create_write_struct) && TAVIK_RESOLVE(create_info_struct) &&
-                 TAVIK_RESOLVE(destroy_write_struct) && TAVIK_RESOLVE(get_io_ptr) && TAVIK_RESOLVE(get_error_ptr) &&
-                 TAVIK_RESOLVE(set_write_fn) && TAVIK_RESOLVE(set_IHDR) && TAVIK_RESOLVE(set_PLTE) &&
-                 TAVIK_RESOLVE(write_info) && TAVIK_RESOLVE(write_row) && TAVIK_RESOLVE(write_end);
-#undef TAVIK_RESOLVE
-    return lib;
-  }();
-  return s;
-}
+const Png& Library() { return platform::LoadOnFirstUse<Png>(kPngLibrary); }
 
 struct PngSink {
   const Png* lib = nullptr;
@@ -73,15 +64,9 @@ struct PngSink {
 
 extern "C" void WritePngData(png_structp png, png_bytep data, png_size_t size) {
   auto* sink = static_cast<PngSink*>(Library().get_io_ptr(png));
-  while (size > 0) {
-    const ssize_t n = ::write(sink->fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      sink->error = n < 0 ? errno : -1;
-      std::longjmp(sink->failed, 1);
-    }
-    data += n;
-    size -= static_cast<png_size_t>(n);
+  if (const int error = core::WriteAll(sink->fd, data, size); error != 0) {
+    sink->error = error;  // kWroteNothing is -1
+    std::longjmp(sink->failed, 1);
   }
 }
 

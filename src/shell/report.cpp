@@ -8,6 +8,7 @@
 
 #include "core/cp866.h"
 #include "core/text_file.h"
+#include "core/write_all.h"
 #include "platform/signal_cleanup.h"
 #include "tui/alert.h"
 #include "tui/pager.h"
@@ -37,19 +38,9 @@ int CreateExclusive() {
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      if (n == 0) errno = EIO;  // a write that makes no progress
-      return false;
-    }
-  }
-  return true;
+  const int error = core::WriteAll(fd, bytes);
+  if (error != 0) errno = error == core::kWroteNothing ? EIO : error;  // a write that makes no progress
+  return error == 0;
 }
 
 // True when work.tmp is still the very file we created.  Our file is held open,
