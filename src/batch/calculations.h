@@ -10,7 +10,7 @@
 #include "batch/document.h"
 #include "batch/touchstone.h"
 #include "calc/filter/synthesis.h"
-#include "shell/report.h"
+#include "core/report.h"
 
 namespace batch {
 
@@ -36,7 +36,7 @@ struct Outcome {
   bool sweep = false;
   // CP866 lines: the results-file version of the report; for a frequency
   // sweep the Touchstone file.
-  shell::Lines report;
+  core::Lines report;
   OutJson json;  // every computed quantity with its unit
   std::vector<calc::filter::ResponsePoint> response;  // the filter's response table
   std::string netlist;                      // the filter as an ngspice deck (UTF-8)

@@ -20,10 +20,10 @@ std::string Digits(long double value) {
 
 }  // namespace
 
-shell::Lines TouchstoneLines(std::string_view kind, const std::vector<SweepPoint>& points,
+core::Lines TouchstoneLines(std::string_view kind, const std::vector<SweepPoint>& points,
                              const TouchstoneFormat& format) {
   if (!format.s_parameters) {
-    shell::Lines lines = {
+    core::Lines lines = {
         "! Y-parameters of a " + std::string(kind) + " transistor, computed by TAVIK",
         "! Two-port, Y11 Y21 Y12 Y22 in siemens, real and imaginary parts",
         "# MHZ Y RI R 1",
@@ -36,7 +36,7 @@ shell::Lines TouchstoneLines(std::string_view kind, const std::vector<SweepPoint
     }
     return lines;
   }
-  shell::Lines lines = {
+  core::Lines lines = {
       "! S-parameters of a " + std::string(kind) + " transistor, computed by TAVIK from its Y-parameters",
       "! Two-port, S11 S21 S12 S22 for a reference impedance of " + NumberText(format.z0) +
           " ohms, real and imaginary parts",

@@ -8,7 +8,7 @@
 
 #include "calc/yparams/yparams_model.h"
 #include "core/real48.h"
-#include "shell/report.h"
+#include "core/report.h"
 
 namespace batch {
 
@@ -29,7 +29,7 @@ inline constexpr core::Real kMinReferenceImpedance = 1e-3L;
 inline constexpr core::Real kMaxReferenceImpedance = 1e6L;
 
 // The file's lines; kind names the transistor ("bipolar", "field-effect").
-shell::Lines TouchstoneLines(std::string_view kind, const std::vector<SweepPoint>& points,
+core::Lines TouchstoneLines(std::string_view kind, const std::vector<SweepPoint>& points,
                              const TouchstoneFormat& format = {});
 
 }  // namespace batch

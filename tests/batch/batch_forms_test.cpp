@@ -146,8 +146,12 @@ void ExpectTransistorRead(const char* kind, const std::array<catalogue::Transist
   for (const auto& f : fields) {
     const std::string symbol(f.symbol);
     const json& echo = out["transistor"][symbol];
-    if (f.text != nullptr) EXPECT_EQ(echo, "X") << symbol;
-    if (f.integer != nullptr) EXPECT_EQ(echo, f.integer_range.default_value + 1) << symbol;
+    if (f.text != nullptr) {
+      EXPECT_EQ(echo, "X") << symbol;
+    }
+    if (f.integer != nullptr) {
+      EXPECT_EQ(echo, f.integer_range.default_value + 1) << symbol;
+    }
     if (f.real != nullptr) {
       EXPECT_EQ(echo["unit"], Unit(f.working_unit)) << symbol;
       const Real given = core::StoreReal48(static_cast<double>(Given(f.range)));

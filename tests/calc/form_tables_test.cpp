@@ -82,8 +82,12 @@ void ExpectSoundTransistorFields(const std::array<catalogue::TransistorField<Tra
     EXPECT_FALSE(f.label.empty());
     EXPECT_GE(f.first, 1u);
     EXPECT_GE(f.last, f.first);
-    if (f.text != nullptr) EXPECT_FALSE(f.text_default.empty());
-    if (f.real != nullptr) EXPECT_TRUE(core::InFieldRange(core::StoreReal48(f.range.default_value), f.range));
+    if (f.text != nullptr) {
+      EXPECT_FALSE(f.text_default.empty());
+    }
+    if (f.real != nullptr) {
+      EXPECT_TRUE(core::InFieldRange(core::StoreReal48(f.range.default_value), f.range));
+    }
     if (f.integer != nullptr) {
       EXPECT_LE(f.integer_range.min, f.integer_range.default_value);
       EXPECT_LE(f.integer_range.default_value, f.integer_range.max);
