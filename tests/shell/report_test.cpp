@@ -262,6 +262,27 @@ TEST(PublishReport, AResultsFileThatCannotBeAppendedToIsReportedAndTheProgramGoe
   }
 }
 
+// Whatever ends the call -- here the key script running out while the red box
+// of a failed append waits, before the pager of the interleaved order -- the
+// scratch report takes work.tmp and its descriptor with it.
+TEST(PublishReportInterleaved, WorkTmpIsErasedAndClosedWhenTheCallEndsByAnException) {
+  auto open_descriptors = [] {
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) n += entry.is_symlink() ? 1 : 0;
+    return n;
+  };
+  Folder f;
+  shell::Run().ReportFileName = "missing-folder/r.res";
+  const std::size_t before = open_descriptors();
+  auto run = Publish(true, {});
+  EXPECT_FALSE(run.finished);
+  ASSERT_EQ(run.screens.size(), 1u);
+  EXPECT_TRUE(Shows(run.screens[0], "Не удалось дописать файл:")) << ScreenText(run.screens[0]);
+  EXPECT_TRUE(run.states[0].scratch_exists);  // written before the append
+  EXPECT_FALSE(f.dir.Exists("work.tmp"));
+  EXPECT_EQ(open_descriptors(), before);
+}
+
 // A disk that fills up: writes beyond a size limit fail.  A half-written
 // work.tmp is erased and the report shown from memory; the failed append is
 // reported too.
