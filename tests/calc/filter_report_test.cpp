@@ -8,9 +8,12 @@
 #include "calc/filter/synthesis.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
+#include "support/report_lines.h"
 
 namespace {
 
+using testing_support::ExpectLines;
+using testing_support::Utf8;
 using calc::filter::FilterState;
 using core::Real;
 using core::StoreReal48;
@@ -31,18 +34,6 @@ FilterState DesignedDefaults() {
   st.Fp = StoreReal48(st.Fc * st.de);
   calc::filter::DesignFilter(st);
   return st;
-}
-
-// Report lines as UTF-8.
-std::vector<std::string> Text(const std::vector<std::string>& cp866) {
-  std::vector<std::string> out;
-  for (const auto& line : cp866) out.push_back(core::Cp866ToUtf8(line));
-  return out;
-}
-
-void ExpectLines(const std::vector<std::string>& got, const std::vector<std::string>& expected) {
-  ASSERT_EQ(got.size(), expected.size());
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "line " << i + 1;
 }
 
 // The screen version with all defaults: 22 table rows from 9000 to 11100 kHz,
@@ -230,13 +221,13 @@ std::vector<std::string> ExpectedFileVersion() {
 TEST(FilterReport, DefaultReportScreenVersion) {
   FilterState st = DesignedDefaults();
   const auto report = calc::filter::BuildFilterReport(st);
-  ExpectLines(Text(report.screen), std::vector<std::string>(std::begin(kScreenVersion), std::end(kScreenVersion)));
+  ExpectLines(Utf8(report.screen), std::vector<std::string>(std::begin(kScreenVersion), std::end(kScreenVersion)));
 }
 
 TEST(FilterReport, DefaultReportFileVersion) {
   FilterState st = DesignedDefaults();
   const auto report = calc::filter::BuildFilterReport(st);
-  ExpectLines(Text(report.file), ExpectedFileVersion());
+  ExpectLines(Utf8(report.file), ExpectedFileVersion());
 }
 
 TEST(FilterReport, ResponseTableHoldsTheGridForThePlot) {
@@ -254,7 +245,7 @@ TEST(FilterReport, ResponseTableHoldsTheGridForThePlot) {
 
 TEST(FilterReport, LineOfTheImpedanceIsKAtTheSignalFrequency) {
   FilterState st = DesignedDefaults();
-  const auto report = Text(calc::filter::BuildFilterReport(st).screen);
+  const auto report = Utf8(calc::filter::BuildFilterReport(st).screen);
   // The selectivity lines before it leave K of other frequencies behind.
   EXPECT_EQ(report[28], "   ВОЛНОВОЕ СОПРОТИВЛЕНИЕ [кОм]                         0.842");
   calc::filter::MismatchLoss(st, st.Fsp);
@@ -284,7 +275,7 @@ TEST(FilterReport, GridOfMoreThanFiftyPoints) {
   FilterState st = DesignedDefaults();
   st.Fstart = 5000 * 1000.0L;
   st.Fend = 15000 * 1000.0L;
-  const auto report = Text(calc::filter::BuildFilterReport(st).screen);
+  const auto report = Utf8(calc::filter::BuildFilterReport(st).screen);
   ASSERT_EQ(st.response.size(), 102u);
   EXPECT_EQ(st.response.back().frequency, 15.1e6L);
   ASSERT_EQ(report.size(), 103u - 22 + 102);
@@ -306,7 +297,7 @@ TEST(FilterReport, EndBelowStartGivesNoTableAndAChartRunningDown) {
   FilterState st = DesignedDefaults();
   st.Fstart = 11000 * 1000.0L;
   st.Fend = 9000 * 1000.0L;
-  const auto report = Text(calc::filter::BuildFilterReport(st).screen);
+  const auto report = Utf8(calc::filter::BuildFilterReport(st).screen);
   EXPECT_TRUE(st.response.empty());
   ASSERT_EQ(report.size(), 103u - 22);
   EXPECT_EQ(report[kTableStart - 1], "       f, кГц          Se, дБ");
@@ -323,7 +314,7 @@ TEST(FilterReport, FullScaleNotAboveZeroPutsEveryStarNextToTheAxis) {
   FilterState st = DesignedDefaults();
   st.Fstart = 10100 * 1000.0L;
   st.Fend = 10100 * 1000.0L;
-  const auto report = Text(calc::filter::BuildFilterReport(st).screen);
+  const auto report = Utf8(calc::filter::BuildFilterReport(st).screen);
   ASSERT_EQ(st.response.size(), 2u);
   const std::size_t chart = kTableStart + 2 + 5;
   EXPECT_EQ(report[chart - 2], "             0                  -0.0                -0.0");
