@@ -52,8 +52,10 @@ bool StillOurs(const ScratchReport& scratch) {
 }
 
 void EraseScratch(ScratchReport& scratch) {
-  platform::ForgetFileToRemoveOnSignal();
-  if (scratch.on_disk && StillOurs(scratch)) ::unlink(kScratch);
+  if (scratch.on_disk) {
+    platform::ForgetFileToRemoveOnSignal();
+    if (StillOurs(scratch)) ::unlink(kScratch);
+  }
   scratch.on_disk = false;
   if (scratch.held >= 0) ::close(scratch.held);
   scratch.held = -1;
@@ -80,9 +82,10 @@ RunState& Run() {
 
 std::string_view ResultsTitle() { return "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"_cp; }
 
+ScratchReport::~ScratchReport() { EraseScratch(*this); }
+
 std::optional<FileFailure> OpenScratchReport(ScratchReport& scratch, const Lines& screen_version) {
-  if (scratch.held >= 0) ::close(scratch.held);
-  scratch = ScratchReport{};
+  EraseScratch(scratch);  // a report opened again starts afresh
   scratch.lines = screen_version;
   auto failed = [](std::string_view action, std::string reason) {
     return std::optional<FileFailure>(FileFailure{std::string(action), std::move(reason)});

@@ -10,18 +10,14 @@
 #include "calc/allowable_noise/allowable_noise_report.h"
 #include "core/cp866.h"
 #include "core/real48.h"
+#include "support/report_lines.h"
 
 namespace {
 
+using testing_support::Utf8;
 using calc::AllowableNoiseInputs;
 using calc::Real;
 using core::StoreReal48;
-
-std::vector<std::string> Utf8(const std::vector<std::string>& lines) {
-  std::vector<std::string> out;
-  for (const auto& line : lines) out.push_back(core::Cp866ToUtf8(line));
-  return out;
-}
 
 const std::string kRule =
     "───────────────────────────────────────────────────────────────";

@@ -10,6 +10,7 @@
 #include "core/text_file.h"
 #include "platform/headless_device.h"
 #include "shell/report.h"
+#include "support/report_lines.h"
 #include "support/session.h"
 #include "tui/console.h"
 
@@ -20,25 +21,14 @@ using namespace testing_support;
 constexpr const char* kResults = "filter.res";
 constexpr const char* kHeader = "HEADER\r\n";
 
-std::string Bytes(const std::string& path) {
-  std::string out;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-    std::fclose(f);
-  }
-  return out;
-}
-
 // A headless console that also notes the results file and work.tmp each time
 // the program waits for a key.
 class WatchingDevice : public platform::HeadlessDevice {
  public:
   using HeadlessDevice::HeadlessDevice;
   platform::Key ReadKey() override {
-    results.push_back(Bytes(kResults));
-    scratch.push_back(std::filesystem::exists("work.tmp") ? Bytes("work.tmp") : std::string());
+    results.push_back(FileBytes(kResults));
+    scratch.push_back(std::filesystem::exists("work.tmp") ? FileBytes("work.tmp") : std::string());
     return HeadlessDevice::ReadKey();
   }
   std::vector<std::string> results, scratch;
@@ -74,12 +64,6 @@ EntryRun RunEntry(const Keys& keys) {
   return run;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const auto& line : lines) core::AppendLine(bytes, line);
-  return bytes;
-}
-
 // The report of the defaults as the model and the report build it.
 core::Report DefaultReport() {
   calc::filter::FilterState st;
@@ -107,8 +91,8 @@ TEST(RunFilterCalculation, DefaultsAppendTheFileVersionBeforeThePagerOpens) {
   EXPECT_EQ(run.keys_left, 0u);
 
   const auto report = DefaultReport();
-  const std::string appended = kHeader + Joined(report.file);
-  EXPECT_EQ(Bytes(kResults), appended);
+  const std::string appended = kHeader + ReportBytes(report.file);
+  EXPECT_EQ(FileBytes(kResults), appended);
   EXPECT_FALSE(dir.Exists("work.tmp"));
 
   // The wait before the plot's is the pager's: the results file is complete,
@@ -118,7 +102,7 @@ TEST(RunFilterCalculation, DefaultsAppendTheFileVersionBeforeThePagerOpens) {
   EXPECT_TRUE(Shows(pager, "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"));
   EXPECT_TRUE(Shows(pager, "РАСЧЕТ ФИЛЬТРА (Esc построение графика)"));
   EXPECT_EQ(run.results[at_pager], appended);
-  EXPECT_EQ(run.scratch[at_pager], Joined(report.screen));
+  EXPECT_EQ(run.scratch[at_pager], ReportBytes(report.screen));
   // Before that, while the forms were filled, nothing was appended.
   EXPECT_EQ(run.results[at_pager - 1], kHeader);
   EXPECT_TRUE(Row(run.screens.front(), 25).starts_with("                                 Расчет фильтра"));
@@ -133,7 +117,7 @@ TEST(RunFilterCalculation, NonsenseDesignIsExplainedAndNothingAppended) {
   const EntryRun run = RunEntry(damping + filter + Space());
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.keys_left, 0u);
-  EXPECT_EQ(Bytes(kResults), kHeader);
+  EXPECT_EQ(FileBytes(kResults), kHeader);
   EXPECT_FALSE(dir.Exists("work.tmp"));
 
   const auto& alert = run.screens.back();
@@ -153,7 +137,7 @@ TEST(RunFilterCalculation, NetlistBesideTheResultsFileIsNamedInThePlotsCaption) 
   const Keys defaults = Enter(7) + Space() + Enter(8) + Space() + Esc() + Space();
   const EntryRun run = RunEntry(defaults);
   ASSERT_TRUE(run.finished);
-  const std::string deck = Bytes("filter.cir");
+  const std::string deck = FileBytes("filter.cir");
   EXPECT_NE(deck.find("\nRS src in "), std::string::npos) << deck;
   EXPECT_NE(deck.find("\nRL out 0 "), std::string::npos) << deck;
   EXPECT_TRUE(Row(run.screens.back(), 25).starts_with("Рисунок: filter.pcx, filter.png. Схема: filter.cir.  <ПРОБЕЛ>"))

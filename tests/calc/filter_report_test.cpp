@@ -8,6 +8,7 @@
 #include "calc/filter/synthesis.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
+#include "support/report_lines.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ Built Build(calc::filter::FilterState& st) {
   return b;
 }
 
+using testing_support::ExpectLines;
+using testing_support::Utf8;
 using calc::filter::FilterState;
 using core::Real;
 using core::StoreReal48;
@@ -43,18 +46,6 @@ FilterState DesignedDefaults() {
   st.Fp = StoreReal48(st.Fc * st.de);
   calc::filter::DesignFilter(st);
   return st;
-}
-
-// Report lines as UTF-8.
-std::vector<std::string> Text(const std::vector<std::string>& cp866) {
-  std::vector<std::string> out;
-  for (const auto& line : cp866) out.push_back(core::Cp866ToUtf8(line));
-  return out;
-}
-
-void ExpectLines(const std::vector<std::string>& got, const std::vector<std::string>& expected) {
-  ASSERT_EQ(got.size(), expected.size());
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "line " << i + 1;
 }
 
 // The screen version with all defaults: 22 table rows from 9000 to 11100 kHz,
@@ -242,13 +233,13 @@ std::vector<std::string> ExpectedFileVersion() {
 TEST(FilterReport, DefaultReportScreenVersion) {
   FilterState st = DesignedDefaults();
   const auto report = Build(st).report;
-  ExpectLines(Text(report.screen), std::vector<std::string>(std::begin(kScreenVersion), std::end(kScreenVersion)));
+  ExpectLines(Utf8(report.screen), std::vector<std::string>(std::begin(kScreenVersion), std::end(kScreenVersion)));
 }
 
 TEST(FilterReport, DefaultReportFileVersion) {
   FilterState st = DesignedDefaults();
   const auto report = Build(st).report;
-  ExpectLines(Text(report.file), ExpectedFileVersion());
+  ExpectLines(Utf8(report.file), ExpectedFileVersion());
 }
 
 TEST(FilterReport, ResponseTableHoldsTheGridForThePlot) {
@@ -266,7 +257,7 @@ TEST(FilterReport, ResponseTableHoldsTheGridForThePlot) {
 
 TEST(FilterReport, LineOfTheImpedanceIsKAtTheSignalFrequency) {
   FilterState st = DesignedDefaults();
-  const auto report = Text(Build(st).report.screen);
+  const auto report = Utf8(Build(st).report.screen);
   // The selectivity lines before it leave K of other frequencies behind.
   EXPECT_EQ(report[28], "   ВОЛНОВОЕ СОПРОТИВЛЕНИЕ [кОм]                         0.842");
   calc::filter::MismatchLoss(st, st.Fsp);
@@ -297,7 +288,7 @@ TEST(FilterReport, GridOfMoreThanFiftyPoints) {
   st.Fstart = 5000 * 1000.0L;
   st.Fend = 15000 * 1000.0L;
   const Built built = Build(st);
-  const auto report = Text(built.report.screen);
+  const auto report = Utf8(built.report.screen);
   ASSERT_EQ(built.response.table.size(), 102u);
   EXPECT_EQ(built.response.table.back().frequency, 15.1e6L);
   ASSERT_EQ(report.size(), 103u - 22 + 102);
@@ -319,7 +310,7 @@ TEST(FilterReport, EndBelowStartGivesNoTableAndAChartRunningDown) {
   st.Fstart = 11000 * 1000.0L;
   st.Fend = 9000 * 1000.0L;
   const Built built = Build(st);
-  const auto report = Text(built.report.screen);
+  const auto report = Utf8(built.report.screen);
   EXPECT_TRUE(built.response.table.empty());
   ASSERT_EQ(report.size(), 103u - 22);
   EXPECT_EQ(report[kTableStart - 1], "       f, кГц          Se, дБ");
@@ -337,7 +328,7 @@ TEST(FilterReport, FullScaleNotAboveZeroPutsEveryStarNextToTheAxis) {
   st.Fstart = 10100 * 1000.0L;
   st.Fend = 10100 * 1000.0L;
   const Built built = Build(st);
-  const auto report = Text(built.report.screen);
+  const auto report = Utf8(built.report.screen);
   ASSERT_EQ(built.response.table.size(), 2u);
   const std::size_t chart = kTableStart + 2 + 5;
   EXPECT_EQ(report[chart - 2], "             0                  -0.0                -0.0");

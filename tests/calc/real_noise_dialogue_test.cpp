@@ -12,6 +12,7 @@
 #include "core/real48.h"
 #include "core/text_file.h"
 #include "shell/report.h"
+#include "support/report_lines.h"
 #include "support/session.h"
 
 namespace {
@@ -19,18 +20,6 @@ namespace {
 using namespace testing_support;
 using core::Real;
 using core::StoreReal48;
-
-std::string CatalogueBytes(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const auto& line : lines) bytes += core::Utf8ToCp866(line) + "\r\n";
-  return bytes;
-}
-
-std::string Bytes(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const auto& line : lines) core::AppendLine(bytes, line);
-  return bytes;
-}
 
 const char* const kHeader = "      HEADER\r\n\r\n";
 const char* const kBipolarLine = "КТ368А   n-p-n  100    900   15   1.7   3  10";
@@ -67,11 +56,11 @@ calc::RealNoiseInputs Stage(Real M, Real N, Real G_i, Real Go, Real F_MHz, Real 
 }
 
 std::string BipolarFileVersion(const calc::RealNoiseInputs& in, const catalogue::BipolarTransistor& t) {
-  return Bytes(calc::WriteBipolarNoiseReport(in, t, calc::ComputeBipolarNoiseFigures(in, t)).file);
+  return ReportBytes(calc::WriteBipolarNoiseReport(in, t, calc::ComputeBipolarNoiseFigures(in, t)).file);
 }
 
 std::string FieldEffectFileVersion(const calc::RealNoiseInputs& in, const catalogue::FieldEffectTransistor& t) {
-  return Bytes(
+  return ReportBytes(
       calc::WriteFieldEffectNoiseReport(in, t, calc::ComputeFieldEffectNoiseFigures(in, t)).file);
 }
 

@@ -10,9 +10,12 @@
 #include "core/number_format.h"
 #include "core/real48.h"
 #include "support/transistor_fixtures.h"
+#include "support/report_lines.h"
 
 namespace {
 
+using testing_support::ExpectLines;
+using testing_support::Utf8;
 using core::Real;
 using core::StoreReal48;
 using K0Status = calc::BipolarNoiseResults::K0Status;
@@ -31,24 +34,11 @@ calc::RealNoiseInputs Stage(Real M, Real N, Real G_i, Real Go, Real F_MHz, Real 
 using transistor_fixtures::DefaultBipolar;
 using transistor_fixtures::DefaultFieldEffect;
 
-std::vector<std::string> Utf8(const std::vector<std::string>& lines) {
-  std::vector<std::string> out;
-  for (const auto& line : lines) out.push_back(core::Cp866ToUtf8(line));
-  return out;
-}
-
 // A rule of n box-drawing dashes after indent blanks.
 std::string Rule(int indent, int n) {
   std::string s(static_cast<std::size_t>(indent), ' ');
   for (int i = 0; i < n; ++i) s += "─";
   return s;
-}
-
-void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
-                 const char* version) {
-  ASSERT_EQ(actual.size(), expected.size()) << version;
-  for (std::size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(actual[i], expected[i]) << version << " line " << i + 1;
 }
 
 // The three modes of the bipolar report; indent 3 on the screen, 8 in the file.

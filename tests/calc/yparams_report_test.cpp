@@ -6,17 +6,13 @@
 #include "core/cp866.h"
 #include "core/real48.h"
 #include "support/transistor_fixtures.h"
+#include "support/report_lines.h"
 
 namespace {
 
+using testing_support::Utf8;
 using catalogue::BipolarTransistor;
 using catalogue::FieldEffectTransistor;
-
-std::vector<std::string> Utf8(const core::Lines& lines) {
-  std::vector<std::string> out;
-  for (const auto& line : lines) out.push_back(core::Cp866ToUtf8(line));
-  return out;
-}
 
 
 std::string Rule() {
