@@ -37,11 +37,11 @@ Real AskWorkingFrequency(const YParametersForm& form, Real default_mhz) {
 
 }  // namespace
 
-bool RunYParameters(bool showReport, YParameters& y, Real& workingFrequency, Real defaultFrequencyMHz) {
+bool RunYParameters(bool showReport, YParameters& y, Real& workingFrequency, Real default_frequency_mhz) {
   tui::StatusLine("                        Расчет У-параметров транзистора"_cp);
   if (tui::ChoiceList(30, 8, 2, "ТИП ТРАНЗИСТОРА"_cp, tui::TransistorKindItems()) == 1)
-    return RunBipolarYParameters(showReport, y, workingFrequency, defaultFrequencyMHz);
-  return RunFieldEffectYParameters(showReport, y, workingFrequency, defaultFrequencyMHz);
+    return RunBipolarYParameters(showReport, y, workingFrequency, default_frequency_mhz);
+  return RunFieldEffectYParameters(showReport, y, workingFrequency, default_frequency_mhz);
 }
 
 namespace {
@@ -51,8 +51,8 @@ namespace {
 // nothing is returned or written.
 template <typename Transistor, typename Choose, typename Model, typename Report>
 bool AskAndComputeYParameters(const YParametersForm& form, Choose choose, Model model, Report write_report,
-                              bool showReport, YParameters& y, Real& workingFrequency, Real defaultFrequencyMHz) {
-  const Real F = AskWorkingFrequency(form, defaultFrequencyMHz);
+                              bool showReport, YParameters& y, Real& workingFrequency, Real default_frequency_mhz) {
+  const Real F = AskWorkingFrequency(form, default_frequency_mhz);
   const Transistor t = choose();
   const auto m = model(t, F);
   if (!m.impossible.empty()) {
@@ -70,17 +70,17 @@ bool AskAndComputeYParameters(const YParametersForm& form, Choose choose, Model 
 
 }  // namespace
 
-bool RunBipolarYParameters(bool showReport, YParameters& y, Real& workingFrequency, Real defaultFrequencyMHz) {
+bool RunBipolarYParameters(bool showReport, YParameters& y, Real& workingFrequency, Real default_frequency_mhz) {
   return AskAndComputeYParameters<catalogue::BipolarTransistor>(
       kBipolarYForm, catalogue::ChooseBipolarTransistor, ComputeBipolarModel, WriteBipolarYReport, showReport, y,
-      workingFrequency, defaultFrequencyMHz);
+      workingFrequency, default_frequency_mhz);
 }
 
 bool RunFieldEffectYParameters(bool showReport, YParameters& y, Real& workingFrequency,
-                               Real defaultFrequencyMHz) {
+                               Real default_frequency_mhz) {
   return AskAndComputeYParameters<catalogue::FieldEffectTransistor>(
       kFieldEffectYForm, catalogue::ChooseFieldEffectTransistor, ComputeFieldEffectModel, WriteFieldEffectYReport,
-      showReport, y, workingFrequency, defaultFrequencyMHz);
+      showReport, y, workingFrequency, default_frequency_mhz);
 }
 
 }  // namespace calc

@@ -19,14 +19,14 @@ namespace calc {
 // On false the chosen transistor's data made the calculation impossible (a
 // figure the model divides by is zero): the user has been told in a red box,
 // nothing was written, and y and workingFrequency are as the caller left them.
-// The frequency field offers defaultFrequencyMHz.
+// The frequency field offers default_frequency_mhz.
 bool RunYParameters(bool showReport, YParameters& y, core::Real& workingFrequency,
-                    core::Real defaultFrequencyMHz = kWorkingFrequencyRange.default_value);
+                    core::Real default_frequency_mhz = kWorkingFrequencyRange.default_value);
 
 // The two branches, with the same arguments and results.
 bool RunBipolarYParameters(bool showReport, YParameters& y, core::Real& workingFrequency,
-                           core::Real defaultFrequencyMHz = kWorkingFrequencyRange.default_value);
+                           core::Real default_frequency_mhz = kWorkingFrequencyRange.default_value);
 bool RunFieldEffectYParameters(bool showReport, YParameters& y, core::Real& workingFrequency,
-                               core::Real defaultFrequencyMHz = kWorkingFrequencyRange.default_value);
+                               core::Real default_frequency_mhz = kWorkingFrequencyRange.default_value);
 
 }  // namespace calc
