@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "calc/filter/pcx.h"
+#include "picture/pcx.h"
 #include "calc/filter/plot.h"
-#include "calc/filter/png_picture.h"
+#include "picture/png_picture.h"
 #include "core/cp866.h"
 #include "support/session.h"
 
@@ -131,11 +131,11 @@ int main(int argc, char** argv) {
   std::vector<double> pcx, png;
   for (int i = 0; i < repeats; ++i) {
     double t0 = Now(CLOCK_MONOTONIC);
-    const int pcx_result = calc::filter::SavePcx(g, "plot.pcx", 0, 0, static_cast<std::int16_t>(g.MaxX()),
+    const int pcx_result = picture::SavePcx(g, "plot.pcx", 0, 0, static_cast<std::int16_t>(g.MaxX()),
                                                  static_cast<std::int16_t>(g.MaxY()));
     pcx.push_back(Now(CLOCK_MONOTONIC) - t0);
     t0 = Now(CLOCK_MONOTONIC);
-    const int png_result = calc::filter::SavePng(g, "plot.png");
+    const int png_result = picture::SavePng(g, "plot.png");
     png.push_back(Now(CLOCK_MONOTONIC) - t0);
     if (pcx_result != 0 || png_result != 0) {
       std::fprintf(stderr, "writing the pictures failed (PCX %d, PNG %d)\n", pcx_result, png_result);

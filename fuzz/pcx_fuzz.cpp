@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "calc/filter/pcx.h"
+#include "picture/pcx.h"
 #include "fuzz_check.h"
 #include "platform/graphics_screen.h"
 
@@ -32,19 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::vector<std::uint8_t> encoded;
-  calc::filter::PcxOutput out;
+  picture::PcxOutput out;
   out.write = [&](const std::uint8_t* bytes, std::size_t n) {
-    FUZZ_CHECK(n <= calc::filter::kPcxBlockSize, "a block of %zu bytes", n);
+    FUZZ_CHECK(n <= picture::kPcxBlockSize, "a block of %zu bytes", n);
     encoded.insert(encoded.end(), bytes, bytes + n);
     return true;
   };
-  calc::filter::EncodePcxPicture(g, x1, y1, x2, y2, out);
+  picture::EncodePcxPicture(g, x1, y1, x2, y2, out);
   out.Finish();
 
-  const int bpl = calc::filter::PcxBytesPerPlane(x1, x2);
+  const int bpl = picture::PcxBytesPerPlane(x1, x2);
   const int width = x2 - x1 + 1;
   FUZZ_CHECK(width <= 0 ? bpl == 0 : bpl == (width + 7) / 8, "bytes per plane %d for width %d", bpl, width);
-  const auto header = calc::filter::PcxHeader(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1),
+  const auto header = picture::PcxHeader(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1),
                                               static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2));
   auto word = [&](int at) { return static_cast<std::int16_t>(header[at] | (header[at + 1] << 8)); };
   FUZZ_CHECK(header[0] == 10 && header[1] == 5 && header[2] == 1 && header[3] == 1 && header[65] == 4, "header");

@@ -1,3 +1,3 @@
-#include "shell/program.h"
+#include "app/command_line.h"
 
-int main(int argc, char** argv) { return shell::Main(argc, argv); }
+int main(int argc, char** argv) { return app::Main(argc, argv); }

@@ -3,15 +3,17 @@
 # + tavik.data, the shipped catalogues and help) and a node build of batch
 # mode (tavik-batch.js), used to check that the numbers are the native ones.
 #
-# Left out here: the terminal device (ncurses), the pixel presenters of a
-# terminal and the SDL window, the print service and the printer device, and
-# the PNG writer on libpng -- the page has its own device, canvas presenter,
-# print view and PNG encoder (web/src/).
+# Left out here: the command line and the terminal device (ncurses), the
+# pixel presenters of a terminal and the SDL window, the print service and the
+# printer device, the PNG writer on libpng and the loader of those libraries
+# -- the page has its own main(), device, canvas presenter, print view and PNG
+# encoder (web/src/).  The modules are one library here: the layer check is
+# the native build's.
 set(TAVIK_WEB_DATA_DIR /usr/share/tavik)
 
 file(GLOB_RECURSE TAVIK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(FILTER TAVIK_SOURCES EXCLUDE REGEX
-  "/src/(main|platform/terminal_device|platform/graphics_presenter_(sdl|sixel|kitty)|platform/printer_(cups|device)|calc/filter/png_picture)\\.cpp$")
+  "/src/(main|app/command_line|platform/terminal_device|platform/graphics_presenter_(sdl|sixel|kitty)|platform/printer_(cups|device)|platform/shared_library|picture/png_picture)\\.cpp$")
 file(GLOB TAVIK_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/src/*.cpp)
 list(FILTER TAVIK_WEB_SOURCES EXCLUDE REGEX "/web/src/(page_main|batch_main)\\.cpp$")
 
@@ -36,7 +38,7 @@ add_link_options(-sPRINTF_LONG_DOUBLE=1)
 add_library(tavik_lib STATIC ${TAVIK_SOURCES} ${TAVIK_WEB_SOURCES})
 target_include_directories(tavik_lib PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/web/src)
 target_include_directories(tavik_lib SYSTEM PUBLIC ${TAVIK_WEB_INCLUDE})
-target_compile_definitions(tavik_lib PUBLIC
+target_compile_definitions(tavik_lib PRIVATE
   TAVIK_VERSION="${PROJECT_VERSION}"
   TAVIK_DATA_DIR="${TAVIK_WEB_DATA_DIR}")
 

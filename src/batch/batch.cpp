@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +16,9 @@
 
 #include "batch/calculations.h"
 #include "batch/document.h"
-#include "calc/filter/pcx.h"
+#include "picture/pcx.h"
 #include "calc/filter/plot.h"
-#include "calc/filter/png_picture.h"
+#include "picture/png_picture.h"
 #include "core/cp866.h"
 #include "core/text_file.h"
 #include "platform/graphics_screen.h"
@@ -34,6 +35,9 @@ struct Options {
   std::string document;
   std::string plot;
   Picture picture = Picture::kNone;
+  std::string spice;              // the filter's ngspice deck
+  std::string touchstone = "y";   // what a sweep's Touchstone file holds
+  std::optional<double> z0;       // the reference impedance of S parameters, Ω
 };
 
 constexpr std::string_view kProgram = "tavik batch: ";
@@ -56,6 +60,11 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
   auto* json_flag = app.add_flag("--json", json, "Every computed quantity with its unit, as JSON, instead of reports");
   auto* csv_flag = app.add_flag("--csv", csv, "The filter's response table as CSV, instead of its report");
   app.add_option("--plot", options.plot, "Save the filter's response plot as a picture: FILE.png or FILE.pcx");
+  app.add_option("--spice", options.spice, "Save the filter as an ngspice netlist: FILE.cir");
+  app.add_option("--touchstone", options.touchstone,
+                 "What a Y-parameter sweep's Touchstone file holds: y (Y-parameters, the default) or s")
+      ->check(CLI::IsMember({"y", "s", "Y", "S"}));
+  app.add_option("--z0", options.z0, "The reference impedance of S-parameters in ohms (default 50)");
   json_flag->excludes(cp866_flag);
   csv_flag->excludes(cp866_flag);
   csv_flag->excludes(json_flag);
@@ -83,6 +92,17 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
     }
   }
   return std::nullopt;
+}
+
+// --z0 checked as a field of the sweep's calculation (number, 1-based).
+core::Real ReferenceImpedance(const Options& options, int number) {
+  const core::FieldRange range{kMinReferenceImpedance, kMaxReferenceImpedance, 50};
+  if (!options.z0) return range.default_value;
+  const core::Real z0 = core::StoreReal48(*options.z0);
+  if (!std::isfinite(*options.z0) || !core::InFieldRange(z0, range))
+    throw BatchError("calculation " + std::to_string(number) + " (" + std::string(kYParameters) + "): z0 = " +
+                     ValueText(*options.z0) + " Ω is out of range; allowed: " + RangeText(range, "Ω"));
+  return z0;
 }
 
 // The document's text: a file, or standard input for "-".
@@ -139,6 +159,12 @@ std::string CsvOutput(const Outcome& filter) {
   return text;
 }
 
+// Writes the filter's netlist.
+void SaveNetlist(const Options& options, const Outcome& filter) {
+  if (const auto reason = core::WriteFileBytes(options.spice, filter.netlist, false))
+    throw BatchError("--spice " + options.spice + ": cannot write the netlist: " + core::Cp866ToUtf8(*reason));
+}
+
 // Draws the filter's response plot as the program shows it and saves it.
 void SavePlot(const Options& options, const Outcome& filter) {
   namespace flt = calc::filter;
@@ -147,10 +173,10 @@ void SavePlot(const Options& options, const Outcome& filter) {
   const auto count = static_cast<std::int16_t>(
       std::min<std::size_t>(filter.response.size(), std::numeric_limits<std::int16_t>::max()));
   flt::PlotResponse(g, flt::kPlotX1, flt::kPlotY1, flt::kPlotX2, flt::kPlotY2, count, filter.response);
-  flt::PictureFailure failure;
+  picture::PictureFailure failure;
   const int result = options.picture == Picture::kPng
-                         ? flt::SavePng(g, options.plot, &failure)
-                         : flt::SavePcx(g, options.plot, 0, 0, static_cast<std::int16_t>(g.MaxX()),
+                         ? picture::SavePng(g, options.plot, &failure)
+                         : picture::SavePcx(g, options.plot, 0, 0, static_cast<std::int16_t>(g.MaxX()),
                                         static_cast<std::int16_t>(g.MaxY()), &failure);
   if (result != 0)
     throw BatchError("--plot " + options.plot + ": " + core::Cp866ToUtf8(failure.action) + ": " +
@@ -193,9 +219,30 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
       return kUsageError;
     }
 
+    if (!options.spice.empty() && filters != 1) {
+      err << kProgram << "--spice needs a document with exactly one filter calculation; this one has " << filters
+          << "\n";
+      return kUsageError;
+    }
+    const bool s_parameters = options.touchstone == "s" || options.touchstone == "S";
+    if ((s_parameters || options.z0) && sweeps == 0) {
+      err << kProgram << "--touchstone and --z0 need a Y-parameter sweep in the document\n";
+      return kUsageError;
+    }
+    if (options.z0 && !s_parameters) {
+      err << kProgram << "--z0 goes with --touchstone s\n";
+      return kUsageError;
+    }
+
     std::vector<Outcome> outcomes;
-    for (std::size_t i = 0; i < calculations.size(); ++i)
+    for (std::size_t i = 0; i < calculations.size(); ++i) {
       outcomes.push_back(RunCalculation(*calculations[i], static_cast<int>(i + 1)));
+      Outcome& o = outcomes.back();
+      if (s_parameters && o.sweep) {
+        const TouchstoneFormat format{true, ReferenceImpedance(options, static_cast<int>(i + 1))};
+        o.report = TouchstoneLines(o.json["kind"].get<std::string>(), o.sweep_points, format);
+      }
+    }
 
     switch (options.format) {
       case Format::kText:
@@ -215,6 +262,9 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     if (options.picture != Picture::kNone)
       for (const Outcome& o : outcomes)
         if (o.calculation == kFilter) SavePlot(options, o);
+    if (!options.spice.empty())
+      for (const Outcome& o : outcomes)
+        if (o.calculation == kFilter) SaveNetlist(options, o);
   } catch (const BatchError& e) {
     err << kProgram << e.what() << "\n";
     return kDocumentFailed;

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "batch/document.h"
+#include "batch/touchstone.h"
 #include "calc/filter/synthesis.h"
-#include "shell/report.h"
+#include "core/report.h"
 
 namespace batch {
 
@@ -35,9 +36,11 @@ struct Outcome {
   bool sweep = false;
   // CP866 lines: the results-file version of the report; for a frequency
   // sweep the Touchstone file.
-  shell::Lines report;
+  core::Lines report;
   OutJson json;  // every computed quantity with its unit
   std::vector<calc::filter::ResponsePoint> response;  // the filter's response table
+  std::string netlist;                      // the filter as an ngspice deck (UTF-8)
+  std::vector<SweepPoint> sweep_points;     // a Y-parameter sweep, for its Touchstone file
 };
 
 // Reads, checks and runs calculation number (1-based) of the document.

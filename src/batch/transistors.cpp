@@ -1,11 +1,14 @@
 #include "batch/transistors.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "catalogue/catalogue_file.h"
 #include "catalogue/choose.h"
+#include "catalogue/transistor_fields.h"
 #include "core/cp866.h"
-#include "shell/data_files.h"
+#include "core/data_files.h"
 
 namespace batch {
 
@@ -28,7 +31,7 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 template <typename Parse>
 std::string CatalogueLine(const Fields& where, std::string_view file_name, std::string_view kind,
                           const std::string& name, Parse parse) {
-  const std::string path = shell::FindDataFile(file_name);
+  const std::string path = core::FindDataFile(file_name);
   const catalogue::CatalogueLines lines = catalogue::ReadCatalogue(path);
   const std::string wanted = Trimmed(name);
   const std::string shown = Quoted(core::Cp866ToUtf8(name));
@@ -78,78 +81,55 @@ std::string_view KindName(TransistorKind kind) {
   return kind == TransistorKind::kBipolar ? "bipolar" : "field-effect";
 }
 
-BipolarTransistor ReadBipolarTransistor(const Fields& calculation, OutJson& echo) {
+namespace {
+
+// The transistor of a kind: a catalogue line, or the new-transistor form's
+// fields read from the object, with the same ranges and defaults in the
+// catalogue's units.  echo gets its source, then every field in working units.
+template <typename Transistor, std::size_t N, typename Parse>
+Transistor ReadTransistor(const Fields& calculation, OutJson& echo,
+                          const std::array<catalogue::TransistorField<Transistor>, N>& fields,
+                          std::string_view file_name, std::string_view kind, Parse parse) {
   const Json& value = TransistorValue(calculation);
-  BipolarTransistor t;
+  Transistor t;
   echo = OutJson::object();
   if (value.is_string()) {
     const std::string name = ToCp866(calculation, "transistor", value.get_ref<const std::string&>());
-    t = catalogue::ParseBipolarLine(
-        CatalogueLine(calculation, catalogue::kBipolarCatalogue, "bipolar", name, catalogue::ParseBipolarLine));
-    echo["source"] = "catalogue " + std::string(catalogue::kBipolarCatalogue);
+    t = parse(CatalogueLine(calculation, file_name, kind, name, parse));
+    echo["source"] = "catalogue " + std::string(file_name);
   } else {
-    // The new-transistor form: the same fields, ranges and defaults, in the
-    // catalogue's units.
     const Fields f = ObjectFields(value, calculation.where + ", transistor");
-    CheckKnownFields(f, {"name", "type", "h21", "f_gr", "t_k", "C_k", "I_k", "w"});
-    const catalogue::BipolarFormFields& form = catalogue::kBipolarForm;
-    t.name = catalogue::FitName(ReadText(f, "name", form.name));
-    t.type = ReadText(f, "type", form.type);
-    t.h21 = ReadReal(f, {"h21", "", form.h21});
-    t.f_gr = ReadReal(f, {"f_gr", "MHz", form.f_gr});
-    t.t_k = ReadReal(f, {"t_k", "ps", form.t_k});
-    t.C_k = ReadReal(f, {"C_k", "pF", form.C_k});
-    t.I_k = ReadReal(f, {"I_k", "mA", form.I_k});
-    t.w = ReadInteger(f, "w", form.w);
+    std::vector<std::string_view> known;
+    for (const auto& field : fields) known.push_back(field.symbol);
+    CheckKnownFields(f, known);
+    for (const auto& field : fields) {
+      if (field.text != nullptr) t.*field.text = ReadText(f, field.symbol, field.text_default);
+      if (field.real != nullptr) t.*field.real = ReadReal(f, {field.symbol, field.unit, field.range});
+      if (field.integer != nullptr) t.*field.integer = ReadInteger(f, field.symbol, field.integer_range);
+    }
+    t.name = catalogue::FitName(t.name);
     catalogue::ToWorkingUnits(t);
     echo["source"] = "document";
   }
-  echo["name"] = EchoText(t.name);
-  echo["type"] = EchoText(t.type);
-  echo["h21"] = Quantity(t.h21, "");
-  echo["f_gr"] = Quantity(t.f_gr, "Hz");
-  echo["t_k"] = Quantity(t.t_k, "s");
-  echo["C_k"] = Quantity(t.C_k, "F");
-  echo["I_k"] = Quantity(t.I_k, "mA");
-  echo["w"] = t.w;
+  for (const auto& field : fields) {
+    const std::string symbol(field.symbol);
+    if (field.text != nullptr) echo[symbol] = EchoText(t.*field.text);
+    if (field.real != nullptr) echo[symbol] = Quantity(t.*field.real, field.working_unit);
+    if (field.integer != nullptr) echo[symbol] = t.*field.integer;
+  }
   return t;
 }
 
+}  // namespace
+
+BipolarTransistor ReadBipolarTransistor(const Fields& calculation, OutJson& echo) {
+  return ReadTransistor(calculation, echo, catalogue::kBipolarFields, catalogue::kBipolarCatalogue, "bipolar",
+                        catalogue::ParseBipolarLine);
+}
+
 FieldEffectTransistor ReadFieldEffectTransistor(const Fields& calculation, OutJson& echo) {
-  const Json& value = TransistorValue(calculation);
-  FieldEffectTransistor t;
-  echo = OutJson::object();
-  if (value.is_string()) {
-    const std::string name = ToCp866(calculation, "transistor", value.get_ref<const std::string&>());
-    t = catalogue::ParseFieldEffectLine(CatalogueLine(calculation, catalogue::kFieldEffectCatalogue, "field-effect",
-                                                      name, catalogue::ParseFieldEffectLine));
-    echo["source"] = "catalogue " + std::string(catalogue::kFieldEffectCatalogue);
-  } else {
-    const Fields f = ObjectFields(value, calculation.where + ", transistor");
-    CheckKnownFields(f, {"name", "type", "R_zi", "R_ci", "R_i", "C_cio", "C_zio", "C_zco", "S"});
-    const catalogue::FieldEffectFormFields& form = catalogue::kFieldEffectForm;
-    t.name = catalogue::FitName(ReadText(f, "name", form.name));
-    t.type = ReadText(f, "type", form.type);
-    t.R_zi = ReadReal(f, {"R_zi", "Ω", form.R_zi});
-    t.R_ci = ReadReal(f, {"R_ci", "Ω", form.R_ci});
-    t.R_i = ReadReal(f, {"R_i", "Ω", form.R_i});
-    t.C_cio = ReadReal(f, {"C_cio", "pF", form.C_cio});
-    t.C_zio = ReadReal(f, {"C_zio", "pF", form.C_zio});
-    t.C_zco = ReadReal(f, {"C_zco", "pF", form.C_zco});
-    t.S = ReadReal(f, {"S", "mA/V", form.S});
-    catalogue::ToWorkingUnits(t);
-    echo["source"] = "document";
-  }
-  echo["name"] = EchoText(t.name);
-  echo["type"] = EchoText(t.type);
-  echo["R_zi"] = Quantity(t.R_zi, "Ω");
-  echo["R_ci"] = Quantity(t.R_ci, "Ω");
-  echo["R_i"] = Quantity(t.R_i, "Ω");
-  echo["C_cio"] = Quantity(t.C_cio, "F");
-  echo["C_zio"] = Quantity(t.C_zio, "F");
-  echo["C_zco"] = Quantity(t.C_zco, "F");
-  echo["S"] = Quantity(t.S, "A/V");
-  return t;
+  return ReadTransistor(calculation, echo, catalogue::kFieldEffectFields, catalogue::kFieldEffectCatalogue,
+                        "field-effect", catalogue::ParseFieldEffectLine);
 }
 
 }  // namespace batch

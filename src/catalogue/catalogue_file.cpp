@@ -1,5 +1,9 @@
 #include "catalogue/catalogue_file.h"
 
+#include <array>
+
+#include "catalogue/transistor_fields.h"
+
 #include "core/cp866.h"
 #include "core/number_read.h"
 #include "core/real48.h"
@@ -47,46 +51,29 @@ bool IsNewTransistorLine(std::string_view line) {
   return line.find("Ввод нового транзистора"_cp) != std::string_view::npos;
 }
 
-BipolarTransistor ParseBipolarLine(std::string_view line) {
-  BipolarTransistor t;
-  t.name = TextField(line, 1, 9);
-  t.type = TextField(line, 10, 15);
-  t.h21 = RealField(line, 15, 19);
-  t.f_gr = RealField(line, 21, 26);
-  t.t_k = RealField(line, 28, 31);
-  t.C_k = RealField(line, 33, 37);
-  t.w = IntegerField(line, 39, 41);
-  t.I_k = RealField(line, 43, 45);
+namespace {
+
+// A line cut by the columns of a table, in file units.
+template <typename Transistor, std::size_t N>
+Transistor ParseLine(std::string_view line, const std::array<TransistorField<Transistor>, N>& fields) {
+  Transistor t;
+  for (const auto& f : fields) {
+    if (f.text != nullptr) t.*f.text = TextField(line, f.first, f.last);
+    if (f.real != nullptr) t.*f.real = RealField(line, f.first, f.last);
+    if (f.integer != nullptr) t.*f.integer = IntegerField(line, f.first, f.last);
+  }
   ToWorkingUnits(t);
   return t;
 }
 
-FieldEffectTransistor ParseFieldEffectLine(std::string_view line) {
-  FieldEffectTransistor t;
-  t.name = TextField(line, 1, 9);
-  t.type = TextField(line, 9, 17);
-  t.R_zi = RealField(line, 19, 23);
-  t.R_ci = RealField(line, 27, 31);
-  t.R_i = RealField(line, 35, 37);
-  t.C_cio = RealField(line, 41, 43);
-  t.C_zio = RealField(line, 47, 49);
-  t.C_zco = RealField(line, 53, 55);
-  t.S = RealField(line, 59, 61);
-  ToWorkingUnits(t);
-  return t;
-}
+}  // namespace
 
-void ToWorkingUnits(BipolarTransistor& t) {
-  t.f_gr = core::StoreReal48(t.f_gr * 1e6L);  // MHz -> Hz
-  t.t_k = core::StoreReal48(t.t_k * 1e-12L);  // ps -> s
-  t.C_k = core::StoreReal48(t.C_k * 1e-12L);  // pF -> F
-}
+BipolarTransistor ParseBipolarLine(std::string_view line) { return ParseLine(line, kBipolarFields); }
 
-void ToWorkingUnits(FieldEffectTransistor& t) {
-  t.C_cio = core::StoreReal48(t.C_cio * 1e-12L);  // pF -> F
-  t.C_zio = core::StoreReal48(t.C_zio * 1e-12L);
-  t.C_zco = core::StoreReal48(t.C_zco * 1e-12L);
-  t.S = core::StoreReal48(t.S * 0.001L);  // mA/V -> A/V
-}
+FieldEffectTransistor ParseFieldEffectLine(std::string_view line) { return ParseLine(line, kFieldEffectFields); }
+
+void ToWorkingUnits(BipolarTransistor& t) { ToWorkingUnits(t, kBipolarFields); }
+
+void ToWorkingUnits(FieldEffectTransistor& t) { ToWorkingUnits(t, kFieldEffectFields); }
 
 }  // namespace catalogue

@@ -31,7 +31,8 @@ CatalogueLines ReadCatalogue(const std::string& path);
 bool IsNewTransistorLine(std::string_view line);
 
 // Cut a catalogue line into a record in working units (the file's MHz, ps, pF
-// and mA/V converted by ToWorkingUnits).  A field is the characters of its
+// and mA/V converted by ToWorkingUnits), by the columns of the field tables
+// (catalogue/transistor_fields.h).  A field is the characters of its
 // columns, fewer when the line ends inside; a number that does not fill its
 // field up to the last column, or anything else that is not a number, reads as 0.
 BipolarTransistor ParseBipolarLine(std::string_view line);

@@ -1,11 +1,14 @@
 #include "catalogue/choose.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <vector>
 
+#include "catalogue/transistor_fields.h"
 #include "core/cp866.h"
 #include "core/real48.h"
-#include "shell/data_files.h"
+#include "core/data_files.h"
 #include "tui/console.h"
 #include "tui/fields.h"
 #include "tui/menu.h"
@@ -120,6 +123,43 @@ std::string MissingCatalogueNote(std::string_view file_name) {
   return std::string("Каталог "_cp) + std::string(file_name) + std::string(" отсутствует или пуст"_cp);
 }
 
+// A line of a form that belongs to no field: at column, row.
+struct FormNote {
+  int column, row;
+  std::string_view text;
+};
+
+// The first line of the technology field's label and the three technologies.
+constexpr FormNote kBipolarFormNotes[] = {
+    {3, 9, "КОЭФФИЦИЕНТ, ХАРАКТЕРИЗУЮЩИЙ ТЕХНОЛОГИЮ "_cp},
+    {8, 11, " 1 - Сплавой "_cp},
+    {8, 12, " 2 - Сплавно-диффузионный "_cp},
+    {8, 13, " 3 - Мезатранзистор"_cp},
+};
+
+// The new-transistor form of a kind, window columns x1..x2, fields at column
+// x: every label first, then the fields one after the other.  The record
+// stays in the catalogue's file units.
+template <typename Transistor, std::size_t N>
+Transistor EnterNewTransistor(int x1, int x2, int x, const std::array<TransistorField<Transistor>, N>& fields,
+                              std::span<const FormNote> notes, std::string_view note) {
+  tui::TextWindow w;
+  OpenFormWindow(w, x1, x2);
+  for (const auto& f : fields) tui::WriteAt(3, f.row, f.label);
+  for (const FormNote& n : notes) tui::WriteAt(n.column, n.row, n.text);
+  ShowNote(note);
+
+  Transistor t;
+  for (const auto& f : fields) {
+    if (f.text != nullptr) t.*f.text = tui::EditText(x, f.row, f.text_default);
+    if (f.real != nullptr) t.*f.real = core::StoreReal48(tui::EditReal(x, f.row, f.range));
+    if (f.integer != nullptr) t.*f.integer = tui::EditInteger(x, f.row, f.integer_range);
+  }
+  t.name = FitName(t.name);
+  CloseFormWindow(w);
+  return t;
+}
+
 }  // namespace
 
 std::string_view BipolarListHeader() { return " Транз.   тип   h21   f_гр  t_k   C_k   w  I_k"_cp; }
@@ -133,7 +173,7 @@ std::string FitName(std::string_view name) {
 
 PickedLine PickCatalogueLine(std::string_view file_name, std::string_view header, int left) {
   PickedLine picked;
-  picked.lines = ReadCatalogue(shell::FindDataFile(file_name));
+  picked.lines = ReadCatalogue(core::FindDataFile(file_name));
   const int n = static_cast<int>(picked.lines.size());
   if (n == 0) return picked;
 
@@ -160,65 +200,11 @@ PickedLine PickCatalogueLine(std::string_view file_name, std::string_view header
 }
 
 BipolarTransistor EnterNewBipolarTransistor(std::string_view note) {
-  tui::TextWindow w;
-  OpenFormWindow(w, 10, 70);
-  tui::WriteAt(3, 2, "ТРАНЗИСТОР (KT-XXX) ........................."_cp);
-  tui::WriteAt(3, 3, "ТИП ТРАНЗИСТОРА (n-p-n) ....................."_cp);
-  tui::WriteAt(3, 4, "КОЭФФИЦИЕНТ УСИЛЕНИЯ ТОКА H21э .............."_cp);
-  tui::WriteAt(3, 5, "ГРАНИЧНАЯ ЧАСТОТА [МГц] ....................."_cp);
-  tui::WriteAt(3, 6, "ПОСТОЯННАЯ ВРЕМЕНИ ОБР. СВЯЗИ ТК [пс] ......."_cp);
-  tui::WriteAt(3, 7, "ЕМКОСТЬ КОЛЛЕКТОРНОГО ПЕРЕХОДА СK [пф] ......"_cp);
-  tui::WriteAt(3, 8, "ТОК КОЛЛЕКТОРА IК [ма] ......................"_cp);
-  tui::WriteAt(3, 9, "КОЭФФИЦИЕНТ, ХАРАКТЕРИЗУЮЩИЙ ТЕХНОЛОГИЮ "_cp);
-  tui::WriteAt(3, 10, "ИЗГОТОВЛЕНИЯ ТРАНЗИСТОРА ...................."_cp);
-  tui::WriteAt(8, 11, " 1 - Сплавой "_cp);
-  tui::WriteAt(8, 12, " 2 - Сплавно-диффузионный "_cp);
-  tui::WriteAt(8, 13, " 3 - Мезатранзистор"_cp);
-  ShowNote(note);
-
-  constexpr int x = 49;
-  constexpr const BipolarFormFields& f = kBipolarForm;
-  BipolarTransistor t;
-  t.name = FitName(tui::EditText(x, 2, f.name));
-  t.type = tui::EditText(x, 3, f.type);
-  t.h21 = core::StoreReal48(tui::EditReal(x, 4, f.h21));
-  t.f_gr = core::StoreReal48(tui::EditReal(x, 5, f.f_gr));  // MHz
-  t.t_k = core::StoreReal48(tui::EditReal(x, 6, f.t_k));    // ps
-  t.C_k = core::StoreReal48(tui::EditReal(x, 7, f.C_k));    // pF
-  t.I_k = core::StoreReal48(tui::EditReal(x, 8, f.I_k));    // mA
-  t.w = tui::EditInteger(x, 10, f.w);
-  CloseFormWindow(w);
-  return t;
+  return EnterNewTransistor(10, 70, 49, kBipolarFields, kBipolarFormNotes, note);
 }
 
 FieldEffectTransistor EnterNewFieldEffectTransistor(std::string_view note) {
-  tui::TextWindow w;
-  OpenFormWindow(w, 7, 75);
-  tui::WriteAt(3, 2, "ТРАНЗИСТОР (КП-XXX) .............................."_cp);
-  tui::WriteAt(3, 3, "ТИП ТРАНЗИСТОРА (n-тип) .........................."_cp);
-  tui::WriteAt(3, 4, "СОПРОТИВЛЕНИЕ ЗАТВОР-ИСТОК R_зи, Ом (1E7..1E11)..."_cp);
-  tui::WriteAt(3, 5, "СОПРОТИВЛЕНИЕ СТОК-ИСТОК R_си, Ом (1E4..1E6)......"_cp);
-  tui::WriteAt(3, 6, "ПРОХОДНОЕ СОПРОТИВЛЕНИЕ R_и, Ом (10..100)........."_cp);
-  tui::WriteAt(3, 7, "ВЫХОДНАЯ ЕМКОСТЬ С_cи, пФ (0.01..100) ..............."_cp);
-  tui::WriteAt(3, 8, "ВХОДНАЯ ЕМКОСТЬ С_зи, пФ (0.01..100) ................"_cp);
-  tui::WriteAt(3, 9, "ПРОХОДНАЯ ЕМКОСТЬ С_зс, пФ (0.01..100)..............."_cp);
-  tui::WriteAt(3, 10, "КРУТИЗНА ХАРАКТЕРИСТИКИ S, ма/В 1..100)..........."_cp);
-  ShowNote(note);
-
-  constexpr int x = 55;
-  constexpr const FieldEffectFormFields& f = kFieldEffectForm;
-  FieldEffectTransistor t;
-  t.name = FitName(tui::EditText(x, 2, f.name));
-  t.type = tui::EditText(x, 3, f.type);
-  t.R_zi = core::StoreReal48(tui::EditReal(x, 4, f.R_zi));    // ohm
-  t.R_ci = core::StoreReal48(tui::EditReal(x, 5, f.R_ci));    // ohm
-  t.R_i = core::StoreReal48(tui::EditReal(x, 6, f.R_i));      // ohm
-  t.C_cio = core::StoreReal48(tui::EditReal(x, 7, f.C_cio));  // pF
-  t.C_zio = core::StoreReal48(tui::EditReal(x, 8, f.C_zio));  // pF
-  t.C_zco = core::StoreReal48(tui::EditReal(x, 9, f.C_zco));  // pF
-  t.S = core::StoreReal48(tui::EditReal(x, 10, f.S));         // mA/V
-  CloseFormWindow(w);
-  return t;
+  return EnterNewTransistor(7, 75, 55, kFieldEffectFields, {}, note);
 }
 
 BipolarTransistor ChooseBipolarTransistor() {

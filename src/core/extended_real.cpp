@@ -97,5 +97,18 @@ long double ExtendedCos(long double x) {
 extern "C" long double logl(long double x) { return core::ExtendedLog(x); }
 extern "C" long double expl(long double x) { return core::ExtendedExp(x); }
 extern "C" long double cosl(long double x) { return core::ExtendedCos(x); }
+extern "C" long double log10l(long double x) {
+  // log x / ln 10, ln 10 as a quad and the rest.
+  constexpr long double kLn10High = 0x1.26bb1bbb5551582dd4adac5705a6p+1L;
+  constexpr long double kLn10Low = 3.05732563478494634359116740917608239e-35L;
+  const long double l = core::ExtendedLog(x);
+  const long double q = l / kLn10High;
+  return q - q * (kLn10Low / kLn10High);
+}
+extern "C" long double powl(long double x, long double y) {
+  if (y == 0) return 1;
+  if (x > 0 && std::isfinite(x) && std::isfinite(y)) return core::ExtendedExp(y * core::ExtendedLog(x));
+  return std::pow(static_cast<double>(x), static_cast<double>(y));
+}
 
 #endif

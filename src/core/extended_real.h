@@ -12,6 +12,9 @@
 #pragma once
 
 #include <cfloat>
+
+#if LDBL_MANT_DIG > 64
+
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -146,3 +149,5 @@ inline bool isnan(core::ExtendedReal x) { return ::std::isnan(static_cast<long d
 inline bool isinf(core::ExtendedReal x) { return ::std::isinf(static_cast<long double>(x)); }
 inline bool signbit(core::ExtendedReal x) { return ::std::signbit(static_cast<long double>(x)); }
 }  // namespace std
+
+#endif  // LDBL_MANT_DIG > 64

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/cp866.h"
+#include "core/write_all.h"
 
 namespace core {
 
@@ -84,19 +85,12 @@ std::optional<std::string> WriteFileBytes(const std::string& path, std::string_v
   struct stat st {};
   if (append && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) old_length = st.st_size;
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      int error = n == 0 ? EIO : errno;  // a write that makes no progress
-      std::string reason = DescribeError(error);
-      if (append && done > 0) reason += TakeBackAppend(fd, old_length);
-      ::close(fd);
-      return reason;
-    }
+  if (int error = WriteAll(fd, bytes, {}, &done); error != 0) {
+    if (error == kWroteNothing) error = EIO;  // a write that makes no progress
+    std::string reason = DescribeError(error);
+    if (append && done > 0) reason += TakeBackAppend(fd, old_length);
+    ::close(fd);
+    return reason;
   }
   // close reports errors of delayed writes (network file systems, full disks).
   // After EINTR the descriptor is gone on Linux and the data was handed over.

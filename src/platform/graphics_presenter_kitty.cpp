@@ -1,9 +1,10 @@
 #include "platform/graphics_presenter_kitty.h"
 
-#include <dlfcn.h>
 #include <zlib.h>
 
 #include <vector>
+
+#include "platform/shared_library.h"
 
 namespace platform {
 
@@ -17,19 +18,14 @@ constexpr std::size_t kChunk = 4096;
 struct Zlib {
   decltype(&::compressBound) bound = nullptr;
   decltype(&::compress2) compress = nullptr;
+
+  void Bind(SharedLibrary& library) {
+    library.Resolve("compressBound", bound);
+    library.Resolve("compress2", compress);
+  }
 };
 
-const Zlib& ZlibLibrary() {
-  static const Zlib lib = [] {
-    Zlib z;
-    if (void* library = ::dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL)) {
-      z.bound = reinterpret_cast<decltype(&::compressBound)>(::dlsym(library, "compressBound"));
-      z.compress = reinterpret_cast<decltype(&::compress2)>(::dlsym(library, "compress2"));
-    }
-    return z;
-  }();
-  return lib;
-}
+const Zlib& ZlibLibrary() { return LoadOnFirstUse<Zlib>("libz.so.1"); }
 
 }  // namespace
 

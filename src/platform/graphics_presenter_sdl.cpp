@@ -1,10 +1,9 @@
 #include "platform/graphics_presenter_sdl.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 
 #include "core/cp866.h"
+#include "platform/shared_library.h"
 
 #if __has_include(<SDL2/SDL.h>)
 #define TAVIK_HAVE_SDL2_HEADERS 1
@@ -75,38 +74,26 @@ struct Sdl {
   decltype(&SDL_UnlockSurface) UnlockSurface = nullptr;
   decltype(&SDL_WaitEventTimeout) WaitEventTimeout = nullptr;
   decltype(&SDL_PollEvent) PollEvent = nullptr;
+
+  void Bind(SharedLibrary& library) {
+    if (!library.loaded()) {
+      error = library.load_error();
+      return;
+    }
+#define TAVIK_RESOLVE(name) library.Resolve("SDL_" #name, name)
+    loaded = TAVIK_RESOLVE(SetHint) && TAVIK_RESOLVE(Init) && TAVIK_RESOLVE(Quit) && TAVIK_RESOLVE(GetError) &&
+             TAVIK_RESOLVE(GetCurrentVideoDriver) && TAVIK_RESOLVE(CreateWindow) && TAVIK_RESOLVE(DestroyWindow) &&
+             TAVIK_RESOLVE(GetWindowSurface) && TAVIK_RESOLVE(UpdateWindowSurface) &&
+             TAVIK_RESOLVE(CreateRGBSurfaceWithFormat) && TAVIK_RESOLVE(ConvertSurfaceFormat) &&
+             TAVIK_RESOLVE(FreeSurface) && TAVIK_RESOLVE(UpperBlit) && TAVIK_RESOLVE(LockSurface) &&
+             TAVIK_RESOLVE(UnlockSurface) && TAVIK_RESOLVE(WaitEventTimeout) && TAVIK_RESOLVE(PollEvent);
+#undef TAVIK_RESOLVE
+    if (!loaded) error = "SDL2 has no " + library.missing();
+  }
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F& function, std::string& error) {
-  function = reinterpret_cast<F>(::dlsym(library, name));
-  if (function == nullptr) error = std::string("SDL2 has no ") + name;
-  return function != nullptr;
-}
-
 // Loaded on first use and kept for the rest of the run.
-const Sdl& Library() {
-  static Sdl s = [] {
-    Sdl lib;
-    void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-      const char* why = ::dlerror();
-      lib.error = why != nullptr ? why : "libSDL2-2.0.so.0 cannot be loaded";
-      return lib;
-    }
-#define TAVIK_RESOLVE(name) Resolve(library, "SDL_" #name, lib.name, lib.error)
-    lib.loaded = TAVIK_RESOLVE(SetHint) && TAVIK_RESOLVE(Init) && TAVIK_RESOLVE(Quit) && TAVIK_RESOLVE(GetError) &&
-                 TAVIK_RESOLVE(GetCurrentVideoDriver) && TAVIK_RESOLVE(CreateWindow) &&
-                 TAVIK_RESOLVE(DestroyWindow) && TAVIK_RESOLVE(GetWindowSurface) &&
-                 TAVIK_RESOLVE(UpdateWindowSurface) && TAVIK_RESOLVE(CreateRGBSurfaceWithFormat) &&
-                 TAVIK_RESOLVE(ConvertSurfaceFormat) && TAVIK_RESOLVE(FreeSurface) && TAVIK_RESOLVE(UpperBlit) &&
-                 TAVIK_RESOLVE(LockSurface) && TAVIK_RESOLVE(UnlockSurface) && TAVIK_RESOLVE(WaitEventTimeout) &&
-                 TAVIK_RESOLVE(PollEvent);
-#undef TAVIK_RESOLVE
-    return lib;
-  }();
-  return s;
-}
+const Sdl& Library() { return LoadOnFirstUse<Sdl>("libSDL2-2.0.so.0"); }
 
 // The drivers SDL falls back on when there is no display: nobody sees them.
 bool IsRealDriver(const char* name) {

@@ -1,6 +1,6 @@
 #include "platform/graphics_presenter_sixel.h"
 
-#include <dlfcn.h>
+#include "platform/shared_library.h"
 
 namespace platform {
 
@@ -35,37 +35,23 @@ struct Sixel {
   DitherSetPixelFormat set_pixel_format = nullptr;
   Encode encode = nullptr;
   FormatError format_error = nullptr;
+
+  void Bind(SharedLibrary& library) {
+    if (!library.loaded()) {
+      error = library.load_error();
+      return;
+    }
+    loaded = library.Resolve("sixel_output_new", output_new) && library.Resolve("sixel_output_unref", output_unref) &&
+             library.Resolve("sixel_dither_new", dither_new) && library.Resolve("sixel_dither_unref", dither_unref) &&
+             library.Resolve("sixel_dither_set_palette", set_palette) &&
+             library.Resolve("sixel_dither_set_pixelformat", set_pixel_format) &&
+             library.Resolve("sixel_encode", encode) && library.Resolve("sixel_helper_format_error", format_error);
+    if (!loaded) error = "libsixel has no " + library.missing();
+  }
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F& function, std::string& error) {
-  function = reinterpret_cast<F>(::dlsym(library, name));
-  if (function == nullptr) error = std::string("libsixel has no ") + name;
-  return function != nullptr;
-}
-
 // Loaded on first use and kept for the rest of the run.
-const Sixel& Library() {
-  static Sixel s = [] {
-    Sixel lib;
-    void* library = ::dlopen("libsixel.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-      const char* why = ::dlerror();
-      lib.error = why != nullptr ? why : "libsixel.so.1 cannot be loaded";
-      return lib;
-    }
-    lib.loaded = Resolve(library, "sixel_output_new", lib.output_new, lib.error) &&
-                 Resolve(library, "sixel_output_unref", lib.output_unref, lib.error) &&
-                 Resolve(library, "sixel_dither_new", lib.dither_new, lib.error) &&
-                 Resolve(library, "sixel_dither_unref", lib.dither_unref, lib.error) &&
-                 Resolve(library, "sixel_dither_set_palette", lib.set_palette, lib.error) &&
-                 Resolve(library, "sixel_dither_set_pixelformat", lib.set_pixel_format, lib.error) &&
-                 Resolve(library, "sixel_encode", lib.encode, lib.error) &&
-                 Resolve(library, "sixel_helper_format_error", lib.format_error, lib.error);
-    return lib;
-  }();
-  return s;
-}
+const Sixel& Library() { return LoadOnFirstUse<Sixel>("libsixel.so.1"); }
 
 extern "C" int AppendSixel(char* data, int size, void* priv) {
   static_cast<std::string*>(priv)->append(data, static_cast<std::size_t>(size));

@@ -1,12 +1,12 @@
 #include "platform/printer_cups.h"
 
 #include <cups/cups.h>  // types and prototypes only: the library is loaded at run time
-#include <dlfcn.h>
 
 #include <utility>
 
 #include "core/cp866.h"
 #include "platform/printer_sigpipe.h"
+#include "platform/shared_library.h"
 
 namespace platform {
 
@@ -31,29 +31,18 @@ struct Cups {
   decltype(&cupsWriteRequestData) WriteRequestData = nullptr;
   decltype(&cupsFinishDestDocument) FinishDestDocument = nullptr;
   decltype(&cupsCancelDestJob) CancelDestJob = nullptr;
+
+  void Bind(SharedLibrary& library) {
+#define TAVIK_RESOLVE(name) library.Resolve("cups" #name, name)
+    loaded = library.loaded() && TAVIK_RESOLVE(GetOption) && TAVIK_RESOLVE(GetNamedDest) &&
+             TAVIK_RESOLVE(FreeDests) && TAVIK_RESOLVE(LastErrorString) && TAVIK_RESOLVE(CopyDestInfo) &&
+             TAVIK_RESOLVE(FreeDestInfo) && TAVIK_RESOLVE(CreateDestJob) && TAVIK_RESOLVE(StartDestDocument) &&
+             TAVIK_RESOLVE(WriteRequestData) && TAVIK_RESOLVE(FinishDestDocument) && TAVIK_RESOLVE(CancelDestJob);
+#undef TAVIK_RESOLVE
+  }
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F& function) {
-  function = reinterpret_cast<F>(::dlsym(library, name));
-  return function != nullptr;
-}
-
-const Cups& Library() {
-  static Cups s = [] {
-    Cups lib;
-    void* library = ::dlopen(kCupsLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return lib;
-#define TAVIK_RESOLVE(name) Resolve(library, "cups" #name, lib.name)
-    lib.loaded = TAVIK_RESOLVE(GetOption) && TAVIK_RESOLVE(GetNamedDest) && TAVIK_RESOLVE(FreeDests) &&
-                 TAVIK_RESOLVE(LastErrorString) && TAVIK_RESOLVE(CopyDestInfo) && TAVIK_RESOLVE(FreeDestInfo) &&
-                 TAVIK_RESOLVE(CreateDestJob) && TAVIK_RESOLVE(StartDestDocument) &&
-                 TAVIK_RESOLVE(WriteRequestData) && TAVIK_RESOLVE(FinishDestDocument) && TAVIK_RESOLVE(CancelDestJob);
-#undef TAVIK_RESOLVE
-    return lib;
-  }();
-  return s;
-}
+const Cups& Library() { return LoadOnFirstUse<Cups>(kCupsLibrary); }
 
 bool ReasonsSayOffLine(std::string_view reasons) {
   // A comma-separated list of keywords, each perhaps with -report, -warning or

@@ -10,11 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 #include <utility>
 
 #include "core/cp866.h"
 #include "core/text_file.h"
+#include "core/write_all.h"
 #include "platform/printer_sigpipe.h"
 
 namespace platform {
@@ -98,22 +98,14 @@ std::optional<std::string> DevicePrinterPort::SendLine(std::string_view line) {
   std::string bytes(line);
   bytes += "\r\n";
   SigpipeGuard guard;
-  std::size_t done = 0;
-  auto stalled_since = std::chrono::steady_clock::now();
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      stalled_since = std::chrono::steady_clock::now();
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return core::DescribeError(errno);
-    // The printer is busy (its buffer is full, or it is out of paper or off line).
-    if (std::chrono::steady_clock::now() - stalled_since >= stall_limit_)
-      return std::string("принтер не принимает данные"_cp);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  // The printer may be busy for a while (its buffer is full, or it is out of
+  // paper or off line); one that takes nothing for the stall limit has failed.
+  core::WriteOptions options;
+  options.wait_when_busy = true;
+  options.stall_limit = stall_limit_;
+  const int error = core::WriteAll(fd_, bytes, options);
+  if (error == ETIMEDOUT || error == core::kWroteNothing) return std::string("принтер не принимает данные"_cp);
+  if (error != 0) return core::DescribeError(error);
   return std::nullopt;
 }
 

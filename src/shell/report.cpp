@@ -8,6 +8,7 @@
 
 #include "core/cp866.h"
 #include "core/text_file.h"
+#include "core/write_all.h"
 #include "platform/signal_cleanup.h"
 #include "tui/alert.h"
 #include "tui/pager.h"
@@ -37,19 +38,9 @@ int CreateExclusive() {
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      if (n == 0) errno = EIO;  // a write that makes no progress
-      return false;
-    }
-  }
-  return true;
+  const int error = core::WriteAll(fd, bytes);
+  if (error != 0) errno = error == core::kWroteNothing ? EIO : error;  // a write that makes no progress
+  return error == 0;
 }
 
 // True when work.tmp is still the very file we created.  Our file is held open,
@@ -61,8 +52,10 @@ bool StillOurs(const ScratchReport& scratch) {
 }
 
 void EraseScratch(ScratchReport& scratch) {
-  platform::ForgetFileToRemoveOnSignal();
-  if (scratch.on_disk && StillOurs(scratch)) ::unlink(kScratch);
+  if (scratch.on_disk) {
+    platform::ForgetFileToRemoveOnSignal();
+    if (StillOurs(scratch)) ::unlink(kScratch);
+  }
   scratch.on_disk = false;
   if (scratch.held >= 0) ::close(scratch.held);
   scratch.held = -1;
@@ -89,9 +82,10 @@ RunState& Run() {
 
 std::string_view ResultsTitle() { return "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"_cp; }
 
+ScratchReport::~ScratchReport() { EraseScratch(*this); }
+
 std::optional<FileFailure> OpenScratchReport(ScratchReport& scratch, const Lines& screen_version) {
-  if (scratch.held >= 0) ::close(scratch.held);
-  scratch = ScratchReport{};
+  EraseScratch(scratch);  // a report opened again starts afresh
   scratch.lines = screen_version;
   auto failed = [](std::string_view action, std::string reason) {
     return std::optional<FileFailure>(FileFailure{std::string(action), std::move(reason)});

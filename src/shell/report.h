@@ -12,9 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/report.h"
+
 namespace shell {
 
-using Lines = std::vector<std::string>;
+using Lines = core::Lines;
 
 struct RunState {
   // The results file as the file system names it: the base name typed at
@@ -44,8 +46,16 @@ struct FileFailure {
   std::string reason;
 };
 
-// The steps of the protocol.
+// The steps of the protocol.  The scratch report owns work.tmp and the
+// descriptor it holds: however the call that made it ends (an exception out of
+// a red box included), work.tmp is erased if it is still ours and the
+// descriptor closed.
 struct ScratchReport {
+  ScratchReport() = default;
+  ~ScratchReport();
+  ScratchReport(const ScratchReport&) = delete;
+  ScratchReport& operator=(const ScratchReport&) = delete;
+
   Lines lines;              // the screen version; shown from memory when work.tmp failed
   bool on_disk = false;     // work.tmp was created by us and holds the lines
   int held = -1;            // kept open while shown: tells our file from one put in its place

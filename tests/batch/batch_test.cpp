@@ -14,10 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "calc/allowable_noise/allowable_noise.h"
-#include "calc/filter/filter_entry.h"
-#include "calc/real_noise/real_noise.h"
-#include "calc/yparams/run_yparameters.h"
+#include "calc/allowable_noise/allowable_noise_dialogue.h"
+#include "calc/allowable_noise/allowable_noise_form.h"
+#include "calc/allowable_noise/allowable_noise_model.h"
+#include "calc/allowable_noise/allowable_noise_report.h"
+#include "calc/filter/filter_dialogue.h"
+#include "calc/real_noise/real_noise_dialogue.h"
+#include "calc/real_noise/real_noise_form.h"
+#include "calc/real_noise/real_noise_model.h"
+#include "calc/real_noise/real_noise_report.h"
+#include "calc/yparams/yparams_dialogue.h"
 #include "calc/yparams/yparams_model.h"
 #include "catalogue/catalogue_file.h"
 #include "core/cp866.h"
@@ -187,6 +193,13 @@ TEST(BatchParity, FilterPlotPicturesAreThoseOfTheInteractiveRun) {
     // The report still goes to standard output.
     EXPECT_EQ(run.out, core::Cp866ToUtf8(Lf(w.Appended())));
   }
+  // The netlist beside the pictures is the one batch mode writes, for the
+  // default terminating resistance.
+  const BatchRun spice = Batch({"--spice", "batch.cir", "-"}, document);
+  ASSERT_EQ(spice.code, 0) << spice.err;
+  EXPECT_EQ(w.dir.Read("batch.cir"), w.dir.Read("test.cir"));
+  EXPECT_NE(w.dir.Read("test.cir").find("\n.ac lin 22 9.000000000000000e+06 1.110000000000000e+07\n"),
+            std::string::npos);
 }
 
 struct ErrorCase {
@@ -215,6 +228,8 @@ TEST(BatchErrors, DocumentsThatCannotBeRunAreToldWithExitCode1AndNoOutput) {
        {"calculation 2 (filter)", "Se = 10 dB", "20 to 100 dB"}},
       {"whole number", R"({"calculation": "filter", "Nmax": 2.5})", {"Nmax = 2.5", "whole numbers 1 to 4"}},
       {"too many table points", R"({"calculation": "filter", "Fstep": 1})", {"2002 points", "at most 1000"}},
+      {"terminating resistance", R"({"calculation": "filter", "R0": 0.5})",
+       {"calculation 1 (filter)", "R0 = 0.5 Ω", "out of range", "1 to 1e+06 Ω"}},
       {"unknown field", R"({"calculation": "real-noise", "kind": "field-effect", "I_k": 5, "transistor": {}})",
        {"calculation 1 (real-noise)", "unknown field \"I_k\"", "M, N, G_i, Go, F, transistor"}},
       {"unknown field of a transistor",
@@ -328,6 +343,10 @@ TEST(BatchErrors, UsageErrorsExitWith2) {
       {{"--csv", "-"}, "[" + filter + "," + yparams + "]", "--csv needs"},
       {{"-"}, "[" + sweep + "," + yparams + "]", "must be the document's only calculation"},
       {{"--cp866", "-"}, "[" + filter + "," + sweep + "]", "must be the document's only calculation"},
+      {{"--spice", "f.cir", "-"}, yparams, "--spice needs a document with exactly one filter calculation"},
+      {{"--touchstone", "s", "-"}, yparams, "need a Y-parameter sweep"},
+      {{"--touchstone", "z", "-"}, sweep, "--touchstone"},
+      {{"--z0", "75", "-"}, sweep, "--z0 goes with --touchstone s"},
   };
   for (const Case& c : cases) {
     const BatchRun run = Batch(c.args, c.document);
@@ -356,6 +375,23 @@ TEST(BatchErrors, FilesThatCannotBeReadOrWritten) {
   EXPECT_EQ(picture.code, batch::kDocumentFailed);
   EXPECT_EQ(picture.out, "");
   EXPECT_NE(picture.err.find("--plot no/such/folder/plot.pcx"), std::string::npos) << picture.err;
+
+  const BatchRun netlist = Batch({"--spice", "no/such/folder/f.cir", "-"}, R"({"calculation": "filter"})");
+  EXPECT_EQ(netlist.code, batch::kDocumentFailed);
+  EXPECT_EQ(netlist.out, "");
+  EXPECT_NE(netlist.err.find("--spice no/such/folder/f.cir: cannot write the netlist"), std::string::npos)
+      << netlist.err;
+
+  // A reference impedance out of range, as a field of the sweep's calculation.
+  const std::string sweep =
+      R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": {}, "F": {"from": 1, "to": 3, "step": 1}})";
+  for (const char* z0 : {"0", "-50", "2e6", "nan"}) {
+    const BatchRun z = Batch({"--touchstone", "s", "--z0", z0, "-"}, sweep);
+    EXPECT_EQ(z.code, batch::kDocumentFailed) << z0;
+    EXPECT_EQ(z.out, "");
+    EXPECT_NE(z.err.find("calculation 1 (y-parameters): z0 = "), std::string::npos) << z.err;
+    EXPECT_NE(z.err.find("allowed: 0.001 to 1e+06 Ω"), std::string::npos) << z.err;
+  }
 
   // Standard output that takes nothing (a full disk, a closed pipe).
   std::istringstream in(R"({"calculation": "filter"})");

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "calc/allowable_noise/allowable_noise.h"
+#include "calc/allowable_noise/allowable_noise_dialogue.h"
+#include "calc/allowable_noise/allowable_noise_form.h"
+#include "calc/allowable_noise/allowable_noise_model.h"
+#include "calc/allowable_noise/allowable_noise_report.h"
 #include "core/cp866.h"
 #include "core/real48.h"
 #include "shell/report.h"
@@ -32,7 +35,7 @@ struct FormRun {
 
 FormRun RunForm(const Keys& keys) {
   FormRun run;
-  run.session = RunWithKeys(keys, [&] { run.receiver_case = calc::AskAllowableNoiseInputs(run.in); });
+  run.session = RunWithKeys(keys, [&] { run.receiver_case = static_cast<int>(calc::AskAllowableNoiseInputs(run.in)); });
   EXPECT_TRUE(run.session.finished);
   EXPECT_EQ(run.session.keys_left, 0u);
   return run;

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "calc/allowable_noise/allowable_noise.h"
+#include "calc/allowable_noise/allowable_noise_dialogue.h"
+#include "calc/allowable_noise/allowable_noise_form.h"
+#include "calc/allowable_noise/allowable_noise_model.h"
+#include "calc/allowable_noise/allowable_noise_report.h"
 #include "core/cp866.h"
 #include "core/real48.h"
 
@@ -14,6 +17,9 @@ namespace {
 using calc::AllowableNoiseInputs;
 using calc::Real;
 using core::StoreReal48;
+
+// A receiver case by the number the results give it.
+calc::ReceiverCase Case(int n) { return static_cast<calc::ReceiverCase>(n); }
 
 // A form value as the dialogue stores it: typed in the entry unit, then in SI.
 Real Si(Real typed, Real factor = 1) { return StoreReal48(StoreReal48(typed) * factor); }
@@ -88,7 +94,7 @@ TEST(ComputeAllowableNoiseFigure, WorkedExamplesWithTheFormDefaults) {
   };
   for (const auto& c : cases) {
     AllowableNoiseInputs in = c.in;
-    const auto r = calc::ComputeAllowableNoiseFigure(c.receiver_case, in, c.g11);
+    const auto r = calc::ComputeAllowableNoiseFigure(Case(c.receiver_case), in, c.g11);
     ASSERT_TRUE(r.computed) << c.name;
     EXPECT_NEAR(r.Bn, c.Bn, c.Bn_tol) << c.name;
     EXPECT_NEAR(r.Nadm, c.Nadm, c.Nadm_tol) << c.name;
@@ -119,7 +125,7 @@ TEST(ComputeAllowableNoiseFigure, MatchedAntennaSignalTooWeakGivesNoDecibels) {
   for (const auto& c : cases) {
     AllowableNoiseInputs in = Defaults(2);
     in.Pc = StoreReal48(c.Pc);
-    const auto r = calc::ComputeAllowableNoiseFigure(2, in);
+    const auto r = calc::ComputeAllowableNoiseFigure(Case(2), in);
     ASSERT_TRUE(r.computed) << c.name;
     EXPECT_TRUE(std::isfinite(r.Nadm)) << c.name;
     EXPECT_EQ(r.Nadm > 0, c.reachable) << c.name;
@@ -130,19 +136,19 @@ TEST(ComputeAllowableNoiseFigure, MatchedAntennaSignalTooWeakGivesNoDecibels) {
 TEST(ComputeAllowableNoiseFigure, InputsWithoutMeaningAreNotComputed) {
   // A transistor with a negative input conductance cancels the circuit's losses.
   AllowableNoiseInputs in = Defaults(5);
-  auto r = calc::ComputeAllowableNoiseFigure(5, in, -1);
+  auto r = calc::ComputeAllowableNoiseFigure(Case(5), in, -1);
   EXPECT_FALSE(r.computed);
   EXPECT_EQ(r.Nadm, 0);
   // de = 0.007 + 0.01 * g11 * 159.15 turns negative below g11 = -4.4 mS.
   in = Defaults(6);
-  r = calc::ComputeAllowableNoiseFigure(6, in, -0.005L);
+  r = calc::ComputeAllowableNoiseFigure(Case(6), in, -0.005L);
   EXPECT_FALSE(r.computed);
-  r = calc::ComputeAllowableNoiseFigure(6, in, -0.004L);
+  r = calc::ComputeAllowableNoiseFigure(Case(6), in, -0.004L);
   EXPECT_TRUE(r.computed);
   // rA = 0 of an unmatched antenna (the form does not take it).
   in = Defaults(1);
   in.rA = 0;
-  r = calc::ComputeAllowableNoiseFigure(1, in);
+  r = calc::ComputeAllowableNoiseFigure(Case(1), in);
   EXPECT_FALSE(r.computed);
   EXPECT_TRUE(std::isfinite(in.Pc));
 }
@@ -184,7 +190,7 @@ TEST(ComputeAllowableNoiseFigure, FiniteOnEveryCornerOfTheFormRanges) {
         for (std::size_t k = 0; k < n; ++k)
           in.*c.ranges[k].field = StoreReal48((corner >> k) & 1 ? c.ranges[k].hi : c.ranges[k].lo);
         if (c.c == 2 || c.c == 4) in.rA = 75;
-        const auto r = calc::ComputeAllowableNoiseFigure(c.c, in, g11);
+        const auto r = calc::ComputeAllowableNoiseFigure(::Case(c.c), in, g11);
         SCOPED_TRACE("case " + std::to_string(c.c) + " corner " + std::to_string(corner));
         ASSERT_TRUE(r.computed);
         EXPECT_TRUE(std::isfinite(r.Bn) && r.Bn > 0);
@@ -195,8 +201,8 @@ TEST(ComputeAllowableNoiseFigure, FiniteOnEveryCornerOfTheFormRanges) {
         if (db) {
           EXPECT_TRUE(std::isfinite(*db));
         }
-        const auto report = calc::WriteAllowableNoiseReport(c.c, calc::CaseTitle(c.c), in, r);
-        for (const auto& line : report.file_version) {
+        const auto report = calc::WriteAllowableNoiseReport(::Case(c.c), in, r);
+        for (const auto& line : report.file) {
           EXPECT_EQ(line.find("nan"), std::string::npos) << line;
           EXPECT_EQ(line.find("inf"), std::string::npos) << line;
           EXPECT_EQ(line.find("Inf"), std::string::npos) << line;
@@ -225,8 +231,8 @@ TEST(ReceiverCase, EveryChoiceIsOneCaseWithItsTitle) {
       {AntennaKind::Magnetic, ModulationKind::FM, 6, "ЧМ РПрУ С МАГНИТНОЙ АНТЕННОЙ"},
   };
   for (const auto& ch : choices) {
-    EXPECT_EQ(calc::ReceiverCaseOf(ch.antenna, ch.modulation), ch.c);
-    const std::string title = calc::CaseTitle(ch.c);
+    EXPECT_EQ(calc::ReceiverCaseOf(ch.antenna, ch.modulation), Case(ch.c));
+    const std::string title = calc::CaseTitle(Case(ch.c));
     EXPECT_EQ(core::Cp866ToUtf8(title), ch.title);
     EXPECT_LE(title.size(), 34u);
   }

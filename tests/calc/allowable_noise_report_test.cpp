@@ -4,29 +4,31 @@
 #include <string>
 #include <vector>
 
-#include "calc/allowable_noise/allowable_noise.h"
+#include "calc/allowable_noise/allowable_noise_dialogue.h"
+#include "calc/allowable_noise/allowable_noise_form.h"
+#include "calc/allowable_noise/allowable_noise_model.h"
+#include "calc/allowable_noise/allowable_noise_report.h"
 #include "core/cp866.h"
 #include "core/real48.h"
+#include "support/report_lines.h"
 
 namespace {
 
+using testing_support::Utf8;
 using calc::AllowableNoiseInputs;
 using calc::Real;
 using core::StoreReal48;
 
-std::vector<std::string> Utf8(const std::vector<std::string>& lines) {
-  std::vector<std::string> out;
-  for (const auto& line : lines) out.push_back(core::Cp866ToUtf8(line));
-  return out;
-}
-
 const std::string kRule =
     "───────────────────────────────────────────────────────────────";
 
-calc::AllowableNoiseReport Report(int c, AllowableNoiseInputs in, Real g11 = 0) {
-  const auto r = calc::ComputeAllowableNoiseFigure(c, in, g11);
+// A receiver case by the number the results give it.
+calc::ReceiverCase Case(int n) { return static_cast<calc::ReceiverCase>(n); }
+
+core::Report Report(int c, AllowableNoiseInputs in, Real g11 = 0) {
+  const auto r = calc::ComputeAllowableNoiseFigure(Case(c), in, g11);
   EXPECT_TRUE(r.computed);
-  return calc::WriteAllowableNoiseReport(c, calc::CaseTitle(c), in, r);
+  return calc::WriteAllowableNoiseReport(Case(c), in, r);
 }
 
 AllowableNoiseInputs Case1Defaults() {
@@ -109,10 +111,10 @@ TEST(WriteAllowableNoiseReport, Case1WithTheDefaults) {
       "",
       "     " + kRule,
   };
-  EXPECT_EQ(Utf8(report.screen_version), screen);
-  EXPECT_EQ(Utf8(report.file_version), file);
+  EXPECT_EQ(Utf8(report.screen), screen);
+  EXPECT_EQ(Utf8(report.file), file);
   // The rule is 63 box-drawing characters of the console code page.
-  EXPECT_EQ(report.screen_version.back(), std::string(63, '\xC4'));
+  EXPECT_EQ(report.screen.back(), std::string(63, '\xC4'));
 }
 
 TEST(WriteAllowableNoiseReport, Case4PutsTheAntennaResistanceAfterTheTemperature) {
@@ -154,15 +156,15 @@ TEST(WriteAllowableNoiseReport, Case4PutsTheAntennaResistanceAfterTheTemperature
       "",
       "     " + kRule,
   };
-  EXPECT_EQ(Utf8(report.screen_version), screen);
-  EXPECT_EQ(Utf8(report.file_version), file);
+  EXPECT_EQ(Utf8(report.screen), screen);
+  EXPECT_EQ(Utf8(report.file), file);
 }
 
 TEST(WriteAllowableNoiseReport, Case2PutsTheAntennaResistanceAfterTheIndex) {
   AllowableNoiseInputs in = Case1Defaults();
   in.Pc = StoreReal48(0.2L * 1e-12L);
   in.rA = 75;
-  const auto screen = Utf8(Report(2, in).screen_version);
+  const auto screen = Utf8(Report(2, in).screen);
   ASSERT_EQ(screen.size(), 18u);
   EXPECT_EQ(screen[4], "    ЧМ РПрУ С СОГЛАСОВАННОЙ АНТЕННОЙ");
   EXPECT_EQ(screen[5], "    Pc [пВт] ................................................      0.200");
@@ -194,10 +196,10 @@ TEST(WriteAllowableNoiseReport, Case6AddsTheCircuitAndTheWorkingFrequency) {
       "    ДОПУСТИМЫЙ КОЭФФИЦИЕНТ ШУМА, раз ................     27.451",
       "                                  дБ ................     14.386",
   };
-  const auto screen = Utf8(report.screen_version);
+  const auto screen = Utf8(report.screen);
   ASSERT_EQ(screen.size(), 4 + screen_inputs.size() + 2);
   EXPECT_EQ(std::vector<std::string>(screen.begin() + 4, screen.end() - 2), screen_inputs);
-  const auto file = Utf8(report.file_version);
+  const auto file = Utf8(report.file);
   ASSERT_EQ(file.size(), screen.size() + 1);
   EXPECT_EQ(file[5], "       НАПРЯЖЕННОСТЬ ПОЛЯ Еа [мкВ/М] ...........................    50.000");
   EXPECT_EQ(file[15], "       РАБОЧАЯ ЧАСТОТА f [МГц] .................................     10.000");
@@ -211,9 +213,9 @@ TEST(WriteAllowableNoiseReport, LargeValuesMakeTheLineLongerAndNothingIsCut) {
   in.M = 20;
   in.Ea = StoreReal48(5000 * 1e-6L);
   const auto report = Report(1, in);
-  const auto screen = Utf8(report.screen_version);
+  const auto screen = Utf8(report.screen);
   EXPECT_EQ(screen[7], "    ШУМОВАЯ ПОЛОСА [КГц] .................................... 1120773.982");
-  const auto file = Utf8(report.file_version);
+  const auto file = Utf8(report.file);
   EXPECT_EQ(file[7], "       ШУМОВАЯ ПОЛОСА [КГц] .................................... 1120773.982");
   EXPECT_EQ(screen[5], "    ЭДС В АНТЕННЕ Еа [мкВ] ..................................   5000.000");
   EXPECT_EQ(screen[6], "    Pc [пВт] ................................................ 1000000.000");
@@ -224,7 +226,7 @@ TEST(WriteAllowableNoiseReport, AFigureBeyondTheNumberRangeIsGivenAsALowerBound)
   AllowableNoiseInputs in = Case1Defaults();
   in.rA = StoreReal48(1e-38L);
   in.Ea = StoreReal48(5000 * 1e-6L);
-  const auto screen = Utf8(Report(1, in).screen_version);
+  const auto screen = Utf8(Report(1, in).screen);
   ASSERT_EQ(screen.size(), 18u);
   EXPECT_EQ(screen[14], "    ДОПУСТИМЫЙ КОЭФФИЦИЕНТ ШУМА, раз ................ БОЛЕЕ 1.7E+0038");
   EXPECT_EQ(screen[15], "                                  дБ ................ БОЛЕЕ   382.308");
@@ -233,17 +235,17 @@ TEST(WriteAllowableNoiseReport, AFigureBeyondTheNumberRangeIsGivenAsALowerBound)
 TEST(WriteAllowableNoiseReport, UnreachableRatioIsSaidInPlaceOfTheDecibels) {
   AllowableNoiseInputs in = Case4Defaults();
   in.Pc = StoreReal48(0.00001L * 1e-12L);
-  const auto r = calc::ComputeAllowableNoiseFigure(4, in);
+  const auto r = calc::ComputeAllowableNoiseFigure(Case(4), in);
   ASSERT_TRUE(r.computed);
   ASSERT_LE(r.Nadm, 0);
-  const auto report = calc::WriteAllowableNoiseReport(4, calc::CaseTitle(4), in, r);
-  const auto screen = Utf8(report.screen_version);
+  const auto report = calc::WriteAllowableNoiseReport(Case(4), in, r);
+  const auto screen = Utf8(report.screen);
   ASSERT_EQ(screen.size(), 16u);  // every input line is still there
   EXPECT_EQ(screen[5], "    Pc [пВт] ................................................      0.000");
   EXPECT_EQ(screen[9], "    СОПРОТИВЛЕНИЕ АНТЕННЫ [Ом] ..............................     75.000");
   EXPECT_EQ(screen[12], "    ДОПУСТИМЫЙ КОЭФФИЦИЕНТ ШУМА, раз ................     -0.073");
   EXPECT_EQ(screen[13], "    ТРЕБУЕМОЕ ОТНОШЕНИЕ С/Ш D ПРИ ЭТОМ СИГНАЛЕ НЕДОСТИЖИМО");
-  const auto file = Utf8(report.file_version);
+  const auto file = Utf8(report.file);
   ASSERT_EQ(file.size(), 17u);
   EXPECT_EQ(file[14], "       ТРЕБУЕМОЕ ОТНОШЕНИЕ С/Ш D ПРИ ЭТОМ СИГНАЛЕ НЕДОСТИЖИМО");
 }

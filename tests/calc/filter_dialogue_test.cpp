@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "calc/filter/damping.h"
-#include "calc/filter/filter_entry.h"
+#include "calc/filter/filter_dialogue.h"
+#include "calc/filter/filter_model.h"
+#include "calc/filter/filter_report.h"
 #include "calc/filter/synthesis.h"
 #include "core/cp866.h"
 #include "support/session.h"
@@ -25,9 +26,9 @@ Keys DampingDefaults() { return Enter(7) + Space(); }
 // All eight filter fields with their defaults, then Space.
 Keys FilterDefaults() { return Enter(8) + Space(); }
 
-TEST(ComputeEquivalentDamping, FormHintsAndResultLine) {
+TEST(AskEquivalentDamping, FormHintsAndResultLine) {
   FilterState st;
-  auto result = RunWithKeys(DampingDefaults(), [&] { calc::filter::ComputeEquivalentDamping(st); });
+  auto result = RunWithKeys(DampingDefaults(), [&] { calc::filter::AskEquivalentDamping(st); });
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.keys_left, 0u);
 
@@ -69,12 +70,12 @@ TEST(ComputeEquivalentDamping, FormHintsAndResultLine) {
   EXPECT_NEAR(st.de, 0.0869249, 5e-8);
 }
 
-TEST(ComputeEquivalentDamping, ZeroFrequencyAndCapacitanceAreAskedAgain) {
+TEST(AskEquivalentDamping, ZeroFrequencyAndCapacitanceAreAskedAgain) {
   FilterState st;
   // F: 0, then 500; Ck: 0, then a value that vanishes in farads, then 30.
   const Keys keys = Type("0") + Enter() + Type("500") + Enter() + Enter(4) + Type("0") + Enter() +
                     Type("1e-30") + Enter() + Type("30") + Enter() + Enter() + Space();
-  auto result = RunWithKeys(keys, [&] { calc::filter::ComputeEquivalentDamping(st); });
+  auto result = RunWithKeys(keys, [&] { calc::filter::AskEquivalentDamping(st); });
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(st.Fc, 500000);
   EXPECT_EQ(st.Ck, StoreReal48(StoreReal48(30) * 1e-12L));

@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "calc/filter/damping.h"
-#include "calc/filter/filter_entry.h"
-#include "calc/filter/report.h"
+#include "calc/filter/filter_dialogue.h"
+#include "calc/filter/filter_model.h"
+#include "calc/filter/filter_report.h"
 #include "core/cp866.h"
 #include "core/text_file.h"
 #include "platform/headless_device.h"
 #include "shell/report.h"
+#include "support/report_lines.h"
 #include "support/session.h"
 #include "tui/console.h"
 
@@ -20,25 +21,14 @@ using namespace testing_support;
 constexpr const char* kResults = "filter.res";
 constexpr const char* kHeader = "HEADER\r\n";
 
-std::string Bytes(const std::string& path) {
-  std::string out;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-    std::fclose(f);
-  }
-  return out;
-}
-
 // A headless console that also notes the results file and work.tmp each time
 // the program waits for a key.
 class WatchingDevice : public platform::HeadlessDevice {
  public:
   using HeadlessDevice::HeadlessDevice;
   platform::Key ReadKey() override {
-    results.push_back(Bytes(kResults));
-    scratch.push_back(std::filesystem::exists("work.tmp") ? Bytes("work.tmp") : std::string());
+    results.push_back(FileBytes(kResults));
+    scratch.push_back(std::filesystem::exists("work.tmp") ? FileBytes("work.tmp") : std::string());
     return HeadlessDevice::ReadKey();
   }
   std::vector<std::string> results, scratch;
@@ -74,14 +64,8 @@ EntryRun RunEntry(const Keys& keys) {
   return run;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const auto& line : lines) core::AppendLine(bytes, line);
-  return bytes;
-}
-
 // The report of the defaults as the model and the report build it.
-calc::filter::FilterReport DefaultReport() {
+core::Report DefaultReport() {
   calc::filter::FilterState st;
   st.Fc = 1e7L;
   st.de = calc::filter::EquivalentDamping(1e7L, core::StoreReal48(0.1L), core::StoreReal48(0.1L),
@@ -96,7 +80,7 @@ calc::filter::FilterReport DefaultReport() {
   st.Fstep = 1e5L;
   st.Fp = core::StoreReal48(st.Fc * st.de);
   calc::filter::DesignFilter(st);
-  return calc::filter::BuildFilterReport(st);
+  return calc::filter::WriteFilterReport(st, calc::filter::EvaluateFilter(st));
 }
 
 TEST(RunFilterCalculation, DefaultsAppendTheFileVersionBeforeThePagerOpens) {
@@ -107,8 +91,8 @@ TEST(RunFilterCalculation, DefaultsAppendTheFileVersionBeforeThePagerOpens) {
   EXPECT_EQ(run.keys_left, 0u);
 
   const auto report = DefaultReport();
-  const std::string appended = kHeader + Joined(report.file);
-  EXPECT_EQ(Bytes(kResults), appended);
+  const std::string appended = kHeader + ReportBytes(report.file);
+  EXPECT_EQ(FileBytes(kResults), appended);
   EXPECT_FALSE(dir.Exists("work.tmp"));
 
   // The wait before the plot's is the pager's: the results file is complete,
@@ -118,7 +102,7 @@ TEST(RunFilterCalculation, DefaultsAppendTheFileVersionBeforeThePagerOpens) {
   EXPECT_TRUE(Shows(pager, "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"));
   EXPECT_TRUE(Shows(pager, "РАСЧЕТ ФИЛЬТРА (Esc построение графика)"));
   EXPECT_EQ(run.results[at_pager], appended);
-  EXPECT_EQ(run.scratch[at_pager], Joined(report.screen));
+  EXPECT_EQ(run.scratch[at_pager], ReportBytes(report.screen));
   // Before that, while the forms were filled, nothing was appended.
   EXPECT_EQ(run.results[at_pager - 1], kHeader);
   EXPECT_TRUE(Row(run.screens.front(), 25).starts_with("                                 Расчет фильтра"));
@@ -133,7 +117,7 @@ TEST(RunFilterCalculation, NonsenseDesignIsExplainedAndNothingAppended) {
   const EntryRun run = RunEntry(damping + filter + Space());
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.keys_left, 0u);
-  EXPECT_EQ(Bytes(kResults), kHeader);
+  EXPECT_EQ(FileBytes(kResults), kHeader);
   EXPECT_FALSE(dir.Exists("work.tmp"));
 
   const auto& alert = run.screens.back();
@@ -146,6 +130,30 @@ TEST(RunFilterCalculation, NonsenseDesignIsExplainedAndNothingAppended) {
   for (int row = 1; row <= 24; ++row)
     if (Row(alert, row).find("Фильтр с такими данными") != std::string::npos) red_box = AttrAt(alert, 40, row) == 0x4F;
   EXPECT_TRUE(red_box);
+}
+
+TEST(RunFilterCalculation, NetlistBesideTheResultsFileIsNamedInThePlotsCaption) {
+  TempDir dir;
+  const Keys defaults = Enter(7) + Space() + Enter(8) + Space() + Esc() + Space();
+  const EntryRun run = RunEntry(defaults);
+  ASSERT_TRUE(run.finished);
+  const std::string deck = FileBytes("filter.cir");
+  EXPECT_NE(deck.find("\nRS src in "), std::string::npos) << deck;
+  EXPECT_NE(deck.find("\nRL out 0 "), std::string::npos) << deck;
+  EXPECT_TRUE(Row(run.screens.back(), 25).starts_with("Рисунок: filter.pcx, filter.png. Схема: filter.cir.  <ПРОБЕЛ>"))
+      << Row(run.screens.back(), 25);
+
+  // A netlist that cannot be written: the caption leaves it out, a red box
+  // tells after the plot, and the run ends as usual.
+  TempDir blocked;
+  std::filesystem::create_directory("filter.cir");
+  const EntryRun failed = RunEntry(defaults + Space());
+  ASSERT_TRUE(failed.finished);
+  EXPECT_EQ(failed.keys_left, 0u);
+  const auto& plot = failed.screens[failed.screens.size() - 2];
+  EXPECT_TRUE(Row(plot, 25).starts_with("Рисунок: filter.pcx, filter.png.  <ПРОБЕЛ>")) << Row(plot, 25);
+  EXPECT_TRUE(Shows(failed.screens.back(), "Схема в этот файл не записана"));
+  EXPECT_TRUE(Shows(failed.screens.back(), "filter.cir"));
 }
 
 }  // namespace

@@ -3,12 +3,24 @@
 #include <cmath>
 #include <numbers>
 
-#include "calc/filter/damping.h"
-#include "calc/filter/report.h"
+#include "calc/filter/filter_model.h"
+#include "calc/filter/filter_report.h"
 #include "calc/filter/synthesis.h"
 #include "core/cp866.h"
 
 namespace {
+
+// A designed state evaluated, and the report of it.
+struct Built {
+  calc::filter::FilterResponse response;
+  core::Report report;
+};
+Built Build(calc::filter::FilterState& st) {
+  Built b;
+  b.response = calc::filter::EvaluateFilter(st);
+  b.report = calc::filter::WriteFilterReport(st, b.response);
+  return b;
+}
 
 using calc::filter::DesignFault;
 using calc::filter::FilterState;
@@ -247,13 +259,13 @@ TEST(FilterModel, NoNaNOrInfinityAnywhereOverTheFormRanges) {
           calc::filter::DesignFilter(st);
           if (st.fault != DesignFault::kNone) continue;
           ++designed;
-          const auto report = calc::filter::BuildFilterReport(st);
-          for (const auto& line : report.file) {
+          const Built built = Build(st);
+          for (const auto& line : built.report.file) {
             const std::string text = core::Cp866ToUtf8(line);
             EXPECT_EQ(text.find("nan"), std::string::npos) << text;
             EXPECT_EQ(text.find("inf"), std::string::npos) << text;
           }
-          for (const auto& p : st.response) EXPECT_TRUE(std::isfinite(p.selectivity));
+          for (const auto& p : built.response.table) EXPECT_TRUE(std::isfinite(p.selectivity));
         }
   EXPECT_GT(designed, 10);
 }

@@ -3,14 +3,29 @@
 #include <string>
 #include <vector>
 
-#include "calc/filter/damping.h"
-#include "calc/filter/report.h"
+#include "calc/filter/filter_model.h"
+#include "calc/filter/filter_report.h"
 #include "calc/filter/synthesis.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
+#include "support/report_lines.h"
 
 namespace {
 
+// A designed state evaluated, and the report of it.
+struct Built {
+  calc::filter::FilterResponse response;
+  core::Report report;
+};
+Built Build(calc::filter::FilterState& st) {
+  Built b;
+  b.response = calc::filter::EvaluateFilter(st);
+  b.report = calc::filter::WriteFilterReport(st, b.response);
+  return b;
+}
+
+using testing_support::ExpectLines;
+using testing_support::Utf8;
 using calc::filter::FilterState;
 using core::Real;
 using core::StoreReal48;
@@ -31,18 +46,6 @@ FilterState DesignedDefaults() {
   st.Fp = StoreReal48(st.Fc * st.de);
   calc::filter::DesignFilter(st);
   return st;
-}
-
-// Report lines as UTF-8.
-std::vector<std::string> Text(const std::vector<std::string>& cp866) {
-  std::vector<std::string> out;
-  for (const auto& line : cp866) out.push_back(core::Cp866ToUtf8(line));
-  return out;
-}
-
-void ExpectLines(const std::vector<std::string>& got, const std::vector<std::string>& expected) {
-  ASSERT_EQ(got.size(), expected.size());
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "line " << i + 1;
 }
 
 // The screen version with all defaults: 22 table rows from 9000 to 11100 kHz,
@@ -229,32 +232,32 @@ std::vector<std::string> ExpectedFileVersion() {
 
 TEST(FilterReport, DefaultReportScreenVersion) {
   FilterState st = DesignedDefaults();
-  const auto report = calc::filter::BuildFilterReport(st);
-  ExpectLines(Text(report.screen), std::vector<std::string>(std::begin(kScreenVersion), std::end(kScreenVersion)));
+  const auto report = Build(st).report;
+  ExpectLines(Utf8(report.screen), std::vector<std::string>(std::begin(kScreenVersion), std::end(kScreenVersion)));
 }
 
 TEST(FilterReport, DefaultReportFileVersion) {
   FilterState st = DesignedDefaults();
-  const auto report = calc::filter::BuildFilterReport(st);
-  ExpectLines(Text(report.file), ExpectedFileVersion());
+  const auto report = Build(st).report;
+  ExpectLines(Utf8(report.file), ExpectedFileVersion());
 }
 
 TEST(FilterReport, ResponseTableHoldsTheGridForThePlot) {
   FilterState st = DesignedDefaults();
-  calc::filter::BuildFilterReport(st);
-  ASSERT_EQ(st.response.size(), 22u);
-  EXPECT_EQ(st.response.front().frequency, 9e6L);
-  EXPECT_NEAR(st.response.front().selectivity, 15.321, 5e-4);
-  EXPECT_EQ(st.response[10].frequency, 1e7L);
-  EXPECT_NEAR(st.response[10].selectivity, 0, 1e-9);
-  EXPECT_EQ(st.response.back().frequency, 11.1e6L);
+  const auto table = calc::filter::EvaluateFilter(st).table;
+  ASSERT_EQ(table.size(), 22u);
+  EXPECT_EQ(table.front().frequency, 9e6L);
+  EXPECT_NEAR(table.front().selectivity, 15.321, 5e-4);
+  EXPECT_EQ(table[10].frequency, 1e7L);
+  EXPECT_NEAR(table[10].selectivity, 0, 1e-9);
+  EXPECT_EQ(table.back().frequency, 11.1e6L);
   // The lowest point, slightly below the 0 dB of the signal frequency.
-  EXPECT_NEAR(st.response[11].selectivity, -0.040, 5e-4);
+  EXPECT_NEAR(table[11].selectivity, -0.040, 5e-4);
 }
 
 TEST(FilterReport, LineOfTheImpedanceIsKAtTheSignalFrequency) {
   FilterState st = DesignedDefaults();
-  const auto report = Text(calc::filter::BuildFilterReport(st).screen);
+  const auto report = Utf8(Build(st).report.screen);
   // The selectivity lines before it leave K of other frequencies behind.
   EXPECT_EQ(report[28], "   ВОЛНОВОЕ СОПРОТИВЛЕНИЕ [кОм]                         0.842");
   calc::filter::MismatchLoss(st, st.Fsp);
@@ -284,9 +287,10 @@ TEST(FilterReport, GridOfMoreThanFiftyPoints) {
   FilterState st = DesignedDefaults();
   st.Fstart = 5000 * 1000.0L;
   st.Fend = 15000 * 1000.0L;
-  const auto report = Text(calc::filter::BuildFilterReport(st).screen);
-  ASSERT_EQ(st.response.size(), 102u);
-  EXPECT_EQ(st.response.back().frequency, 15.1e6L);
+  const Built built = Build(st);
+  const auto report = Utf8(built.report.screen);
+  ASSERT_EQ(built.response.table.size(), 102u);
+  EXPECT_EQ(built.response.table.back().frequency, 15.1e6L);
   ASSERT_EQ(report.size(), 103u - 22 + 102);
   EXPECT_EQ(report[kTableStart].substr(0, 13), "     5000.000");
   EXPECT_EQ(report[kTableStart + 101].substr(0, 13), "    15100.000");
@@ -298,16 +302,16 @@ TEST(FilterReport, TableStopsAtItsBound) {
   st.Fstart = 1000 * 1000.0L;
   st.Fend = 1e6L * 1000;
   st.Fstep = 1000;
-  calc::filter::BuildFilterReport(st);
-  EXPECT_EQ(st.response.size(), static_cast<std::size_t>(calc::filter::kMaxTablePoints));
+  EXPECT_EQ(calc::filter::EvaluateFilter(st).table.size(), static_cast<std::size_t>(calc::filter::kMaxTablePoints));
 }
 
 TEST(FilterReport, EndBelowStartGivesNoTableAndAChartRunningDown) {
   FilterState st = DesignedDefaults();
   st.Fstart = 11000 * 1000.0L;
   st.Fend = 9000 * 1000.0L;
-  const auto report = Text(calc::filter::BuildFilterReport(st).screen);
-  EXPECT_TRUE(st.response.empty());
+  const Built built = Build(st);
+  const auto report = Utf8(built.report.screen);
+  EXPECT_TRUE(built.response.table.empty());
   ASSERT_EQ(report.size(), 103u - 22);
   EXPECT_EQ(report[kTableStart - 1], "       f, кГц          Se, дБ");
   EXPECT_EQ(report[kTableStart], " ");
@@ -323,8 +327,9 @@ TEST(FilterReport, FullScaleNotAboveZeroPutsEveryStarNextToTheAxis) {
   FilterState st = DesignedDefaults();
   st.Fstart = 10100 * 1000.0L;
   st.Fend = 10100 * 1000.0L;
-  const auto report = Text(calc::filter::BuildFilterReport(st).screen);
-  ASSERT_EQ(st.response.size(), 2u);
+  const Built built = Build(st);
+  const auto report = Utf8(built.report.screen);
+  ASSERT_EQ(built.response.table.size(), 2u);
   const std::size_t chart = kTableStart + 2 + 5;
   EXPECT_EQ(report[chart - 2], "             0                  -0.0                -0.0");
   for (std::size_t k = 0; k < 41; ++k) EXPECT_EQ(report[chart + k], "      10.100 |*") << k;

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/filter/filter_entry.h"
+#include "calc/filter/filter_dialogue.h"
+#include "calc/filter/filter_model.h"
 #include "calc/filter/plot.h"
 #include "core/cp866.h"
 #include "platform/font8x8.h"

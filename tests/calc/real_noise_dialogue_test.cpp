@@ -3,12 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "calc/real_noise/real_noise.h"
+#include "calc/real_noise/real_noise_dialogue.h"
+#include "calc/real_noise/real_noise_form.h"
+#include "calc/real_noise/real_noise_model.h"
+#include "calc/real_noise/real_noise_report.h"
 #include "catalogue/catalogue_file.h"
 #include "core/cp866.h"
 #include "core/real48.h"
 #include "core/text_file.h"
 #include "shell/report.h"
+#include "support/report_lines.h"
 #include "support/session.h"
 
 namespace {
@@ -16,18 +20,6 @@ namespace {
 using namespace testing_support;
 using core::Real;
 using core::StoreReal48;
-
-std::string CatalogueBytes(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const auto& line : lines) bytes += core::Utf8ToCp866(line) + "\r\n";
-  return bytes;
-}
-
-std::string Bytes(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const auto& line : lines) core::AppendLine(bytes, line);
-  return bytes;
-}
 
 const char* const kHeader = "      HEADER\r\n\r\n";
 const char* const kBipolarLine = "КТ368А   n-p-n  100    900   15   1.7   3  10";
@@ -64,12 +56,12 @@ calc::RealNoiseInputs Stage(Real M, Real N, Real G_i, Real Go, Real F_MHz, Real 
 }
 
 std::string BipolarFileVersion(const calc::RealNoiseInputs& in, const catalogue::BipolarTransistor& t) {
-  return Bytes(calc::WriteBipolarNoiseReport(in, t, calc::ComputeBipolarNoiseFigures(in, t)).file_version);
+  return ReportBytes(calc::WriteBipolarNoiseReport(in, t, calc::ComputeBipolarNoiseFigures(in, t)).file);
 }
 
 std::string FieldEffectFileVersion(const calc::RealNoiseInputs& in, const catalogue::FieldEffectTransistor& t) {
-  return Bytes(
-      calc::WriteFieldEffectNoiseReport(in, t, calc::ComputeFieldEffectNoiseFigures(in, t)).file_version);
+  return ReportBytes(
+      calc::WriteFieldEffectNoiseReport(in, t, calc::ComputeFieldEffectNoiseFigures(in, t)).file);
 }
 
 const Keys kBipolar = Enter();

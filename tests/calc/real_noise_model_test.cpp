@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "calc/real_noise/real_noise.h"
+#include "calc/real_noise/real_noise_form.h"
+#include "calc/real_noise/real_noise_model.h"
+#include "calc/real_noise/real_noise_report.h"
 #include "core/cp866.h"
 #include "core/real48.h"
+#include "support/transistor_fixtures.h"
 
 namespace {
 
@@ -31,33 +34,8 @@ RealNoiseInputs Stage(Real M, Real N, Real G_i, Real Go, Real F_MHz, Real I_k = 
 RealNoiseInputs BipolarDefaults() { return Stage(0.1, 0.1, 0.04, 1e-5, 10, 5); }
 RealNoiseInputs FieldEffectDefaults() { return Stage(0.1, 0.5, 0.04, 1e-5, 10); }
 
-// The transistors of the new-transistor forms with every default accepted.
-catalogue::BipolarTransistor DefaultBipolar() {
-  catalogue::BipolarTransistor t;
-  t.name = "Неизвес. "_cp;
-  t.type = "n-p-n";
-  t.h21 = StoreReal48(100);
-  t.f_gr = StoreReal48(StoreReal48(1000) * 1e6L);
-  t.t_k = StoreReal48(StoreReal48(5) * 1e-12L);
-  t.C_k = StoreReal48(StoreReal48(5) * 1e-12L);
-  t.I_k = StoreReal48(5);
-  t.w = 1;
-  return t;
-}
-
-catalogue::FieldEffectTransistor DefaultFieldEffect() {
-  catalogue::FieldEffectTransistor t;
-  t.name = "Неизвестн"_cp;
-  t.type = "n-тип"_cp;
-  t.R_zi = StoreReal48(1e8L);
-  t.R_ci = StoreReal48(1e5L);
-  t.R_i = StoreReal48(40);
-  t.C_cio = StoreReal48(StoreReal48(2) * 1e-12L);
-  t.C_zio = StoreReal48(StoreReal48(5) * 1e-12L);
-  t.C_zco = StoreReal48(StoreReal48(1) * 1e-12L);
-  t.S = StoreReal48(StoreReal48(4) * 0.001L);
-  return t;
-}
+using transistor_fixtures::DefaultBipolar;
+using transistor_fixtures::DefaultFieldEffect;
 
 // actual agrees with a decimal figure to every digit written: within half a
 // unit of its last digit ("1.972641e-3" allows 5e-10).

@@ -3,13 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "calc/real_noise/real_noise.h"
+#include "calc/real_noise/real_noise_form.h"
+#include "calc/real_noise/real_noise_model.h"
+#include "calc/real_noise/real_noise_report.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
 #include "core/real48.h"
+#include "support/transistor_fixtures.h"
+#include "support/report_lines.h"
 
 namespace {
 
+using testing_support::ExpectLines;
+using testing_support::Utf8;
 using core::Real;
 using core::StoreReal48;
 using K0Status = calc::BipolarNoiseResults::K0Status;
@@ -25,51 +31,14 @@ calc::RealNoiseInputs Stage(Real M, Real N, Real G_i, Real Go, Real F_MHz, Real 
   return in;
 }
 
-catalogue::BipolarTransistor DefaultBipolar() {
-  catalogue::BipolarTransistor t;
-  t.name = "Неизвес. "_cp;
-  t.type = "n-p-n";
-  t.h21 = StoreReal48(100);
-  t.f_gr = StoreReal48(1e9L);
-  t.t_k = StoreReal48(5e-12L);
-  t.C_k = StoreReal48(5e-12L);
-  t.I_k = StoreReal48(5);
-  t.w = 1;
-  return t;
-}
-
-catalogue::FieldEffectTransistor DefaultFieldEffect() {
-  catalogue::FieldEffectTransistor t;
-  t.name = "Неизвестн"_cp;
-  t.type = "n-тип"_cp;
-  t.R_zi = StoreReal48(1e8L);
-  t.R_ci = StoreReal48(1e5L);
-  t.R_i = StoreReal48(40);
-  t.C_cio = StoreReal48(2e-12L);
-  t.C_zio = StoreReal48(5e-12L);
-  t.C_zco = StoreReal48(1e-12L);
-  t.S = StoreReal48(0.004L);
-  return t;
-}
-
-std::vector<std::string> Utf8(const std::vector<std::string>& lines) {
-  std::vector<std::string> out;
-  for (const auto& line : lines) out.push_back(core::Cp866ToUtf8(line));
-  return out;
-}
+using transistor_fixtures::DefaultBipolar;
+using transistor_fixtures::DefaultFieldEffect;
 
 // A rule of n box-drawing dashes after indent blanks.
 std::string Rule(int indent, int n) {
   std::string s(static_cast<std::size_t>(indent), ' ');
   for (int i = 0; i < n; ++i) s += "─";
   return s;
-}
-
-void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
-                 const char* version) {
-  ASSERT_EQ(actual.size(), expected.size()) << version;
-  for (std::size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(actual[i], expected[i]) << version << " line " << i + 1;
 }
 
 // The three modes of the bipolar report; indent 3 on the screen, 8 in the file.
@@ -175,8 +144,8 @@ TEST(BipolarNoiseReport, DefaultsLineByLineInBothVersions) {
                           "     1.000", "     0.222")),
       {Rule(5, 59)});
   ASSERT_EQ(screen.size(), 59u);
-  ExpectLines(Utf8(report.screen_version), screen, "screen");
-  ExpectLines(Utf8(report.file_version), file, "file");
+  ExpectLines(Utf8(report.screen), screen, "screen");
+  ExpectLines(Utf8(report.file), file, "file");
 }
 
 // The stage's own current (line 11) and the catalogue's (line 18) are separate;
@@ -194,8 +163,8 @@ TEST(BipolarNoiseReport, TwoCollectorCurrentsAndOtherValues) {
   const auto in = Stage(0.5, 0.25, 0.02, 2.5e-4, 100, 2.5);
   const auto r = calc::ComputeBipolarNoiseFigures(in, t);
   const auto report = calc::WriteBipolarNoiseReport(in, t, r);
-  const auto screen = Utf8(report.screen_version);
-  const auto file = Utf8(report.file_version);
+  const auto screen = Utf8(report.screen);
+  const auto file = Utf8(report.file);
   const struct {
     int line;
     const char* screen;
@@ -267,8 +236,8 @@ TEST(BipolarNoiseReport, K0InWordsWhenItHasNoValue) {
     const auto r = calc::ComputeBipolarNoiseFigures(c.in, DefaultBipolar());
     ASSERT_EQ(r.K0_status, c.status) << c.name;
     const auto report = calc::WriteBipolarNoiseReport(c.in, DefaultBipolar(), r);
-    const auto screen = Utf8(report.screen_version);
-    const auto file = Utf8(report.file_version);
+    const auto screen = Utf8(report.screen);
+    const auto file = Utf8(report.file);
     for (int line : {24, 43}) {
       EXPECT_EQ(screen[line - 1], std::string("   КОЭФ. ШУМА НА РАБОЧЕЙ ЧАСТОТЕ ............ К0 = ") + c.text)
           << c.name << " " << line;
@@ -279,7 +248,7 @@ TEST(BipolarNoiseReport, K0InWordsWhenItHasNoValue) {
   const auto in = Stage(0.1, 0.1, 0, 1e-5, 10);
   const auto screen = Utf8(calc::WriteBipolarNoiseReport(in, DefaultBipolar(),
                                                          calc::ComputeBipolarNoiseFigures(in, DefaultBipolar()))
-                               .screen_version);
+                               .screen);
   EXPECT_EQ(screen[7], "   АКТИВНАЯ ПРОВОДИМОСТЬ ИСТОЧНИКА, СИМ ...... Gи =  0.0E+0000");
   EXPECT_EQ(screen[25], "   КОЭФ. ШУМА В РЕЖИМЕ ОПТ. РАССОГЛАСОВАНИЯ . K1 =      1.134");
   EXPECT_EQ(screen[26], "   ОПТ. КОЭФ.ТРАНСФОРМАЦИИ (ВКЛЮЧЕНИЯ)....... N1 =      0.000");
@@ -365,8 +334,8 @@ TEST(FieldEffectNoiseReport, DefaultsLineByLineInBothVersions) {
       Rule(5, 65),
   };
   ASSERT_EQ(screen.size(), 33u);
-  ExpectLines(Utf8(report.screen_version), screen, "screen");
-  ExpectLines(Utf8(report.file_version), file, "file");
+  ExpectLines(Utf8(report.screen), screen, "screen");
+  ExpectLines(Utf8(report.file), file, "file");
 }
 
 // Go = 1e-5 S and other small conductances: exponent form on the screen, 3
@@ -383,8 +352,8 @@ TEST(FieldEffectNoiseReport, SmallConductancesInBothVersions) {
     const auto in = Stage(0.1, 0.5, c.G_i, c.Go, 10);
     const auto t = DefaultFieldEffect();
     const auto report = calc::WriteFieldEffectNoiseReport(in, t, calc::ComputeFieldEffectNoiseFigures(in, t));
-    const auto screen = Utf8(report.screen_version);
-    const auto file = Utf8(report.file_version);
+    const auto screen = Utf8(report.screen);
+    const auto file = Utf8(report.file);
     EXPECT_EQ(screen[7], std::string("   АКТИВНАЯ ПРОВОДИМОСТЬ ИСТОЧНИКА, СИМ ..... Gи = ") + c.screen_G_i);
     EXPECT_EQ(file[7], std::string("       АКТИВНАЯ ПРОВОДИМОСТЬ ИСТОЧНИКА, СИМ ..... Gи = ") + c.file_G_i);
     EXPECT_EQ(screen[8], std::string("   СОБСТ. АКТИВНАЯ ПРОВОДИМОСТЬ КОНТУРА, СИМ. Go = ") + c.screen_Go);

@@ -6,7 +6,7 @@
 
 #include "core/cp866.h"
 #include "core/real48.h"
-#include "calc/yparams_fixtures.h"
+#include "support/transistor_fixtures.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ using catalogue::BipolarTransistor;
 using catalogue::FieldEffectTransistor;
 using core::Real;
 
-using yparams_fixtures::DefaultBipolar;
-using yparams_fixtures::DefaultFieldEffect;
+using transistor_fixtures::DefaultBipolar;
+using transistor_fixtures::DefaultFieldEffect;
 
 // A value against a figure given to a number of significant digits: within
 // half a unit of the last digit.

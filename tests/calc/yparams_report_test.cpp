@@ -5,18 +5,14 @@
 #include "calc/yparams/yparams_model.h"
 #include "core/cp866.h"
 #include "core/real48.h"
-#include "calc/yparams_fixtures.h"
+#include "support/transistor_fixtures.h"
+#include "support/report_lines.h"
 
 namespace {
 
+using testing_support::Utf8;
 using catalogue::BipolarTransistor;
 using catalogue::FieldEffectTransistor;
-
-std::vector<std::string> Utf8(const shell::Lines& lines) {
-  std::vector<std::string> out;
-  for (const auto& line : lines) out.push_back(core::Cp866ToUtf8(line));
-  return out;
-}
 
 
 std::string Rule() {
@@ -25,12 +21,12 @@ std::string Rule() {
   return s;
 }
 
-using yparams_fixtures::DefaultBipolar;
-using yparams_fixtures::DefaultFieldEffect;
+using transistor_fixtures::DefaultBipolar;
+using transistor_fixtures::DefaultFieldEffect;
 
 TEST(BipolarYReport, FormDefaultsAtTenMegahertzBothVersions) {
   const BipolarTransistor t = DefaultBipolar();
-  const calc::YReport r = calc::WriteBipolarYReport(calc::ComputeBipolarModel(t, 1e7L).y, 1e7L, t);
+  const core::Report r = calc::WriteBipolarYReport(calc::ComputeBipolarModel(t, 1e7L).y, 1e7L, t);
   const std::vector<std::string> body = {
       "",
       "┌─────────────────────┬─────────────────────────┐",
@@ -67,7 +63,7 @@ TEST(BipolarYReport, FormDefaultsAtTenMegahertzBothVersions) {
 
 TEST(FieldEffectYReport, FormDefaultsAtTenMegahertzBothVersionsAlike) {
   const FieldEffectTransistor t = DefaultFieldEffect();
-  const calc::YReport r = calc::WriteFieldEffectYReport(calc::ComputeFieldEffectModel(t, 1e7L).y, 1e7L, t);
+  const core::Report r = calc::WriteFieldEffectYReport(calc::ComputeFieldEffectModel(t, 1e7L).y, 1e7L, t);
   const std::vector<std::string> expected = {
       "    РАСЧЕТ У-ПАРАМЕТРОВ ПОЛЕВОГО ТРАНЗИСТОРА",
       "",

@@ -1,4 +1,4 @@
-#include "calc/yparams/run_yparameters.h"
+#include "calc/yparams/yparams_dialogue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "core/cp866.h"
 #include "core/text_file.h"
 #include "shell/report.h"
+#include "support/report_lines.h"
 #include "support/session.h"
 
 namespace {
@@ -15,18 +16,6 @@ namespace {
 using namespace testing_support;
 using calc::YParameters;
 using core::Real;
-
-std::string CatalogueBytes(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const auto& line : lines) bytes += core::Utf8ToCp866(line) + "\r\n";
-  return bytes;
-}
-
-std::string Bytes(const shell::Lines& lines) {
-  std::string bytes;
-  for (const auto& line : lines) core::AppendLine(bytes, line);
-  return bytes;
-}
 
 const char* const kHeader = "      HEADER\r\n\r\n";
 
@@ -74,8 +63,8 @@ TEST(RunYParameters, BipolarFormDefaultsReportShownThenAppended) {
   t.name = "Неизвес. "_cp, t.type = "n-p-n", t.h21 = 100, t.f_gr = 1e9L;
   t.t_k = core::StoreReal48(5e-12L), t.C_k = core::StoreReal48(5e-12L), t.I_k = 5, t.w = 1;
   EXPECT_TRUE(Same(y, calc::ComputeBipolarModel(t, 1e7L).y));
-  const calc::YReport report = calc::WriteBipolarYReport(y, 1e7L, t);
-  EXPECT_EQ(w.dir.Read("test.res"), kHeader + Bytes(report.file));
+  const core::Report report = calc::WriteBipolarYReport(y, 1e7L, t);
+  EXPECT_EQ(w.dir.Read("test.res"), kHeader + ReportBytes(report.file));
   EXPECT_FALSE(w.dir.Exists("work.tmp"));
 
   // The frequency form, then the pager with the screen version.
@@ -101,7 +90,7 @@ TEST(RunYParameters, FieldEffectCatalogueLineAtTypedFrequency) {
   const auto t = catalogue::ParseFieldEffectLine(core::Utf8ToCp866(
       "КП303Е   n-тип     1E10     1E5    40     2     6     2     4"));
   EXPECT_TRUE(Same(y, calc::ComputeFieldEffectModel(t, 1e8L).y));
-  EXPECT_EQ(w.dir.Read("test.res"), kHeader + Bytes(calc::WriteFieldEffectYReport(y, 1e8L, t).file));
+  EXPECT_EQ(w.dir.Read("test.res"), kHeader + ReportBytes(calc::WriteFieldEffectYReport(y, 1e8L, t).file));
   EXPECT_NE(Row(result.screens[2], 25).find("Расчет У-параметров полевого транзистора"), std::string::npos);
 }
 

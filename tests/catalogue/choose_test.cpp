@@ -4,6 +4,7 @@
 
 #include "core/cp866.h"
 #include "core/real48.h"
+#include "support/report_lines.h"
 #include "support/session.h"
 
 namespace {
@@ -15,13 +16,6 @@ using catalogue::FieldEffectTransistor;
 constexpr std::uint8_t kHeader = 0x71;   // blue on light grey
 constexpr std::uint8_t kCurrent = 0x20;  // black on green
 constexpr std::uint8_t kOther = 0x70;    // black on light grey
-
-// Catalogue text (UTF-8 lines) as a CP866 file with CR LF.
-std::string CatalogueBytes(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const auto& line : lines) bytes += core::Utf8ToCp866(line) + "\r\n";
-  return bytes;
-}
 
 const std::vector<std::string> kThreeBipolar = {
     "КТ315Б   n-p-n  100    250  500     7   3   5",

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "core/cp866.h"
+#include "support/child_process.h"
 
 namespace core {
 namespace {
@@ -115,10 +116,18 @@ TEST(TextFileTest, ReportsAFullDisk) {
   EXPECT_EQ(WriteFileBytes("/dev/full", "some bytes", false), std::string("нет места на диске"_cp));
 }
 
+// As an ordinary user (permissions do not bind root), in a child, in a folder
+// of its own.
 TEST_F(TextFileDirTest, ReportsAReadOnlyFolder) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
-  EXPECT_EQ(WriteFileBytes(Path("file.res"), "x", false), std::string("нет прав доступа"_cp));
+  const auto child = testing_support::RunAsOrdinaryUser([] {
+    if (mkdir("read-only", 0555) != 0) return std::string("no folder made");
+    const auto reason = WriteFileBytes("read-only/file.res", "x", false);
+    if (reason != std::string("нет прав доступа"_cp))
+      return "the reason given: " + (reason ? core::Cp866ToUtf8(*reason) : std::string("none"));
+    return std::string();
+  });
+  if (!child.skipped.empty()) GTEST_SKIP() << child.skipped;
+  EXPECT_EQ(child.problems, "");
 }
 
 // A read that fails after some lines (here a connection reset, as a lost

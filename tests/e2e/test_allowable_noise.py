@@ -76,12 +76,8 @@ AM_MAGNETIC = file_report("АМ РПрУ С МАГНИТНОЙ АНТЕННОЙ"
 ], "     7.782", "     8.911")
 
 
-class AllowableNoiseTests:
-    TERM = None
-
-    def session(self):
-        return h.TmuxSession(BINARY, term=self.TERM)
-
+@h.for_each_terminal("AllowableNoise")
+class AllowableNoiseTests(h.ProgramTests):
     def read(self, s, name):
         with open(os.path.join(s.workdir, name), "rb") as f:
             return f.read()
@@ -152,11 +148,6 @@ class AllowableNoiseTests:
             s.choose_menu_item(9)
             self.assertEqual(s.exit_code(), 0)
 
-
-for _term in h.TERMS:
-    _name = "AllowableNoise_" + _term.replace("-", "_")
-    globals()[_name] = type(_name, (AllowableNoiseTests, unittest.TestCase), {"TERM": _term})
-del _term, _name
 
 if __name__ == "__main__":
     h.main(globals())

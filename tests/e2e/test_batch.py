@@ -124,14 +124,5 @@ class BatchTests(unittest.TestCase):
         self.assertEqual(self.batch("--help").returncode, 0)
 
 
-def main():
-    global BINARY, SOURCE_DIR
-    if len(sys.argv) < 3:
-        sys.exit("usage: %s <tavik binary> <source dir>" % sys.argv[0])
-    BINARY = os.path.abspath(sys.argv[1])
-    SOURCE_DIR = os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    h.main(globals(), needs_tmux=False)

@@ -12,6 +12,9 @@ import subprocess
 import sys
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmux_harness as h  # noqa: E402
+
 BINARY = None
 SOURCE_DIR = None
 
@@ -93,11 +96,4 @@ class CommandLineTests(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: %s <tavik binary> [source dir]" % sys.argv[0])
-    BINARY = os.path.abspath(sys.argv[1])
-    if not os.access(BINARY, os.X_OK):
-        sys.exit("not an executable: %s" % BINARY)
-    SOURCE_DIR = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else
-                                 os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    h.main(globals(), needs_tmux=False)

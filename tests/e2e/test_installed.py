@@ -127,9 +127,8 @@ if __name__ == "__main__":
     given = sys.argv[1] if len(sys.argv) > 1 else None
     binary = given if given is not None else find_installed()
     if binary is None:
-        print("no installed tavik (on PATH, in /usr/bin or /usr/local/bin); skipped -- "
-              "install the package (scripts/test does) or give the path")
-        sys.exit(0)
+        h.skip_script("no installed tavik (on PATH, in /usr/bin or /usr/local/bin) -- "
+                      "install the package (scripts/test does) or give the path")
     if not os.access(binary, os.X_OK):
         sys.exit("not an executable: %s" % binary)
     if shutil.which("tmux") is None:
@@ -137,4 +136,5 @@ if __name__ == "__main__":
     BINARY = os.path.abspath(binary)
     SOURCE_DIR = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else
                                  os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    h.BINARY, h.SOURCE_DIR = BINARY, SOURCE_DIR
+    h.run_tests([sys.argv[0]] + sys.argv[3:])

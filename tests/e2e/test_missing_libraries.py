@@ -94,7 +94,7 @@ class MissingLibraryTests(unittest.TestCase):
             shutil.copy(os.path.join(SOURCE_DIR, "data", "tavik.hlp"), s.workdir)
             s.to_main_menu()
             test_plot.to_plot(s)
-            s.wait_for("Рисунок: Noname.pcx.  <ПРОБЕЛ> - продолжение")
+            s.wait_for("Рисунок: Noname.pcx. Схема: Noname.cir.  <ПРОБЕЛ> - продолжение")
             s.keys("Space")
             s.wait_for("Рисунок в этот файл не записан", "Noname.png", "нет библиотеки libpng16.so.16")
             s.keys("Space")
@@ -111,15 +111,5 @@ class MissingLibraryTests(unittest.TestCase):
             self.assertEqual(s.exit_code(), 0)
 
 
-def main():
-    global BINARY, SOURCE_DIR
-    if len(sys.argv) < 3:
-        sys.exit("usage: %s <tavik binary> <source dir>" % sys.argv[0])
-    BINARY = os.path.abspath(sys.argv[1])
-    SOURCE_DIR = os.path.abspath(sys.argv[2])
-    test_plot.BINARY = test_print.BINARY = BINARY
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    h.main(globals())

@@ -94,12 +94,8 @@ KT368_STAGE = [
 ]
 
 
-class RealNoiseTests:
-    TERM = None
-
-    def session(self):
-        return h.TmuxSession(BINARY, term=self.TERM)
-
+@h.for_each_terminal("RealNoise")
+class RealNoiseTests(h.ProgramTests):
     def read(self, s, name):
         with open(os.path.join(s.workdir, name), "rb") as f:
             return f.read()
@@ -139,11 +135,6 @@ class RealNoiseTests:
             s.choose_menu_item(9)
             self.assertEqual(s.exit_code(), 0)
 
-
-for _term in h.TERMS:
-    _name = "RealNoise_" + _term.replace("-", "_")
-    globals()[_name] = type(_name, (RealNoiseTests, unittest.TestCase), {"TERM": _term})
-del _term, _name
 
 if __name__ == "__main__":
     h.main(globals())

@@ -27,12 +27,8 @@ def header(name, group):
     return cp866("".join(line + "\r\n" for line in lines))
 
 
-class RegistrationTests:
-    TERM = None
-
-    def session(self, **kwargs):
-        return h.TmuxSession(BINARY, term=self.TERM, **kwargs)
-
+@h.for_each_terminal("Registration")
+class RegistrationTests(h.ProgramTests):
     def read(self, s, name):
         with open(os.path.join(s.workdir, name), "rb") as f:
             return f.read()
@@ -100,11 +96,6 @@ class RegistrationTests:
             s.choose_menu_item(6)
             s.wait_for("ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА", "ВАШЕ ИМЯ     : Иванов")
 
-
-for _term in h.TERMS:
-    _name = "Registration_" + _term.replace("-", "_")
-    globals()[_name] = type(_name, (RegistrationTests, unittest.TestCase), {"TERM": _term})
-del _term, _name
 
 if __name__ == "__main__":
     h.main(globals())

@@ -74,11 +74,9 @@ def same_screen(before, after):
     return all(after.row(r)[:80] == before.row(r) and after.same_looks(before, r) for r in range(1, 26))
 
 
-class SignalTests(unittest.TestCase):
-    TERM = h.TERMS[0]
-
+class SignalTests(h.ProgramTests, unittest.TestCase):
     def session(self):
-        s = h.TmuxSession(BINARY, term=self.TERM)
+        s = super().session()
         s.start()
         for name in ("tavik_b.dat", "tavik_p.dat", "tavik.hlp"):
             shutil.copy(os.path.join(SOURCE_DIR, "data", name), s.workdir)

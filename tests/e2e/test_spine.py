@@ -27,12 +27,8 @@ def assert_terminal_restored(test, session):
     test.assertFalse(flags["cursor_keys"], "cursor keys left in application mode")
 
 
-class SpineTests:
-    TERM = None
-
-    def session(self, **kwargs):
-        return h.TmuxSession(BINARY, term=self.TERM, **kwargs)
-
+@h.for_each_terminal("Spine")
+class SpineTests(h.ProgramTests):
     def check_about_box(self, screen):
         # Title in the top frame line of the box (columns 17-62, row 4).
         self.assertIn(h.ABOUT_TITLE, screen.text(17, 4, 46))
@@ -153,11 +149,6 @@ class SpineTests:
             s.keys("Down")
             s.wait_for_menu(highlighted=3)
 
-
-for _term in h.TERMS:
-    _name = "Spine_" + _term.replace("-", "_")
-    globals()[_name] = type(_name, (SpineTests, unittest.TestCase), {"TERM": _term})
-del _term, _name
 
 if __name__ == "__main__":
     h.main(globals())

@@ -46,12 +46,8 @@ def write_calls(pid):
         return next(int(line.split()[1]) for line in f if line.startswith("syscw:"))
 
 
-class TerminalTests:
-    TERM = None
-
-    def session(self, **kwargs):
-        return h.TmuxSession(BINARY, term=self.TERM, **kwargs)
-
+@h.for_each_terminal("Terminal")
+class TerminalTests(h.ProgramTests):
     def test_unknown_input_is_read_and_ignored(self):
         with self.session() as s:
             s.to_main_menu()
@@ -167,11 +163,6 @@ class StartFailureTests(unittest.TestCase):
                 self.assertIn("echo", modes)
                 self.assertIn("icanon", modes)
 
-
-for _term in h.TERMS:
-    _name = "Terminal_" + _term.replace("-", "_")
-    globals()[_name] = type(_name, (TerminalTests, unittest.TestCase), {"TERM": _term})
-del _term, _name
 
 if __name__ == "__main__":
     h.main(globals())

@@ -83,12 +83,8 @@ FORM_DEFAULTS = bipolar_file_report("Неизвес. ", [
 ])
 
 
-class YParameterTests:
-    TERM = None
-
-    def session(self):
-        return h.TmuxSession(BINARY, term=self.TERM)
-
+@h.for_each_terminal("YParameters")
+class YParameterTests(h.ProgramTests):
     def read(self, s, name):
         with open(os.path.join(s.workdir, name), "rb") as f:
             return f.read()
@@ -144,11 +140,6 @@ class YParameterTests:
             s.choose_menu_item(9)
             self.assertEqual(s.exit_code(), 0)
 
-
-for _term in h.TERMS:
-    _name = "YParameters_" + _term.replace("-", "_")
-    globals()[_name] = type(_name, (YParameterTests, unittest.TestCase), {"TERM": _term})
-del _term, _name
 
 if __name__ == "__main__":
     h.main(globals())

@@ -15,6 +15,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -22,6 +23,15 @@ import uuid
 
 # The terminal types every end-to-end test runs under.
 TERMS = ("tmux-256color", "xterm", "screen")
+
+# The exit code of a script whose cases passed except some that were skipped
+# (registered as the tests' SKIP_RETURN_CODE, so that ctest reports them as
+# skipped, not passed).
+SKIP_EXIT_CODE = 77
+
+# The program under test and the source tree, set by main() from the command line.
+BINARY = None
+SOURCE_DIR = None
 
 # DOS colours of the standard text palette.
 BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHT_GREY = range(8)
@@ -508,6 +518,32 @@ class TmuxSession:
         raise AssertionError("no list line with %r" % text)
 
 
+# --- test classes -----------------------------------------------------------
+
+class ProgramTests:
+    """Base of the tests that drive the program in a tmux session.  Not a
+    TestCase itself: for_each_terminal (or a TestCase subclass) makes it one."""
+
+    TERM = TERMS[0]
+
+    def session(self, **kwargs):
+        """The program under test in a new session under this class's terminal type."""
+        return TmuxSession(BINARY, term=self.TERM, **kwargs)
+
+
+def for_each_terminal(prefix):
+    """Class decorator: the tests of a ProgramTests class once under each
+    terminal type, as the TestCase classes <prefix>_<terminal type> of its
+    module.  The class itself stays a plain base and is not run."""
+    def make(tests):
+        module = sys.modules[tests.__module__].__dict__
+        for term in TERMS:
+            name = prefix + "_" + term.replace("-", "_")
+            module[name] = type(name, (tests, unittest.TestCase), {"TERM": term})
+        return tests
+    return make
+
+
 # --- expected files ---------------------------------------------------------
 
 def cp866(text):
@@ -552,17 +588,47 @@ def _quote(s):
     return "'" + s.replace("'", "'\\''") + "'"
 
 
-def main(test_module_globals):
-    """unittest main for a test script run as: script <tavik binary> <source dir>."""
-    import sys
+def run_tests(argv):
+    """unittest's main with verbose output; exits 0 when every case passed,
+    SKIP_EXIT_CODE when none failed but some were skipped (a last line
+    "skipped: <reasons>" says why) and 1 when any failed."""
+    result = unittest.main(argv=argv, verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped:
+        reasons = []
+        for _, reason in result.skipped:
+            if reason not in reasons:
+                reasons.append(reason)
+        passed = result.testsRun - sum(isinstance(t, unittest.TestCase) for t, _ in result.skipped)
+        print("skipped: %s (%d skipped, %d passed)" % ("; ".join(reasons), len(result.skipped),
+                                                        max(passed, 0)))
+        sys.stdout.flush()
+        sys.exit(SKIP_EXIT_CODE)
+    sys.exit(0)
+
+
+def skip_script(reason):
+    """Ends a script none of whose cases can run here, as skipped."""
+    print("skipped: " + reason)
+    sys.stdout.flush()
+    sys.exit(SKIP_EXIT_CODE)
+
+
+def main(test_module_globals, needs_tmux=True):
+    """unittest main for a test script run as: script <tavik binary> [source dir]
+    [unittest arguments].  The source dir defaults to the tree the script is in."""
+    global BINARY, SOURCE_DIR
     if len(sys.argv) < 2:
         sys.exit("usage: %s <tavik binary> [source dir]" % sys.argv[0])
     binary = sys.argv[1]
     if not os.access(binary, os.X_OK):
         sys.exit("not an executable: %s" % binary)
-    if shutil.which("tmux") is None:
-        print("tmux not found; skipped")
-        sys.exit(0)
-    test_module_globals["BINARY"] = os.path.abspath(binary)
-    test_module_globals["SOURCE_DIR"] = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    if needs_tmux and shutil.which("tmux") is None:
+        skip_script("tmux not found")
+    BINARY = os.path.abspath(binary)
+    SOURCE_DIR = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else
+                                 os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    test_module_globals["BINARY"] = BINARY
+    test_module_globals["SOURCE_DIR"] = SOURCE_DIR
+    run_tests([sys.argv[0]] + sys.argv[3:])

@@ -23,9 +23,10 @@
 #include "core/cp866.h"
 #include "platform/headless_device.h"
 #include "platform/signal_cleanup.h"
-#include "shell/data_files.h"
-#include "shell/program.h"
+#include "core/data_files.h"
+#include "app/program.h"
 #include "shell/report.h"
+#include "support/child_process.h"
 #include "support/session.h"
 #include "tui/console.h"
 #include "tui/pager.h"
@@ -118,7 +119,7 @@ TEST(BadCatalogues, EachIsListedOrReplacedByTheFormAndTheProgramGoesOn) {
     std::string first_line;            // the list's first line as the cells must hold it
   };
   // Without a catalogue of its own the folder falls back on the installed one.
-  const fs::path installed = fs::path(shell::InstalledDataDir()) / "tavik_b.dat";
+  const fs::path installed = fs::path(core::InstalledDataDir()) / "tavik_b.dat";
   const bool has_installed = fs::is_regular_file(installed);
   const Case cases[] = {
       {"missing", std::nullopt, !has_installed, has_installed ? CrLfLines(ReadFile(installed)).at(0) : ""},
@@ -272,7 +273,7 @@ ProgramRun RunProgramWithHook(const Keys& keys, std::function<void()> action) {
   shell::Run() = shell::RunState{};
   ProgramRun run;
   try {
-    run.exit_code = shell::RunProgram();
+    run.exit_code = app::RunProgram();
   } catch (const platform::ScriptExhausted&) {
   }
   tui::AttachConsole(nullptr);
@@ -354,25 +355,7 @@ TEST(ResultsFile, AReportThatCannotBeAppendedIsToldAndNothingInTheFileIsLost) {
     SCOPED_TRACE(c.name);
     // In a child: the file-size limit and the signal disposition stay there.
     TempDir dir;
-    int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(pipe_fds[0]);
-      const std::string problems = CheckAppendCase(c);
-      (void)!::write(pipe_fds[1], problems.data(), problems.size());
-      ::_exit(0);
-    }
-    ::close(pipe_fds[1]);
-    std::string problems;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) problems.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(problems, "");
+    EXPECT_EQ(RunInChild([&] { return CheckAppendCase(c); }).problems, "");
   }
 }
 
@@ -380,26 +363,7 @@ TEST(ResultsFile, AReportThatCannotBeAppendedIsToldAndNothingInTheFileIsLost) {
 // while a report is shown; at registration a folder that does not exist and
 // one the user may not write.
 TEST(ResultsFile, FilesThatCannotBeWrittenAreToldAsAnOrdinaryUser) {
-  if (::geteuid() == 0 && (::access("/tmp", W_OK | X_OK) != 0)) GTEST_SKIP() << "no /tmp to work in";
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    auto say = [&](const std::string& text) { (void)!::write(pipe_fds[1], text.data(), text.size()); };
-    if (::geteuid() == 0) {
-      // Root is not bound by permissions: the nobody user is.
-      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
-        say("SKIP: cannot become the user nobody");
-        ::_exit(0);
-      }
-    }
-    char folder[] = "/tmp/tavik-reliability-XXXXXX";
-    if (::mkdtemp(folder) == nullptr || ::chdir(folder) != 0) {
-      say("SKIP: no folder of our own in /tmp");
-      ::_exit(0);
-    }
+  const ChildResult child = RunAsOrdinaryUser([] {
     std::string problems = CheckAppendCase({"read-only results file", [] { ::chmod("r.res", 0444); },
                                             {"Не удалось дописать файл:", "нет прав доступа",
                                              "Этот отчет в файл результатов не попал"}});
@@ -421,21 +385,10 @@ TEST(ResultsFile, FilesThatCannotBeWrittenAreToldAsAnOrdinaryUser) {
       if (shell::Run().ReportFileName != "Noname.res") problems += "the second name was not taken" + where;
     }
     ::chmod("locked", 0700);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    say(problems);
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string problems;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) problems.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (problems.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << problems.substr(6);
-  EXPECT_EQ(problems, "");
+    return problems;
+  });
+  if (!child.skipped.empty()) GTEST_SKIP() << child.skipped;
+  EXPECT_EQ(child.problems, "");
 }
 
 // ---------------------------------------------------------------------------

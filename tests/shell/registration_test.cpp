@@ -9,6 +9,7 @@
 
 #include "core/cp866.h"
 #include "shell/report.h"
+#include "support/child_process.h"
 #include "support/session.h"
 
 namespace {
@@ -143,18 +144,24 @@ TEST(RegisterUser, AFileThatCannotBeCreatedIsReportedAndTheNameAskedAgain) {
   EXPECT_TRUE(Row(again, 25).find("Регистрация") != std::string::npos);
 }
 
+// As an ordinary user (permissions do not bind the superuser), in a child.
 TEST(RegisterUser, AFolderWithoutWritePermissionIsReported) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  TempDir dir;
-  std::filesystem::create_directory(dir.path() / "locked");
-  ::chmod((dir.path() / "locked").c_str(), 0500);
-  auto result = Register(Enter(2) + Type("locked/r") + Enter() + Space() + Enter() + Space());
-  ::chmod((dir.path() / "locked").c_str(), 0700);
-  ASSERT_TRUE(result.finished);
-  bool told = false;
-  for (const auto& s : result.screens) told = told || (Shows(s, "locked/r.res") && Shows(s, "нет прав доступа"));
-  EXPECT_TRUE(told);
-  EXPECT_EQ(shell::Run().ReportFileName, "Noname.res");
+  const ChildResult child = RunAsOrdinaryUser([] {
+    std::filesystem::create_directory("locked");
+    ::chmod("locked", 0500);
+    auto result = Register(Enter(2) + Type("locked/r") + Enter() + Space() + Enter() + Space());
+    ::chmod("locked", 0700);
+    if (!result.finished) return std::string("registration did not finish");
+    bool told = false;
+    for (const auto& s : result.screens) told = told || (Shows(s, "locked/r.res") && Shows(s, "нет прав доступа"));
+    std::string problems;
+    if (!told) problems += "the folder that cannot be written to was not told; ";
+    if (shell::Run().ReportFileName != "Noname.res")
+      problems += "the second name was not taken: " + shell::Run().ReportFileName;
+    return problems;
+  });
+  if (!child.skipped.empty()) GTEST_SKIP() << child.skipped;
+  EXPECT_EQ(child.problems, "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/cp866.h"
 #include "platform/headless_device.h"
 #include "support/file_size_limit.h"
+#include "support/report_lines.h"
 #include "support/session.h"
 #include "tui/console.h"
 
@@ -40,22 +41,12 @@ class WatchingDevice : public platform::HeadlessDevice {
     if (::lstat("work.tmp", &st) == 0) {
       state.scratch_exists = true;
       state.scratch_mode = st.st_mode & 07777;
-      if (S_ISREG(st.st_mode)) state.scratch = Bytes("work.tmp");
+      if (S_ISREG(st.st_mode)) state.scratch = FileBytes("work.tmp");
     }
-    state.results = Bytes(shell::Run().ReportFileName);
+    state.results = FileBytes(shell::Run().ReportFileName);
     states.push_back(state);
     if (on_wait) on_wait(states.size());
     return HeadlessDevice::ReadKey();
-  }
-  static std::string Bytes(const std::string& path) {
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-      std::fclose(f);
-    }
-    return out;
   }
   std::vector<FileState> states;
   std::function<void(std::size_t)> on_wait;
@@ -79,11 +70,6 @@ const shell::Lines& FileVersion() {
   return lines;
 }
 const std::string kHeader = "HEADER\r\n";
-std::string Joined(const shell::Lines& lines) {
-  std::string out;
-  for (const auto& line : lines) out += line + "\r\n";
-  return out;
-}
 
 Published Publish(bool interleaved, const Keys& keys, std::function<void(std::size_t)> on_wait) {
   WatchingDevice device(keys);
@@ -129,16 +115,16 @@ TEST(PublishReport, ScratchFileIsShownAndErasedThenTheFileVersionAppended) {
   // alone, and the results file has nothing new yet.
   ASSERT_EQ(run.states.size(), 1u);
   EXPECT_TRUE(run.states[0].scratch_exists);
-  EXPECT_EQ(run.states[0].scratch, Joined(ScreenVersion()));
+  EXPECT_EQ(run.states[0].scratch, ReportBytes(ScreenVersion()));
   EXPECT_EQ(run.states[0].scratch_mode, 0600u);
   EXPECT_EQ(run.states[0].results, kHeader);
   // After it: work.tmp gone, the file version behind the header.
   EXPECT_FALSE(f.dir.Exists("work.tmp"));
-  EXPECT_EQ(f.dir.Read("r.res"), kHeader + Joined(FileVersion()));
+  EXPECT_EQ(f.dir.Read("r.res"), kHeader + ReportBytes(FileVersion()));
 
   // A second report follows the first.
   Publish(false, Esc());
-  EXPECT_EQ(f.dir.Read("r.res"), kHeader + Joined(FileVersion()) + Joined(FileVersion()));
+  EXPECT_EQ(f.dir.Read("r.res"), kHeader + ReportBytes(FileVersion()) + ReportBytes(FileVersion()));
 }
 
 TEST(PublishReportInterleaved, TheResultsFileIsCompleteBeforeThePagerOpens) {
@@ -148,10 +134,10 @@ TEST(PublishReportInterleaved, TheResultsFileIsCompleteBeforeThePagerOpens) {
   ASSERT_EQ(run.screens.size(), 1u);
   EXPECT_TRUE(ShowsReport(run.screens[0]));
   EXPECT_TRUE(run.states[0].scratch_exists);
-  EXPECT_EQ(run.states[0].scratch, Joined(ScreenVersion()));
-  EXPECT_EQ(run.states[0].results, kHeader + Joined(FileVersion()));
+  EXPECT_EQ(run.states[0].scratch, ReportBytes(ScreenVersion()));
+  EXPECT_EQ(run.states[0].results, kHeader + ReportBytes(FileVersion()));
   EXPECT_FALSE(f.dir.Exists("work.tmp"));
-  EXPECT_EQ(f.dir.Read("r.res"), kHeader + Joined(FileVersion()));
+  EXPECT_EQ(f.dir.Read("r.res"), kHeader + ReportBytes(FileVersion()));
 }
 
 TEST(PublishReport, AWorkTmpLeftFromAnEarlierRunIsReplaced) {
@@ -160,7 +146,7 @@ TEST(PublishReport, AWorkTmpLeftFromAnEarlierRunIsReplaced) {
   auto run = Publish(false, Esc());
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.screens.size(), 1u);  // no message: it was ours to replace
-  EXPECT_EQ(run.states[0].scratch, Joined(ScreenVersion()));
+  EXPECT_EQ(run.states[0].scratch, ReportBytes(ScreenVersion()));
   EXPECT_FALSE(f.dir.Exists("work.tmp"));
 }
 
@@ -182,7 +168,7 @@ TEST(PublishReport, AWorkTmpThatIsNotOursIsLeftAloneAndTheReportStillShown) {
        },
        [](const fs::path& d) {
          EXPECT_TRUE(fs::is_symlink(d / "work.tmp"));
-         EXPECT_EQ(WatchingDevice::Bytes((d / "elsewhere" / "target").string()), "precious");
+         EXPECT_EQ(FileBytes((d / "elsewhere" / "target").string()), "precious");
        },
        "символическая ссылка"},
       {"link to a file that does not exist yet",
@@ -214,7 +200,7 @@ TEST(PublishReport, AWorkTmpThatIsNotOursIsLeftAloneAndTheReportStillShown) {
     EXPECT_TRUE(Shows(box, "Отчет будет показан и записан в файл результатов")) << c.name;
     EXPECT_TRUE(ShowsReport(run.screens[1])) << c.name;
     c.check(f.dir.path());
-    EXPECT_EQ(f.dir.Read("r.res"), kHeader + Joined(FileVersion())) << c.name;
+    EXPECT_EQ(f.dir.Read("r.res"), kHeader + ReportBytes(FileVersion())) << c.name;
   }
 }
 
@@ -228,7 +214,7 @@ TEST(PublishReport, SomebodyElsesWorkTmpIsLeftAlone) {
   EXPECT_TRUE(Shows(run.screens[0], "файл принадлежит другому пользователю"));
   EXPECT_TRUE(ShowsReport(run.screens[1]));
   EXPECT_EQ(f.dir.Read("work.tmp"), "another user's report");
-  EXPECT_EQ(f.dir.Read("r.res"), kHeader + Joined(FileVersion()));
+  EXPECT_EQ(f.dir.Read("r.res"), kHeader + ReportBytes(FileVersion()));
 }
 
 TEST(PublishReport, AWorkTmpReplacedWhileThePagerShowsIsNotErased) {
@@ -260,6 +246,27 @@ TEST(PublishReport, AResultsFileThatCannotBeAppendedToIsReportedAndTheProgramGoe
     EXPECT_FALSE(f.dir.Exists("work.tmp"));
     EXPECT_FALSE(fs::exists(f.dir.path() / "missing-folder"));
   }
+}
+
+// Whatever ends the call -- here the key script running out while the red box
+// of a failed append waits, before the pager of the interleaved order -- the
+// scratch report takes work.tmp and its descriptor with it.
+TEST(PublishReportInterleaved, WorkTmpIsErasedAndClosedWhenTheCallEndsByAnException) {
+  auto open_descriptors = [] {
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) n += entry.is_symlink() ? 1 : 0;
+    return n;
+  };
+  Folder f;
+  shell::Run().ReportFileName = "missing-folder/r.res";
+  const std::size_t before = open_descriptors();
+  auto run = Publish(true, {});
+  EXPECT_FALSE(run.finished);
+  ASSERT_EQ(run.screens.size(), 1u);
+  EXPECT_TRUE(Shows(run.screens[0], "Не удалось дописать файл:")) << ScreenText(run.screens[0]);
+  EXPECT_TRUE(run.states[0].scratch_exists);  // written before the append
+  EXPECT_FALSE(f.dir.Exists("work.tmp"));
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 // A disk that fills up: writes beyond a size limit fail.  A half-written

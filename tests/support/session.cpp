@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "shell/program.h"
+#include "app/program.h"
 #include "tui/console.h"
 
 namespace testing_support {
@@ -72,7 +72,7 @@ SessionResult RunWithKeys(const Keys& keys, const std::function<void()>& procedu
 
 SessionResult RunProgramWithKeys(const Keys& keys) {
   int code = -1;
-  SessionResult result = RunWithKeys(keys, [&code] { code = shell::RunProgram(); });
+  SessionResult result = RunWithKeys(keys, [&code] { code = app::RunProgram(); });
   result.exit_code = code;
   return result;
 }

@@ -9,7 +9,7 @@
 #include "core/cp866.h"
 #include "core/text_file.h"
 #include "platform/printer_fake.h"
-#include "shell/program.h"
+#include "app/program.h"
 #include "support/session.h"
 #include "tui/console.h"
 #include "tui/window.h"
@@ -355,7 +355,7 @@ TEST(PrintDialog, MenuEntryPrintsTheResultsFile) {
   int code = -1;
   bool finished = false;
   try {
-    code = shell::RunProgram();
+    code = app::RunProgram();
     finished = true;
   } catch (const platform::ScriptExhausted&) {
   }

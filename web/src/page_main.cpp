@@ -9,7 +9,7 @@
 #include <exception>
 #include <string>
 
-#include "shell/program.h"
+#include "app/program.h"
 #include "tui/console.h"
 #include "web_device.h"
 
@@ -25,7 +25,7 @@ int main() {
   try {
     web::WebDevice device;
     tui::AttachConsole(&device);
-    code = shell::RunProgram();
+    code = app::RunProgram();
     tui::AttachConsole(nullptr);
   } catch (const std::exception& e) {
     failure = e.what();

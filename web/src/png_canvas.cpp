@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "calc/filter/png_picture.h"
+#include "picture/png_picture.h"
 #include "canvas_presenter.h"
 #include "core/cp866.h"
 
@@ -27,7 +27,7 @@ EM_JS(int, tavik_encode_png, (const unsigned char* rgba, int width, int height, 
   });
 });
 
-namespace calc::filter {
+namespace picture {
 
 int SavePng(const platform::GraphicsScreen& screen, const std::string& name, PictureFailure* failure) {
   const std::vector<unsigned char> rgba = platform::RgbaPixels(screen);
@@ -41,4 +41,4 @@ int SavePng(const platform::GraphicsScreen& screen, const std::string& name, Pic
   return -1;
 }
 
-}  // namespace calc::filter
+}  // namespace picture

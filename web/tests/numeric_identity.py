@@ -146,42 +146,47 @@ def cases(rng, count, variant, ranges, kinds):
     return out
 
 
+def outputs(program, chunk):
+    """The reports (CP866, as the results file has them) and the JSON of a
+    chunk of documents."""
+    code, reports, message = run(program, ["--cp866"], chunk)
+    json_out = run(program, ["--json"], chunk)[1]
+    return code, reports, json_out, message
+
+
+def differing_cases(chunk):
+    """The documents of the chunk whose outputs differ, found by halving."""
+    native, web = outputs(NATIVE, chunk)[1:3], outputs(WEB, chunk)[1:3]
+    if native == web:
+        return []
+    if len(chunk) == 1:
+        return chunk
+    middle = len(chunk) // 2
+    return differing_cases(chunk[:middle]) + differing_cases(chunk[middle:])
+
+
 def compare(documents):
-    """Runs the documents one batch at a time; returns (same, differing, skipped)."""
-    same = differing = skipped = 0
+    """Runs the documents in chunks; returns (same, differing, refused)."""
+    same = differing = refused = 0
     pending = list(documents)
     while pending:
         chunk, pending = pending[:250], pending[250:]
-        code, native_out, message = run(NATIVE, ["--json"], chunk)
+        code, _, _, message = outputs(NATIVE, chunk)
         if code != 0:
             bad = re.search(r"calculation (\d+)", message)
             if bad is None:
                 raise RuntimeError("native batch failed: " + message)
-            index = int(bad.group(1)) - 1
-            del chunk[index]  # a combination the document rules refuse
-            skipped += 1
+            del chunk[int(bad.group(1)) - 1]  # a combination the document rules refuse
+            refused += 1
             pending = chunk + pending
             continue
-        web_code, web_out, web_message = run(WEB, ["--json"], chunk)
-        native_json, web_json = json.loads(native_out), json.loads(web_out) if web_code == 0 else None
-        if not isinstance(native_json, list):
-            native_json = [native_json]
-            web_json = [web_json] if web_json is not None else None
-        reports_native = run(NATIVE, ["--cp866"], chunk)[1]
-        reports_web = run(WEB, ["--cp866"], chunk)[1]
-        if web_json == native_json and reports_web == reports_native:
-            same += len(chunk)
-            continue
-        for document in chunk:  # one at a time, to count and show the differing ones
-            n = run(NATIVE, ["--cp866"], [document])[1], run(NATIVE, ["--json"], [document])[1]
-            w = run(WEB, ["--cp866"], [document])[1], run(WEB, ["--json"], [document])[1]
-            if n == w:
-                same += 1
-            else:
-                differing += 1
-                if differing <= 5:
-                    print("DIFFERENT:", json.dumps(document, ensure_ascii=False))
-    return same, differing, skipped
+        found = differing_cases(chunk)
+        for document in found:
+            if differing < 5:
+                print("DIFFERENT:", json.dumps(document, ensure_ascii=False))
+            differing += 1
+        same += len(chunk) - len(found)
+    return same, differing, refused
 
 
 def main():

@@ -139,6 +139,12 @@ async function session(url, sessionFile, outdir) {
     }
     fs.writeFileSync(path.join(outdir, 'screens.json'), JSON.stringify(screens));
     checks.files = await page.evaluate(() => window.tavik.files());
+    // Every stored file as the program wrote it.
+    fs.mkdirSync(path.join(outdir, 'stored'), { recursive: true });
+    for (const name of checks.files) {
+      const bytes = await page.evaluate((n) => Array.from(window.tavik.file(n)), name);
+      fs.writeFileSync(path.join(outdir, 'stored', name), Buffer.from(bytes));
+    }
 
     // The files panel: the results file as it is and as UTF-8, the pictures.
     await clickPanelButton(page, 'Noname.res', 'CP866');

@@ -160,6 +160,9 @@ class PageTests(unittest.TestCase):
             with Image.open(os.path.join(self.native, "Noname.pcx")) as pcx:
                 self.assertEqual(list(rgb.getdata()), list(pcx.convert("RGB").getdata()))
 
+    def test_the_filter_netlist_is_the_terminal_editions(self):
+        self.assertEqual(self.page_file("stored", "Noname.cir"), self.native_file("Noname.cir"))
+
     def test_a_reload_keeps_the_stored_files(self):
         self.assertIn(RESULTS, self.checks["filesAfterReload"])
         self.assertIn("Noname.pcx", self.checks["filesAfterReload"])
@@ -188,7 +191,7 @@ class PageTests(unittest.TestCase):
 
     def test_focus_storage_removal_and_no_errors(self):
         self.assertTrue(self.checks["focused"])
-        self.assertEqual(set(self.checks["files"]), {RESULTS, "Noname.pcx", "Noname.png"})
+        self.assertEqual(set(self.checks["files"]), {RESULTS, "Noname.pcx", "Noname.png", "Noname.cir"})
         self.assertEqual(self.checks["filesAfterRemove"], [])
         self.assertEqual(self.checks["problems"], [])
 

@@ -1,7 +1,7 @@
 // Noise bandwidth and allowable noise figure of the six receiver cases.
 #include <cmath>
 
-#include "calc/allowable_noise/allowable_noise.h"
+#include "calc/allowable_noise/allowable_noise_model.h"
 #include "core/cp866.h"
 
 namespace calc {
@@ -17,25 +17,23 @@ constexpr Real kFourBoltzmann = 5.52e-23L;                // 4 * k
 constexpr Real kMatchedCorrection = 0.07326007326007326L; // 1 / 13.65, matched antenna
 constexpr Real kTwoPi = 6.283185307179586476925286766559L;
 
-bool IsFm(ReceiverCase c) { return c == 1 || c == 2 || c == 6; }
-
 }  // namespace
 
 ReceiverCase ReceiverCaseOf(AntennaKind antenna, ModulationKind modulation) {
   const bool fm = modulation == ModulationKind::FM;
   switch (antenna) {
-    case AntennaKind::Unmatched: return fm ? 1 : 3;
-    case AntennaKind::Matched: return fm ? 2 : 4;
-    case AntennaKind::Magnetic: return fm ? 6 : 5;
+    case AntennaKind::Unmatched: return fm ? ReceiverCase::FmUnmatched : ReceiverCase::AmUnmatched;
+    case AntennaKind::Matched: return fm ? ReceiverCase::FmMatched : ReceiverCase::AmMatched;
+    case AntennaKind::Magnetic: return fm ? ReceiverCase::FmMagnetic : ReceiverCase::AmMagnetic;
   }
-  return fm ? 1 : 3;
+  return fm ? ReceiverCase::FmUnmatched : ReceiverCase::AmUnmatched;
 }
 
 std::string CaseTitle(ReceiverCase c) {
   std::string title(IsFm(c) ? "ЧМ РПрУ"_cp : "АМ РПрУ"_cp);
-  if (c == 1 || c == 3)
+  if (IsUnmatched(c))
     title += " С НЕСОГЛАСОВАННОЙ АНТЕННОЙ"_cp;
-  else if (c == 2 || c == 4)
+  else if (IsMatched(c))
     title += " С СОГЛАСОВАННОЙ АНТЕННОЙ"_cp;
   else
     title += " С МАГНИТНОЙ АНТЕННОЙ"_cp;
@@ -47,19 +45,19 @@ AllowableNoiseResults ComputeAllowableNoiseFigure(ReceiverCase c, AllowableNoise
 
   // Noise bandwidth: Carson's bandwidth with a margin for FM (2.0 with the
   // magnetic antenna), twice the highest modulation frequency with a margin for AM.
-  if (c == 1 || c == 2)
+  if (IsFm(c) && !IsMagnetic(c))
     r.Bn = StoreReal48(2.2L * in.Fv * (in.M + 1 + std::sqrt(in.M)));
-  else if (c == 6)
+  else if (IsFm(c))
     r.Bn = StoreReal48(2.0L * in.Fv * (in.M + 1 + std::sqrt(in.M)));
   else
     r.Bn = StoreReal48(2.2L * in.Fv);
 
-  if (c == 1 || c == 3) {
+  if (IsUnmatched(c)) {
     // Unmatched antenna: the EMF against the thermal noise of its own resistance.
     if (!(in.rA > 0)) return AllowableNoiseResults{};  // the form takes only rA above 0
     r.Nadm = StoreReal48(in.Ea * in.Ea / (in.rA * 4 * kBoltzmann * kTemperature * r.Bn * in.D));
     in.Pc = StoreReal48(in.Ea * in.Ea / in.rA);
-  } else if (c == 2 || c == 4) {
+  } else if (IsMatched(c)) {
     // Matched antenna: the available signal power against kTB.
     r.Nadm = StoreReal48(in.Pc / (kBoltzmannTimesT * r.Bn * in.D) - kMatchedCorrection);
   } else {
@@ -75,6 +73,10 @@ AllowableNoiseResults ComputeAllowableNoiseFigure(ReceiverCase c, AllowableNoise
   r.computed = true;
   return r;
 }
+
+Real MatchedAntennaEmfMicrovolts(Real Pc) { return StoreReal48(std::sqrt(Pc * kMatchedAntennaResistance) * 1e6L); }
+
+Real MatchedAntennaPower(Real Ea) { return StoreReal48(Ea * Ea / kMatchedAntennaResistance); }
 
 std::optional<Real> NadmDb(Real Nadm) {
   if (!(Nadm > 0)) return std::nullopt;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "calc/allowable_noise/allowable_noise.h"
+#include "calc/allowable_noise/allowable_noise_report.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
 
@@ -66,15 +66,15 @@ constexpr std::string_view kFileRuleIndent = "     ";
 
 // Both versions are built together, line by line.
 struct ReportWriter {
-  AllowableNoiseReport out;
+  core::Report out;
 
   void Text(const ReportText& t) {
-    out.screen_version.emplace_back(t.screen);
-    out.file_version.emplace_back(t.file);
+    out.screen.emplace_back(t.screen);
+    out.file.emplace_back(t.file);
   }
   void Text(const ReportText& t, std::string_view tail) {
-    out.screen_version.push_back(std::string(t.screen) + std::string(tail));
-    out.file_version.push_back(std::string(t.file) + std::string(tail));
+    out.screen.push_back(std::string(t.screen) + std::string(tail));
+    out.file.push_back(std::string(t.file) + std::string(tail));
   }
   // A value after its text, in the unit of the label.
   void Value(const ReportText& t, Real value) { Text(t, core::FormatReal(value, 10, 3)); }
@@ -83,19 +83,18 @@ struct ReportWriter {
 
 }  // namespace
 
-AllowableNoiseReport WriteAllowableNoiseReport(ReceiverCase c, const std::string& title,
-                                               const AllowableNoiseInputs& in,
-                                               const AllowableNoiseResults& r) {
-  const bool unmatched = c == 1 || c == 3;
-  const bool magnetic = c == 5 || c == 6;
-  const bool fm = c == 1 || c == 2 || c == 6;
+core::Report WriteAllowableNoiseReport(ReceiverCase c, const AllowableNoiseInputs& in,
+                                       const AllowableNoiseResults& r) {
+  const bool unmatched = IsUnmatched(c);
+  const bool magnetic = IsMagnetic(c);
+  const bool fm = IsFm(c);
 
   ReportWriter w;
   w.Text(kTitle);
   w.Empty();
   w.Text(kInputsHeading);
   w.Empty();
-  w.Text(kCaseIndent, title);
+  w.Text(kCaseIndent, CaseTitle(c));
   if (unmatched) w.Value(kEmf, in.Ea / 1e-6L);
   if (magnetic)
     w.Value(kFieldStrength, in.Ea / 1e-6L);
@@ -105,7 +104,7 @@ AllowableNoiseReport WriteAllowableNoiseReport(ReceiverCase c, const std::string
   w.Value(kBandwidth, r.Bn / 1000);
   w.Value(kRatio, in.D);
   w.Value(kTemperature, in.Ta - 273);
-  if (c == 4) w.Value(kAntennaResistance, in.rA);
+  if (c == ReceiverCase::AmMatched) w.Value(kAntennaResistance, in.rA);
   if (magnetic) {
     w.Value(kCoupling, in.N);
     w.Value(kDamping, in.d0);
@@ -115,11 +114,11 @@ AllowableNoiseReport WriteAllowableNoiseReport(ReceiverCase c, const std::string
     w.Value(kModulationFrequency, in.Fv / 1000);
     w.Value(kModulationIndex, in.M);
   }
-  if (c == 2) w.Value(kAntennaResistance, in.rA);
+  if (c == ReceiverCase::FmMatched) w.Value(kAntennaResistance, in.rA);
   if (magnetic) w.Value(kWorkingFrequency, in.f / 1e6L);
   w.Empty();
   w.Text(kResultsHeading);
-  w.out.file_version.emplace_back();
+  w.out.file.emplace_back();
   if (NadmBeyondRange(r.Nadm)) {  // the report says it is only a lower bound
     w.Text(kNoiseFigure, std::string("БОЛЕЕ"_cp) + core::FormatReal(core::kReal48Max, 10));
     w.Text(kDecibels, std::string("БОЛЕЕ"_cp) + core::FormatReal(*NadmDb(core::kReal48Max), 10, 3));
@@ -132,8 +131,8 @@ AllowableNoiseReport WriteAllowableNoiseReport(ReceiverCase c, const std::string
   }
   w.Empty();
   const std::string rule(kRuleLength, "─"_cp.view()[0]);
-  w.out.screen_version.push_back(rule);
-  w.out.file_version.push_back(std::string(kFileRuleIndent) + rule);
+  w.out.screen.push_back(rule);
+  w.out.file.push_back(std::string(kFileRuleIndent) + rule);
   return w.out;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "calc/filter/pcx.h"
-#include "calc/filter/png_picture.h"
+#include "picture/pcx.h"
+#include "picture/png_picture.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
 #include "core/real48.h"
@@ -42,12 +42,13 @@ bool SpaceTyped() {
 }
 
 // Row 25 of the text rendering: where the pictures are, and the way on.
-std::string Caption(const std::vector<std::string>& saved) {
+std::string Caption(const std::vector<std::string>& saved, const std::string& netlist_name) {
   std::string line = saved.empty() ? std::string("Рисунок не записан"_cp) : std::string("Рисунок: "_cp);
   for (std::size_t i = 0; i < saved.size(); ++i) {
     if (i > 0) line += ", ";
     line += shell::DisplayFileName(saved[i]);
   }
+  if (!netlist_name.empty()) line += std::string(". Схема: "_cp) + shell::DisplayFileName(netlist_name);
   line += ".  <ПРОБЕЛ> - продолжение"_cp;
   return line;
 }
@@ -141,7 +142,8 @@ void PlotResponse(platform::GraphicsScreen& g, std::int16_t x1, std::int16_t y1,
   }
 }
 
-void ShowResponsePlot(const std::vector<ResponsePoint>& table, int count, const std::string& results_file_name) {
+void ShowResponsePlot(const std::vector<ResponsePoint>& table, int count, const std::string& results_file_name,
+                      const std::string& netlist_name) {
   tui::ClearWindow();
   platform::GraphicsScreen& g = StartGraphics();
   const auto points = static_cast<std::int16_t>(std::clamp(count, 0, static_cast<int>(std::numeric_limits<std::int16_t>::max())));
@@ -150,14 +152,14 @@ void ShowResponsePlot(const std::vector<ResponsePoint>& table, int count, const 
   // The pictures, while the plot is on the graphics screen.
   struct Picture {
     std::string name;
-    PictureFailure failure;
+    picture::PictureFailure failure;
     bool written = false;
   };
-  Picture pcx{PictureFileName(results_file_name, "pcx"), {}, false};
-  Picture png{PictureFileName(results_file_name, "png"), {}, false};
-  pcx.written = SavePcx(g, pcx.name, 0, 0, static_cast<std::int16_t>(g.MaxX()), static_cast<std::int16_t>(g.MaxY()),
+  Picture pcx{picture::PictureFileName(results_file_name, "pcx"), {}, false};
+  Picture png{picture::PictureFileName(results_file_name, "png"), {}, false};
+  pcx.written = picture::SavePcx(g, pcx.name, 0, 0, static_cast<std::int16_t>(g.MaxX()), static_cast<std::int16_t>(g.MaxY()),
                         &pcx.failure) == 0;
-  png.written = SavePng(g, png.name, &png.failure) == 0;
+  png.written = picture::SavePng(g, png.name, &png.failure) == 0;
 
   std::vector<std::string> saved;
   for (const Picture* p : {&pcx, &png})
@@ -166,7 +168,7 @@ void ShowResponsePlot(const std::vector<ResponsePoint>& table, int count, const 
   platform::PresentContext context;
   context.terminal = platform::CurrentRawTerminal();
   context.text_screen = &tui::Screen();
-  context.caption = Caption(saved);
+  context.caption = Caption(saved, netlist_name);
   context.wait_for_space = [] { tui::WaitForKey(platform::kSpace); };
   context.poll_space = SpaceTyped;
   platform::ShowGraphics(g, context);

@@ -33,7 +33,10 @@ void PlotResponse(platform::GraphicsScreen& g, std::int16_t x1, std::int16_t y1,
 
 // The plot after the report: clears the text window, draws the plot, saves
 // it as PCX and PNG (names after the results file), shows it until Space and
-// tells in a red box about a picture that could not be written.
-void ShowResponsePlot(const std::vector<ResponsePoint>& table, int count, const std::string& results_file_name);
+// tells in a red box about a picture that could not be written.  The caption
+// names the pictures and, when netlist_name is not empty, the netlist written
+// beside them.
+void ShowResponsePlot(const std::vector<ResponsePoint>& table, int count, const std::string& results_file_name,
+                      const std::string& netlist_name = "");
 
 }  // namespace calc::filter

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "core/real48.h"
 
@@ -71,10 +70,6 @@ struct FilterState {
   // ratio K, c and s of the attenuation, and the angle phi (not rounded).
   Real a = 0, b = 0, r1 = 0, r2 = 0, K = 0, c = 0, s = 0;
   Real phi = 0;
-
-  // The response table written by the report, one entry per grid point, in
-  // grid order; the plot draws it.
-  std::vector<ResponsePoint> response;
 };
 
 // The arctangent series of the loss functions: nine terms, powers through

@@ -7,13 +7,21 @@
 
 #include <string>
 
-#include "calc/yparams/yparameters.h"
 #include "catalogue/transistor.h"
 #include "core/real48.h"
 
 namespace calc {
 
 using core::Real;
+
+// The admittance parameters of a transistor at the working frequency.
+// Eight reals in siemens: G + jB of Y11, Y21, Y12, Y22.
+struct YParameters {
+  core::Real g11 = 0, b11 = 0;
+  core::Real g21 = 0, b21 = 0;
+  core::Real g12 = 0, b12 = 0;
+  core::Real g22 = 0, b22 = 0;
+};
 
 // 2*pi to the full precision of the arithmetic.
 inline constexpr Real kTwoPi = 6.283185307179586476925286766559L;

@@ -14,14 +14,14 @@ using core::Real;
 std::string Millisiemens(Real value) { return FormatReal(value / 0.001L, 10, 5); }
 
 // Header rows 3-5 of both reports: the transistor's name in its box.
-void AddNameBox(shell::Lines& out, std::string_view name) {
+void AddNameBox(core::Lines& out, std::string_view name) {
   out.push_back(std::string("┌─────────────────────┬─────────────────────────┐"_cp));
   out.push_back(std::string("│ Транзистор          │        "_cp) + std::string(name) + std::string("        │"_cp));
   out.push_back(std::string("├─────────────────────┴─────────────────────────┤"_cp));
 }
 
 // The admittance table, in the order Y11, Y12, Y21, Y22, and the closing lines.
-void AddAdmittanceTable(shell::Lines& out, const YParameters& y) {
+void AddAdmittanceTable(core::Lines& out, const YParameters& y) {
   out.push_back(std::string("│                  Y = G + j*B                  │"_cp));
   out.push_back(std::string("├───────────┬─────────────────┬─────────────────┤"_cp));
   out.push_back(std::string("│           │        G        │        B        │"_cp));
@@ -44,8 +44,8 @@ void AddAdmittanceTable(shell::Lines& out, const YParameters& y) {
 
 }  // namespace
 
-YReport WriteBipolarYReport(const YParameters& y, Real F, const catalogue::BipolarTransistor& t) {
-  shell::Lines body;
+core::Report WriteBipolarYReport(const YParameters& y, Real F, const catalogue::BipolarTransistor& t) {
+  core::Lines body;
   body.push_back("");
   AddNameBox(body, t.name);
   body.push_back(std::string("│                  F = "_cp) + FormatReal(F / 1e6L, 10, 3) + std::string(" МГЦ           │"_cp));
@@ -60,7 +60,7 @@ YReport WriteBipolarYReport(const YParameters& y, Real F, const catalogue::Bipol
   body.push_back(std::string("├───────────────────────────────────────────────┤"_cp));
   AddAdmittanceTable(body, y);
 
-  YReport report;
+  core::Report report;
   report.screen.push_back(std::string("  РАСЧЕТ У-ПАРАМЕТРОВ БИПОЛЯРНОГО ТРАНЗИСТОРА"_cp));
   report.screen.insert(report.screen.end(), body.begin(), body.end());
   report.file.push_back(std::string("     РАСЧЕТ У-ПАРАМЕТРОВ ТРАНЗИСТОРА"_cp));
@@ -68,8 +68,8 @@ YReport WriteBipolarYReport(const YParameters& y, Real F, const catalogue::Bipol
   return report;
 }
 
-YReport WriteFieldEffectYReport(const YParameters& y, Real F, const catalogue::FieldEffectTransistor& t) {
-  shell::Lines lines;
+core::Report WriteFieldEffectYReport(const YParameters& y, Real F, const catalogue::FieldEffectTransistor& t) {
+  core::Lines lines;
   lines.push_back(std::string("    РАСЧЕТ У-ПАРАМЕТРОВ ПОЛЕВОГО ТРАНЗИСТОРА"_cp));
   lines.push_back("");
   AddNameBox(lines, t.name);
@@ -84,7 +84,7 @@ YReport WriteFieldEffectYReport(const YParameters& y, Real F, const catalogue::F
   lines.push_back(std::string("│                  S = "_cp) + FormatReal(t.S / 0.001L, 10, 3) + std::string(" мА            │"_cp));
   lines.push_back(std::string("├───────────────────────────────────────────────┤"_cp));
   AddAdmittanceTable(lines, y);
-  return YReport{lines, lines};
+  return core::Report{lines, lines};
 }
 
 std::vector<std::string> ImpossibleCalculationLines(std::string_view name, std::string_view figure) {

@@ -7,23 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include "calc/yparams/yparameters.h"
+#include "calc/yparams/yparams_model.h"
 #include "catalogue/transistor.h"
 #include "core/real48.h"
-#include "shell/report.h"
+#include "core/report.h"
 
 namespace calc {
 
-// The two versions of a report: the screen version for the pager and the
-// file version for the results file.
-struct YReport {
-  shell::Lines screen;
-  shell::Lines file;
-};
-
 // F is the working frequency in Hz; the transistor is in working units.
-YReport WriteBipolarYReport(const YParameters& y, core::Real F, const catalogue::BipolarTransistor& t);
-YReport WriteFieldEffectYReport(const YParameters& y, core::Real F, const catalogue::FieldEffectTransistor& t);
+core::Report WriteBipolarYReport(const YParameters& y, core::Real F, const catalogue::BipolarTransistor& t);
+core::Report WriteFieldEffectYReport(const YParameters& y, core::Real F, const catalogue::FieldEffectTransistor& t);
 
 // The red box's lines when a transistor's data make a calculation
 // impossible: the transistor's name and the figure a model reported.

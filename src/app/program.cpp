@@ -1,0 +1,107 @@
+#include "app/program.h"
+
+#include <signal.h>
+
+#include <cstdint>
+
+#include "app/about.h"
+#include "calc/allowable_noise/allowable_noise_dialogue.h"
+#include "calc/real_noise/real_noise_dialogue.h"
+#include "calc/filter/filter_dialogue.h"
+#include "calc/yparams/yparams_dialogue.h"
+#include "core/cp866.h"
+#include "core/data_files.h"
+#include "shell/registration.h"
+#include "shell/report.h"
+#include "tui/console.h"
+#include "tui/menu.h"
+#include "tui/pager.h"
+#include "tui/print_dialog.h"
+#include "tui/window.h"
+
+namespace app {
+
+namespace {
+
+enum MenuEntry : std::uint8_t {
+  kHelp = 1,
+  kYParameters,
+  kAllowableNoise,
+  kRealNoise,
+  kFilter,
+  kView,
+  kPrint,
+  kAbout,
+  kExit,
+};
+
+constexpr std::uint8_t kShade = 0xB2;  // the dark shade block of the background
+
+}  // namespace
+
+const std::vector<std::string>& MainMenuItems() {
+  static const std::vector<std::string> items = {
+      " Помощь                 "_cp, " У-параметры            "_cp, " Допустимый коэфф. шума "_cp,
+      " Реальный коэфф. шума   "_cp, " Расчет фильтра ВЦ, УРЧ "_cp, " Просмотр               "_cp,
+      " Печать                 "_cp, " О программе            "_cp, " Выход                  "_cp,
+  };
+  return items;
+}
+
+void PaintBackground() {
+  tui::SetTextWindow(1, 1, 80, 24);
+  tui::FillArea(kShade, 3);
+}
+
+int RunProgram() {
+  // A file-size limit (ulimit -f) makes a write fail with EFBIG, which the
+  // program reports like a full disk, instead of ending the process.
+  ::signal(SIGXFSZ, SIG_IGN);
+  tui::SetTextWindow(1, 1, 80, 25);
+  tui::ClearWindow();
+  PaintBackground();
+  ShowAbout();
+  tui::ShowHelp(core::FindDataFile("tavik.hlp"));
+  PaintBackground();
+  shell::RegisterUser();
+
+  while (true) {
+    PaintBackground();
+    tui::ModeChoicePrompt();
+    switch (tui::MainMenu(10, 5, MainMenuItems())) {
+      case kHelp:
+        tui::ShowHelp(core::FindDataFile("tavik.hlp"));
+        break;
+      case kYParameters: {
+        calc::YParameters y;
+        core::Real frequency = 0;
+        calc::RunYParameters(true, y, frequency);
+        break;
+      }
+      case kAllowableNoise:
+        calc::RunAllowableNoiseFigure();
+        break;
+      case kRealNoise:
+        calc::RunRealNoiseFigure();
+        break;
+      case kFilter:
+        calc::filter::RunFilterCalculation(shell::Run().ReportFileName);
+        break;
+      case kView:
+        tui::ShowTextFile(shell::Run().ReportFileName, shell::ResultsTitle());
+        break;
+      case kPrint:
+        tui::PrintReport(shell::Run().ReportFileName);
+        break;
+      case kAbout:
+        ShowAbout();
+        break;
+      case kExit:
+        return 0;
+      default:
+        break;  // the menu returns nothing else
+    }
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,148 @@
+// Batch mode: the Y-parameters of a transistor at one working frequency or over a sweep -- read and checked against the form's ranges,
+// then run through the same model and report as the dialogue.
+
+#include "batch/calculation_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "batch/touchstone.h"
+#include "batch/transistors.h"
+#include "calc/yparams/yparams_form.h"
+#include "calc/yparams/yparams_model.h"
+#include "calc/yparams/yparams_report.h"
+#include "catalogue/transistor.h"
+#include "core/cp866.h"
+
+namespace batch {
+
+using catalogue::BipolarTransistor;
+using catalogue::FieldEffectTransistor;
+using core::StoreReal48;
+
+namespace {
+
+// The working frequencies in MHz: one, or a sweep from, to, step.
+struct Frequencies {
+  bool sweep = false;
+  std::vector<Real> mhz;
+};
+
+Frequencies ReadFrequencies(const Fields& f, OutJson& inputs) {
+  // The form's one field; a sweep's ends take the same range.
+  const auto& form = calc::kBipolarYForm.frequency;
+  const core::FieldRange& range = form.range;
+  Frequencies out;
+  const Json* value = Find(f, form.symbol);
+  if (!IsSweep(value)) {
+    const RealField field{form.symbol, form.unit, range};
+    out.mhz.push_back(ReadReal(f, field));
+    EchoInput(inputs, field, out.mhz.back());
+    return out;
+  }
+  out.sweep = true;
+  const Fields s = ObjectFields(*value, f.where + ", " + std::string(form.symbol));
+  CheckKnownFields(s, {"from", "to", "step"});
+  for (std::string_view name : {"from", "to", "step"})
+    if (Find(s, name) == nullptr) Fail(s, "the field \"" + std::string(name) + "\" of the sweep is missing");
+  const RealField from_field{"from", form.unit, range}, to_field{"to", form.unit, range};
+  const RealField step_field{"step", form.unit, {0, range.max, 0, true}};
+  const Real from = ReadReal(s, from_field), to = ReadReal(s, to_field), step = ReadReal(s, step_field);
+  if (to < from) Fail(s, "to = " + NumberText(to) + " MHz is below from = " + NumberText(from) + " MHz");
+  // The grid is laid out from the numbers as written, in extended precision,
+  // so that 1 + 3 * 0.3 is stored as 1.9 is.
+  const Real from_given = *NumberOf(*Find(s, "from")), step_given = *NumberOf(*Find(s, "step"));
+  const Real steps = std::floor((to - from) / step + 1e-9L);
+  if (steps + 1 > kMaxSweepPoints)
+    Fail(s, "the sweep would have " + NumberText(steps + 1) + " points; allowed: at most " +
+                std::to_string(kMaxSweepPoints) + " (give a larger step)");
+  for (long long i = 0; i <= static_cast<long long>(steps); ++i) {
+    // The last point may overshoot "to" by the rounding of the sum alone.
+    const Real mhz = std::min(StoreReal48(from_given + step_given * static_cast<Real>(i)), to);
+    if (!out.mhz.empty() && !(mhz > out.mhz.back()))
+      Fail(s, "step = " + NumberText(step) + " MHz is too small to tell the frequencies apart");
+    out.mhz.push_back(mhz);
+  }
+  OutJson sweep = OutJson::object();
+  sweep["from"] = Quantity(from, form.unit);
+  sweep["to"] = Quantity(to, form.unit);
+  sweep["step"] = Quantity(step, form.unit);
+  inputs[std::string(form.symbol)] = sweep;
+  return out;
+}
+
+OutJson YResults(Real F, const calc::YParameters& y) {
+  OutJson r = OutJson::object();
+  r["F"] = Quantity(F, "Hz");
+  r["g11"] = Quantity(y.g11, "S");
+  r["b11"] = Quantity(y.b11, "S");
+  r["g21"] = Quantity(y.g21, "S");
+  r["b21"] = Quantity(y.b21, "S");
+  r["g12"] = Quantity(y.g12, "S");
+  r["b12"] = Quantity(y.b12, "S");
+  r["g22"] = Quantity(y.g22, "S");
+  r["b22"] = Quantity(y.b22, "S");
+  return r;
+}
+
+}  // namespace
+
+Outcome RunYParameters(const Fields& f) {
+  CheckKnownFields(f, Known({"kind", "F", "transistor"}));
+  const TransistorKind kind = ReadKind(f);
+  Outcome out;
+  OutJson inputs = OutJson::object();
+  const Frequencies frequencies = ReadFrequencies(f, inputs);
+  OutJson transistor;
+  BipolarTransistor bipolar;
+  FieldEffectTransistor field_effect;
+  if (kind == TransistorKind::kBipolar)
+    bipolar = ReadBipolarTransistor(f, transistor);
+  else
+    field_effect = ReadFieldEffectTransistor(f, transistor);
+
+  OutJson results = OutJson::array();
+  std::vector<SweepPoint> points;
+  for (Real mhz : frequencies.mhz) {
+    const Real F = calc::kBipolarYForm.frequency.Working(mhz);
+    calc::YParameters y;
+    OutJson r;
+    if (kind == TransistorKind::kBipolar) {
+      const calc::BipolarYModel m = calc::ComputeBipolarModel(bipolar, F);
+      if (!m.impossible.empty()) FailImpossible(f, bipolar.name, m.impossible);
+      y = m.y;
+      r = YResults(F, y);
+      r["alpha"] = Quantity(m.q.alpha, "");
+      r["r_b"] = Quantity(m.q.r_b, "Ω");
+      r["r_e"] = Quantity(m.q.r_e, "Ω");
+      r["R_eq"] = Quantity(m.q.R_eq, "Ω");
+      r["f_S"] = Quantity(m.q.f_S, "Hz");
+      r["xi"] = Quantity(m.q.xi, "");
+      r["nu"] = Quantity(m.q.nu, "");
+      r["D"] = Quantity(m.q.D, "");
+      if (!frequencies.sweep) out.report = calc::WriteBipolarYReport(y, F, bipolar).file;
+    } else {
+      const calc::FieldEffectYModel m = calc::ComputeFieldEffectModel(field_effect, F);
+      if (!m.impossible.empty()) FailImpossible(f, field_effect.name, m.impossible);
+      y = m.y;
+      r = YResults(F, y);
+      r["omega"] = Quantity(m.omega, "1/s");
+      if (!frequencies.sweep) out.report = calc::WriteFieldEffectYReport(y, F, field_effect).file;
+    }
+    points.push_back({mhz, y});
+    results.push_back(r);
+  }
+  if (frequencies.sweep) {
+    out.sweep = true;
+    out.report = TouchstoneLines(KindName(kind), points);
+    out.sweep_points = points;
+  }
+  out.json["kind"] = KindName(kind);
+  out.json["inputs"] = inputs;
+  out.json["transistor"] = transistor;
+  out.json["results"] = frequencies.sweep ? results : results[0];
+  return out;
+}
+
+}  // namespace batch

@@ -1,0 +1,186 @@
+#include "calc/filter/filter_report.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string_view>
+
+#include "core/cp866.h"
+#include "core/number_format.h"
+
+namespace calc::filter {
+
+using core::FormatReal;
+
+namespace {
+
+using core::Lines;
+
+constexpr std::string_view kFileIndent = "        ";  // 8 blanks before each file label
+
+// A number as one line shows it: width with decimals, or exponent form.
+struct Format {
+  int width;
+  int decimals;  // < 0: exponent form
+};
+constexpr Format kF103{10, 3}, kF104{10, 4}, kF100{10, 0}, kE10{10, -1};
+
+std::string Number(Real value, Format f) { return FormatReal(value, f.width, f.decimals); }
+
+std::string Repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Header, inputs and results of one version: the screen version prints the
+// losses as the design loop left them, the file version those evaluated once
+// more at the final cut-off frequencies.
+void WriteHeaderAndResults(const FilterState& st, const FilterResponse& response, bool file, Lines& out) {
+  const LossFigures& losses = file ? response.evaluated : response.designed;
+  const std::string indent(file ? kFileIndent : std::string_view{});
+  auto line = [&](std::string_view label, Real value, Format screen, Format in_file) {
+    out.push_back(indent + std::string(label) + Number(value, file ? in_file : screen));
+  };
+
+  out.push_back("");
+  out.push_back(file ? indent + std::string("РАСЧЕТ ФИЛЬТРА "_cp)
+                     : std::string("РАСЧЕТ ФИЛЬТРА (Esc построение графика)"_cp));
+  out.push_back("");
+  out.push_back(indent + std::string("ИСХОДНЫЕ ДАННЫЕ:"_cp));
+  out.push_back("");
+  line("   ЧАСТОТА СИГНАЛА Fс [кГц] ...................... "_cp, st.Fc / 1000, kF103, kF103);
+  line("   ОРИЕНТИРОВОЧНАЯ ПОЛОСА ПРОПУСКАНИЯ F_п [кГц] .. "_cp, st.Fp / 1000, kF103, kF103);
+  line("   РАССТРОЙКА ПО ПОБОЧНОМУ КАНАЛУ ................ "_cp, st.dFsp / 1000, kF103, kF103);
+  line("   ТРЕБ. СЕЛЕК-ТЬ ПО ПОБОЧНОМУ КАНАЛУ S_с.к [дБ] . "_cp, st.Se, kF103, kF103);
+  line("   ОСЛАБЛЕНИЕ НА ГРАНИЦЕ П.П. S(П) [дБ] ....... .. "_cp, st.Se07, kF103, kF103);
+  line("   ЭКВИВАЛЕНТНОЕ ЗАТУХАНИЕ КОНТУРА D ...... ...... "_cp, st.de, kF103, kF103);
+  line("   МАКСИМАЛЬНОЕ ЧИСЛО КОНТУРОВ N_max ............. "_cp, st.Nmax, kF100, kF100);
+  line("   НАЧАЛЬНОЕ ЗНАЧЕНИЕ ЧАСТОТЫ F_нач [кГц] ........ "_cp, st.Fstart / 1000, kF103, kE10);
+  line("   КОНЕЧНОЕ  ЗНАЧЕНИЕ ЧАСТОТЫ F_кон [кГц] ........ "_cp, st.Fend / 1000, kF103, kE10);
+  line("   ШАГ ИЗМЕНЕНИЯ ЧАСТОТЫ F_ш [кГц] ............... "_cp, st.Fstep / 1000, kF103, kF103);
+
+  out.push_back("");
+  out.push_back(indent + std::string("РЕЗУЛЬТАТЫ РАСЧЕТА:"_cp));
+  out.push_back("");
+  line("   НИЖНЯЯ ЧАСТОТА СРЕЗА, кГц ..................... "_cp, st.fL / 1000, kF103, kF103);
+  line("   ВЕРХНЯЯ ЧАСТОТА СРЕЗА, кГц .................... "_cp, st.fH / 1000, kF103, kF103);
+  // The edge of the estimated pass band, not the cut-off frequency.
+  line("   ОСЛАБЛЕНИЕ СИГНАЛА НА ГРАНИЦЕ ПОЛОСЫ, дБ ...... "_cp, losses.S_edge, kF104, kF103);
+  line("   ОСЛАБЛЕНИЕ СИГНАЛА НА F ПАРАЗИТНОГО КАНАЛА, дБ. "_cp, losses.S_spurious, kF104, kF103);
+  line("   ЧИСЛО ЗВЕНЬЕВ ФИЛЬТРА N ....................... "_cp, st.N, kF100, kF100);
+  line("   ОБЩЕЕ ВНОСИМОЕ ЗАТУХАНИЕ НА ЧАСТОТЕ F(П), дБ .. "_cp, losses.A0, kF104, kF103);
+  // Voltage transfer of the whole filter at Fc.
+  line("   КОЭФФИЦИЕНТ ПЕРЕДАЧИ К(П.Ф.) .................. "_cp, TransferCoefficient(losses.A0), kF104, kF103);
+  line("   НОРМИРОВАННЫЕ:      ИНДУКИВНОСТЬ L2  TL2, мс .. "_cp, st.TL2 / 0.001L, kE10, kE10);
+  line("                       ЕМКОСТЬ  С1      TC1, мс .. "_cp, st.TC1 / 0.001L, kE10, kE10);
+  line("                       ЕМКОСТЬ  С2      TC2, мс .. "_cp, st.TC2 / 0.001L, kE10, kE10);
+  // The characteristic impedance: K at the signal frequency.
+  line("   ВОЛНОВОЕ СОПРОТИВЛЕНИЕ [кОм]                    "_cp, response.K, kF103, kF103);
+
+  out.push_back("");
+  out.push_back(file ? std::string("         ТАБЛИЦА ЗНАЧЕНИЙ ДЛЯ ПОСТРОЕНИЯ ГРАФИКА "_cp)
+                     : std::string("   ТАБЛИЦА ЗНАЧЕНИЙ ДЛЯ ПОСТРОЕНИЯ ГРАФИКА "_cp));
+  out.push_back("");
+  out.push_back(file ? std::string("            f, кГц          Se, дБ"_cp)
+                     : std::string("       f, кГц          Se, дБ"_cp));
+}
+
+// The response table, into both versions.
+void WriteResponseTable(const FilterResponse& response, core::Report& r) {
+  for (const ResponsePoint& p : response.table) {
+    const std::string row = FormatReal(p.frequency / 1000, 10, 3) + "      " + FormatReal(p.selectivity, 10, 3);
+    r.screen.push_back("   " + row);
+    r.file.push_back("           " + row);
+  }
+}
+
+// The text chart: 41 rows from Fstart toward Fend, each a "*" as far to the
+// right of the axis as its selectivity, 40 columns for the full scale Smax.
+void WriteChart(const FilterResponse& response, core::Report& r) {
+  const Real Smax = response.chart_full_scale;
+  const std::vector<ResponsePoint>& rows = response.chart;
+  // A full scale that is not above 0, or so small that a row's distance
+  // leaves the integer range, cannot place the stars: they all go to the
+  // first column after the axis.
+  bool scaled = Smax > 0;
+  for (const ResponsePoint& p : rows) {
+    if (scaled) {
+      const Real distance = 40 * p.selectivity / Smax;
+      scaled = distance >= INT_MIN && distance <= INT_MAX;
+    }
+  }
+
+  const std::string scale = "0" + Repeat(" ", 18) + FormatReal(Smax / 2, 3, 1) + Repeat(" ", 16) +
+                            FormatReal(Smax, 3, 1);
+  const std::string ruler = "+---------+---------+---------+---------+";
+  r.screen.push_back(" ");
+  r.screen.push_back("   ВЕРТИКАЛЬНАЯ ОСЬ - ЧАСТОТА [МГц]"_cp);
+  r.screen.push_back("   ГОРИЗОНТАЛЬНАЯ ОСЬ - СЕЛЕКТИВНОСТЬ [дБ]"_cp);
+  r.screen.push_back(Repeat(" ", 13) + scale);
+  r.screen.push_back(Repeat(" ", 13) + ruler);
+  for (int i = 0; i < 6; ++i) r.file.push_back(" ");
+  r.file.push_back("            ВЕРТИКАЛЬНАЯ ОСЬ - ЧАСТОТА [МГц]"_cp);
+  r.file.push_back("            ГОРИЗОНТАЛЬНАЯ ОСЬ - СЕЛЕКТИВНОСТЬ [дБ]"_cp);
+  r.file.push_back(Repeat(" ", 22) + scale);
+  r.file.push_back(Repeat(" ", 22) + ruler);
+
+  for (const ResponsePoint& p : rows) {
+    long long j = 0;
+    if (scaled) j = std::clamp(core::RoundHalfEven(40 * p.selectivity / Smax) - 1, 0LL, 60LL);
+    const std::string row = FormatReal(p.frequency / 1e6L, 7, 3) + " |" + std::string(static_cast<std::size_t>(j), ' ') + "*";
+    r.screen.push_back(Repeat(" ", 5) + row);
+    r.file.push_back(Repeat(" ", 14) + row);
+  }
+}
+
+}  // namespace
+
+core::Report WriteFilterReport(const FilterState& st, const FilterResponse& response) {
+  core::Report r;
+  WriteHeaderAndResults(st, response, false, r.screen);
+  WriteHeaderAndResults(st, response, true, r.file);
+  WriteResponseTable(response, r);
+  WriteChart(response, r);
+  const std::string rule = Repeat("─"_cp, 63);
+  r.file.push_back("");
+  r.file.push_back(std::string(kFileIndent) + rule);
+  r.screen.push_back("");
+  r.screen.push_back(rule);
+  return r;
+}
+
+std::vector<std::string> DesignFaultLines(const FilterState& st) {
+  std::vector<std::string> lines = {std::string("Фильтр с такими данными рассчитать нельзя:"_cp)};
+  switch (st.fault) {
+    case DesignFault::kNone:
+      break;
+    case DesignFault::kCutoffAtZero:
+      lines.push_back("нижняя частота среза опустилась до нуля."_cp);
+      break;
+    case DesignFault::kZeroBand:
+      lines.push_back("полоса пропускания так узка, что частоты среза совпали."_cp);
+      break;
+    case DesignFault::kZeroDenominator:
+      lines.push_back("ослабление звена на побочном канале равно ослаблению"_cp);
+      lines.push_back("на частоте сигнала, число звеньев N не определено."_cp);
+      break;
+    case DesignFault::kNonPositiveLog:
+      lines.push_back(std::string("потери рассогласования не определены на частоте "_cp) +
+                      core::FormatReal(st.fault_frequency / 1000, 0, 3) + std::string(" кГц."_cp));
+      break;
+    case DesignFault::kEndlessWidening:
+      lines.push_back(std::string("полоса расширена "_cp) + core::FormatInteger(kMaxWideningPasses) +
+                      std::string(" раз, но ослабление на ее границе"_cp));
+      lines.push_back("так и не стало меньше Se_0.7."_cp);
+      break;
+    case DesignFault::kTooFewLinks:
+      lines.push_back(std::string("число звеньев фильтра N = "_cp) + core::FormatReal(st.N, 0, 0) +
+                      std::string(" меньше единицы."_cp));
+      break;
+  }
+  lines.push_back(std::string(kDesignAdvice));
+  return lines;
+}
+
+}  // namespace calc::filter

@@ -1,0 +1,26 @@
+// The filter report: inputs, design results, the response table and a text
+// chart of the response, in a screen version (shown in the pager) and a file
+// version (appended to the results file); and what the red box says about a
+// design that fails.  Pure lines of CP866 text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/filter/filter_model.h"
+#include "core/cp866.h"
+#include "core/report.h"
+
+namespace calc::filter {
+
+// The advice the filter form shows and a failed design repeats.
+inline constexpr std::string_view kDesignAdvice = "Уменьшите d_е или увеличьте расстройку dF_п."_cp;
+
+// Both versions of the report of a designed filter and its evaluation.
+core::Report WriteFilterReport(const FilterState& st, const FilterResponse& response);
+
+// What the red box says about a design fault (CP866 lines), the advice last.
+std::vector<std::string> DesignFaultLines(const FilterState& st);
+
+}  // namespace calc::filter

@@ -1,0 +1,31 @@
+#include "core/data_files.h"
+
+#include <sys/stat.h>
+
+namespace core {
+
+namespace {
+
+// A file that can be read as a text file: a regular file (a folder of the same
+// name does not count), or a link to one.
+bool IsDataFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::string_view InstalledDataDir() { return TAVIK_DATA_DIR; }
+
+std::string FindDataFile(std::string_view name) { return FindDataFile(name, InstalledDataDir()); }
+
+std::string FindDataFile(std::string_view name, std::string_view installed_dir) {
+  std::string local(name);
+  if (IsDataFile(local) || installed_dir.empty()) return local;
+  std::string installed(installed_dir);
+  if (installed.back() != '/') installed += '/';
+  installed += name;
+  return IsDataFile(installed) ? installed : local;
+}
+
+}  // namespace core

@@ -1,0 +1,17 @@
+// The response plot as a PNG picture, for today's viewers: the same pixels
+// as the PCX picture, 4-bit indexed with the standard 16-colour palette.
+#pragma once
+
+#include <string>
+
+#include "picture/pcx.h"
+#include "platform/graphics_screen.h"
+
+namespace picture {
+
+// Writes the whole screen to name.  0 on success; -1 when the file could not
+// be created or written, in which case the incomplete file is removed and
+// failure, when given, tells why.
+int SavePng(const platform::GraphicsScreen& screen, const std::string& name, PictureFailure* failure = nullptr);
+
+}  // namespace picture

@@ -1,0 +1,4 @@
+// Runs upward: core stands below app.
+#pragma once
+
+#include "app/program.h"

@@ -1,0 +1,3 @@
+// Runs sideways: shell and catalogue stand side by side.
+#include "catalogue/transistor.h"
+#include "tui/window.h"
