@@ -393,6 +393,12 @@
     file: function (name) { return storedFile(name); }
   };
 
+  // Offline once loaded: the page's files kept by a service worker (where the
+  // page is served over HTTP(S); opened as a file it simply is not).
+  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+    navigator.serviceWorker.register('sw.js').catch(function () {});
+  }
+
   fit();
   // The font may come a moment later: measured again once it is there.
   if (document.fonts && document.fonts.ready) document.fonts.ready.then(function () { ratio = null; fit(); });

@@ -17,6 +17,7 @@ difference.
 Run: /usr/bin/python3 web/tests/numeric_identity.py <tavik> <tavik-batch.js> <source dir> [cases]
 """
 
+import concurrent.futures
 import json
 import math
 import os
@@ -26,6 +27,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 NATIVE = WEB = SOURCE_DIR = None
 WORKDIR = None
@@ -165,21 +167,28 @@ def differing_cases(chunk):
     return differing_cases(chunk[:middle]) + differing_cases(chunk[middle:])
 
 
+def accepted(document):
+    """Whether the native program runs the document (random fields can break
+    a rule between fields: the sweep's start above its end, ...)."""
+    path = os.path.join(WORKDIR, "check-%d.json" % threading.get_ident())
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump([document], f, ensure_ascii=False)
+    result = subprocess.run([NATIVE, "batch", "--json", path], cwd=WORKDIR, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, timeout=60)
+    return result.returncode == 0
+
+
 def compare(documents):
     """Runs the documents in chunks; returns (same, differing, refused)."""
-    same = differing = refused = 0
-    pending = list(documents)
-    while pending:
-        chunk, pending = pending[:250], pending[250:]
-        code, _, _, message = outputs(NATIVE, chunk)
-        if code != 0:
-            bad = re.search(r"calculation (\d+)", message)
-            if bad is None:
-                raise RuntimeError("native batch failed: " + message)
-            del chunk[int(bad.group(1)) - 1]  # a combination the document rules refuse
-            refused += 1
-            pending = chunk + pending
-            continue
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        verdicts = list(pool.map(accepted, documents))
+    runnable = [d for d, ok in zip(documents, verdicts) if ok]
+    refused = len(documents) - len(runnable)
+    same = differing = 0
+    for start in range(0, len(runnable), 250):
+        chunk = runnable[start:start + 250]
+        if outputs(NATIVE, chunk)[0] != 0:
+            raise RuntimeError("native batch failed on documents it ran one by one")
         found = differing_cases(chunk)
         for document in found:
             if differing < 5:

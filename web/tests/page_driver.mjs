@@ -44,7 +44,8 @@ async function openPage(browser, url, viewport = { width: 1280, height: 800 }) {
   const problems = [];
   page.on('pageerror', (e) => problems.push('page error: ' + e.message));
   page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
-  page.on('dialog', (d) => d.accept());
+  page.answer = true;  // to the page's questions
+  page.on('dialog', (d) => (page.answer ? d.accept() : d.dismiss()));
   // The browser's print dialog is not opened in a test: what it would print is kept.
   await page.evaluateOnNewDocument(() => {
     window.__printed = [];
@@ -164,6 +165,15 @@ async function session(url, sessionFile, outdir) {
                      Buffer.from(await page.evaluate(() => Array.from(window.tavik.file('Noname.res')))));
     checks.firstScreenAfterReload = await screen(page);
 
+    // Without a network the page opens again from what the browser kept.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.setOfflineMode(true);
+    await page.reload({ waitUntil: 'load' });
+    await page.evaluate(() => window.tavik.ready);
+    await page.evaluate(() => window.tavik.idle());
+    checks.offlineScreen = await screen(page);
+    await page.setOfflineMode(false);
+
     // Start-up again, then an uploaded catalogue of the user's own.
     for (const s of ['Space', 'Escape', 'Enter', 'Enter', 'Enter', 'Space']) await step(page, s);
     const upload = await page.$('#upload');
@@ -203,7 +213,13 @@ async function session(url, sessionFile, outdir) {
     await page.waitForFunction(() => window.tavik.screen().join('').includes('ГЛАВНОЕ МЕНЮ'));
     checks.screenAfterSmall = await screen(page);
 
-    // Removing the stored files, with the question answered yes.
+    // Removing the stored files: the question answered no keeps them, yes
+    // removes them.
+    page.answer = false;
+    await page.click('#remove-all');
+    await new Promise((r) => setTimeout(r, 200));
+    checks.filesAfterNo = await page.evaluate(() => window.tavik.files());
+    page.answer = true;
     await page.click('#remove-all');
     await page.waitForFunction(() => window.tavik.files().length === 0);
     checks.filesAfterRemove = await page.evaluate(() => window.tavik.files());

@@ -169,6 +169,9 @@ class PageTests(unittest.TestCase):
         self.assertEqual(self.page_file("after_reload.res"), self.native_file(RESULTS))
         self.assertIn("О программе", "\n".join(self.checks["firstScreenAfterReload"]))
 
+    def test_the_page_opens_again_without_a_network(self):
+        self.assertIn("О программе", "\n".join(self.checks["offlineScreen"]))
+
     def test_an_uploaded_catalogue_takes_precedence_over_the_shipped_one(self):
         self.assertIn("tavik_b.dat загружен", self.checks["uploadStatus"])
         self.assertTrue(self.checks["focusedAfterUpload"])
@@ -192,6 +195,7 @@ class PageTests(unittest.TestCase):
     def test_focus_storage_removal_and_no_errors(self):
         self.assertTrue(self.checks["focused"])
         self.assertEqual(set(self.checks["files"]), {RESULTS, "Noname.pcx", "Noname.png", "Noname.cir"})
+        self.assertIn(RESULTS, self.checks["filesAfterNo"])
         self.assertEqual(self.checks["filesAfterRemove"], [])
         self.assertEqual(self.checks["problems"], [])
 
