@@ -41,7 +41,7 @@ SOURCE_DIR = None
 FILTER_ITEM = 5
 CAPTION = "Рисунок: Noname.pcx, Noname.png.  <ПРОБЕЛ> - продолжение"
 BLACK, BLUE, GREEN, RED, LIGHT_GREY, WHITE = 0, 1, 2, 4, 7, 15
-WINDOW_NOTE = "График показан в окне TAVIK."
+WINDOW_NOTE = "График показан в отдельном окне"
 PALETTE = ((0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
            (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0xAA, 0x00), (0xAA, 0xAA, 0xAA),
            (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
@@ -395,7 +395,12 @@ class PlotTests(unittest.TestCase):
             with h.TmuxSession(BINARY, env=env) as s:
                 s.to_main_menu()
                 to_plot(s)
-                s.wait_for(WINDOW_NOTE, "Noname.pcx", timeout=20)
+                screen = s.wait_for(WINDOW_NOTE, "Noname.pcx", timeout=20)
+                # One line in the middle, the caption at the foot; the pager
+                # that was on the screen is gone.
+                self.assertEqual(screen.row(12).strip(), WINDOW_NOTE, screen.dump())
+                self.assertTrue(screen.row(25).startswith(CAPTION), screen.dump())
+                self.assertEqual([r for r in range(1, 25) if r != 12 and screen.row(r).strip()], [], screen.dump())
                 pcx = self.check_pictures_agree(s)
                 # The window fills the 640x480 screen; wait for its first frame.
                 deadline = time.monotonic() + 10
