@@ -200,7 +200,7 @@ std::string TextPictureBytes(const TextPicture& picture, const TerminalGeometry&
   };
   for (int row = 1; row <= picture_rows; ++row) write_row(row, row, columns);
   // The caption stops short of the last cell, so that nothing scrolls.
-  write_row(kScreenRows, caption_row, std::max(1, std::min(columns, geometry.columns > 0 ? geometry.columns - 1 : columns)));
+  write_row(kScreenRows, caption_row, std::max(1, columns - 1));
   out += "\033[0m";
   return out;
 }

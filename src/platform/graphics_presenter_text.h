@@ -61,7 +61,8 @@ TextPicture RenderTextPicture(const GraphicsScreen& screen, std::string_view cap
 // colours as SGR codes of the 16 colours (30-37 and 90-97 for the foreground,
 // 40-47 and 100-107 for the background), glyphs in UTF-8, attributes reset at
 // the end.  Only rows and columns within geometry are written; the caption
-// goes on row 25, or on the last row of a shorter terminal.
+// goes on row 25, or on the last row of a shorter terminal, one cell short of
+// the width so that nothing scrolls.
 std::string TextPictureBytes(const TextPicture& picture, const TerminalGeometry& geometry);
 
 // The CP866 form of the rendering for a text screen: texts and blanks as they
