@@ -169,4 +169,11 @@ long long TruncToInteger(Real value) { return ClampToInteger(std::trunc(value));
 
 Real IntPart(Real value) { return std::trunc(value); }
 
+std::string FormatInput(Real value, int width, int decimals) {
+  std::string text = FormatReal(value, width, decimals);
+  if (decimals < 0 || value == 0 || !std::isfinite(value)) return text;
+  if (text.find_first_of("123456789") != std::string::npos) return text;
+  return FormatReal(value, width);
+}
+
 }  // namespace core

@@ -4,8 +4,9 @@
 //   kitty  -- pixels in the terminal, where it answers the kitty graphics query;
 //   sixel  -- pixels in the terminal, where its device attributes include 4;
 //   sdl    -- a 640x480 window, where a graphical display is available;
-//   text   -- a half-block rendering in the picture's colours on the text
-//             screen itself, with a line saying where the picture file is.
+//   text   -- braille dots in the picture's colours with its texts as
+//             characters, in the terminal (or on a headless text screen),
+//             with a line saying where the picture file is.
 // TAVIK_GRAPHICS=kitty|sixel|sdl|text puts that one first; a presenter that
 // fails hands over to the next, and the text rendering always works.  Space,
 // from whichever place has the keyboard, ends the picture.
