@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,14 +73,33 @@ Json ParseDocument(const std::string& text, std::string_view document_name) {
 
 namespace {
 
-// The fewest significant digits that read back as the same stored real.
+// True when a double lies exactly halfway between two neighbouring stored
+// reals (40-bit significands): 41 significant bits, the last of them set.
+bool HalfwayBetweenStoredReals(double d) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &d, sizeof bits);
+  return (bits & 0x1FFF) == 0x1000;
+}
+
+// The fewest significant digits that read back as the same stored real.  A
+// stored real is exactly a double, so its digits at each precision are the
+// double's; read back as a double they round to the same stored real as read
+// back in extended precision, unless the double read lands exactly halfway
+// between two stored reals -- only then is the extended read taken.
 std::string FewestDigits(Real stored) {
+  const double exact = static_cast<double>(stored);
   char buffer[64];
   for (int precision = 1; precision <= 21; ++precision) {
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, stored, std::chars_format::general, precision);
-    Real back = 0;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, exact, std::chars_format::general, precision);
+    double back = 0;
     std::from_chars(buffer, written.ptr, back);
-    if (core::StoreReal48(back) == stored) return std::string(buffer, written.ptr);
+    if (HalfwayBetweenStoredReals(back)) {
+      Real extended = 0;
+      std::from_chars(buffer, written.ptr, extended);
+      if (core::StoreReal48(extended) == stored) return std::string(buffer, written.ptr);
+    } else if (core::StoreReal48(back) == stored) {
+      return std::string(buffer, written.ptr);
+    }
   }
   return ValueText(stored);
 }
