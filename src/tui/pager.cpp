@@ -102,12 +102,13 @@ class FileLines final : public LineStore {
  public:
   FileLines(TextSource& source, std::uint64_t size) : source_(source), limit_(size), memory_(kSlots * kBlock) {}
 
-  // Reads the first bytes; false when not even they can be read.
+  // Reads the first bytes; false when a read fails before any (a file that
+  // ends at once is only empty).
   bool Open() {
     if (limit_ == 0) return true;
     std::uint64_t start = 0;
     std::size_t length = 0;
-    return Bytes(0, start, length) != nullptr;
+    return Bytes(0, start, length) != nullptr || !failed_;
   }
 
   bool Empty() override { return limit_ == 0; }
@@ -206,6 +207,7 @@ class FileLines final : public LineStore {
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else {
+        failed_ = failed_ || n < 0;
         limit_ = std::min(limit_, start + done);
         shrank_ = true;
         break;
@@ -253,6 +255,7 @@ class FileLines final : public LineStore {
   TextSource& source_;
   std::uint64_t limit_;  // the end of the text: the file's size, or where a read failed
   bool shrank_ = false;
+  bool failed_ = false;  // a read failed (rather than the file ending early)
   std::vector<char> memory_;
   Slot slots_[kSlots];
   std::uint64_t clock_ = 0;

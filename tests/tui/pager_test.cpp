@@ -340,6 +340,18 @@ TEST(Pager, AReadErrorEndsTheText) {
   ExpectLines(result.screens[3], lines, 19, "End");
   ExpectLines(result.screens[4], lines, 0, "Home");
 
+  // Failing at the first byte: as a file that cannot be read.  Ending before
+  // its size (cut short while shown): only empty, not failed.
+  BytesSource dead(NumberedFile(3), 0);
+  auto none = RunWithKeys(Esc(), [&] { tui::ShowTextSource(dead, dead.Size(), "T"); });
+  EXPECT_EQ(Row(none.screens[0], 2, 2, 78), Pad("File not exits", 77));
+  BytesSource gone("");
+  auto empty = RunWithKeys(Ext(kEnd) + Esc(), [&] { tui::ShowTextSource(gone, 5000, "T"); });
+  for (int row = 2; row <= 23; ++row) EXPECT_EQ(Row(empty.screens[1], row, 2, 78), std::string(77, ' ')) << row;
+  BytesSource short_file(NumberedFile(30));
+  auto shorter = RunWithKeys(Ext(kEnd) + Esc(), [&] { tui::ShowTextSource(short_file, short_file.Size() + 70'000, "T"); });
+  ExpectPage(shorter.screens[1], 10, 30, "End of a file cut short");
+
   // Bad bytes met going back from the end: the last page of what lies before
   // them is shown, and paging goes on over it.
   std::string big;
