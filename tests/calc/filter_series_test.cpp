@@ -57,6 +57,15 @@ TEST(SeriesArcTan, SameValuesAsEveryPowerThroughItsOwnLogarithm) {
   for (Real v : values)
     if (!SameBits(SeriesArcTan(v), reference::SeriesArcTan(v)) && ++differing <= 10)
       ADD_FAILURE() << std::hexfloat << v;
+  // Arguments asked for again, as the loss functions do, some of them after
+  // others came in between and some after their negatives.
+  for (std::size_t i = 0; i + 6 < values.size(); i += 7) {
+    const std::size_t order[] = {i, i + 1, i, i + 1, i + 2, i + 3, i + 4, i + 5, i + 6, i, i + 2, i + 6};
+    for (std::size_t j : order)
+      for (Real v : {values[j], -values[j]})
+        if (!SameBits(SeriesArcTan(v), reference::SeriesArcTan(v)) && ++differing <= 10)
+          ADD_FAILURE() << "again: " << std::hexfloat << v;
+  }
   EXPECT_EQ(differing, 0);
   EXPECT_TRUE(std::isnan(SeriesArcTan(std::numeric_limits<Real>::quiet_NaN())));
 }

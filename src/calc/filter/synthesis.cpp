@@ -63,12 +63,11 @@ void RecordFault(FilterState& st, DesignFault fault, Real f = 0) {
 
 }  // namespace
 
-Real SeriesArcTan(Real x) {
-  if (x == 0) return 0;
-  if (x < 0) return -SeriesArcTan(-x);
-  if (x == 1) return kQuarterPi;
-  // Every power x^j is exp(j ln x), the logarithm taken once; (-1)^k is +-1
-  // (exp(k ln 1) is exactly 1).
+namespace {
+
+// The nine terms for x > 0, x != 1.  Every power x^j is exp(j ln x), the
+// logarithm taken once; (-1)^k is +-1 (exp(k ln 1) is exactly 1).
+Real PositiveSeries(Real x) {
   const Real ln_x = std::log(x);
   Real sum = 0;
   if (x < 1) {
@@ -78,6 +77,29 @@ Real SeriesArcTan(Real x) {
   sum = kHalfPi;
   for (int k = 0; k <= 8; ++k) sum += Sign(k + 1) / std::exp((2 * k + 1) * ln_x) / (2 * k + 1);
   return sum;
+}
+
+}  // namespace
+
+Real SeriesArcTan(Real x) {
+  if (x == 0) return 0;
+  if (x < 0) return -SeriesArcTan(-x);
+  if (x == 1) return kQuarterPi;
+  // The loss functions at one frequency ask for the same two arguments again
+  // (the mismatch loss and the attenuation share them): the last few series
+  // are kept.  NaN is never found again and is computed each time.
+  struct Kept {
+    Real x = 0, value = 0;  // x 0: nothing kept
+  };
+  constexpr unsigned kKept = 4;
+  thread_local Kept kept[kKept];
+  thread_local unsigned next = 0;
+  for (const Kept& k : kept)
+    if (k.x == x) return k.value;
+  const Real value = PositiveSeries(x);
+  kept[next] = {x, value};
+  next = (next + 1) % kKept;
+  return value;
 }
 
 Real LinkAttenuation(FilterState& st, Real f) {
