@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/document.h"
+#include "batch/shortest_digits.h"
 #include "core/real48.h"
 
 namespace batch {
@@ -73,9 +74,12 @@ TEST(NumberText, ShortestDigitsAsThroughLongDoubles) {
   }
   int differing = 0;
   for (Real v : values) {
-    if (NumberText(v) != reference::NumberText(v) || !SameBits(NumberValue(v), reference::NumberValue(v)))
+    const Real stored = core::StoreReal48(v);
+    if (ShortestDigits(stored) != reference::FewestDigits(stored) || NumberText(v) != reference::NumberText(v) ||
+        !SameBits(NumberValue(v), reference::NumberValue(v)))
       if (++differing <= 10)
-        ADD_FAILURE() << std::hexfloat << v << ": " << NumberText(v) << " against " << reference::NumberText(v);
+        ADD_FAILURE() << std::hexfloat << v << ": " << ShortestDigits(stored) << " against "
+                      << reference::FewestDigits(stored);
   }
   EXPECT_EQ(differing, 0);
   // The tie goes to the even significand: the shorter text belongs to it.
