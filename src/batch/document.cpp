@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/shortest_digits.h"
 #include "core/cp866.h"
 
 namespace batch {
@@ -69,24 +70,8 @@ Json ParseDocument(const std::string& text, std::string_view document_name) {
   }
 }
 
-namespace {
-
-// The fewest significant digits that read back as the same stored real.
-std::string FewestDigits(Real stored) {
-  char buffer[64];
-  for (int precision = 1; precision <= 21; ++precision) {
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, stored, std::chars_format::general, precision);
-    Real back = 0;
-    std::from_chars(buffer, written.ptr, back);
-    if (core::StoreReal48(back) == stored) return std::string(buffer, written.ptr);
-  }
-  return ValueText(stored);
-}
-
-}  // namespace
-
 double NumberValue(Real value) {
-  const std::string text = FewestDigits(core::StoreReal48(value));
+  const std::string text = ShortestDigits(core::StoreReal48(value));
   double d = 0;
   std::from_chars(text.data(), text.data() + text.size(), d);
   return d;
@@ -96,7 +81,7 @@ std::string NumberText(Real value) {
   // Those digits as the shortest plain or exponent text: 9000, 1e-05.
   const Real stored = core::StoreReal48(value);
   const double d = NumberValue(stored);
-  if (core::StoreReal48(d) != stored) return FewestDigits(stored);
+  if (core::StoreReal48(d) != stored) return ShortestDigits(stored);
   char buffer[64];
   const auto written = std::to_chars(buffer, buffer + sizeof buffer, d);
   return std::string(buffer, written.ptr);
