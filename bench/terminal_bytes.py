@@ -26,6 +26,7 @@ import os
 import re
 import shutil
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
@@ -145,6 +146,24 @@ def dialog_keys(dialog):
                 out["second digit"] = measure(r, keys[1])
         finally:
             r.close()
+    # The help text in a --textbox of the whole screen: Down, then PgDn.
+    scratch = tempfile.mkdtemp(prefix="tavik-bench-help-")
+    try:
+        help_text = os.path.join(scratch, "help.txt")
+        with open(DATA_FILES[0], "rb") as f:
+            text = f.read().decode("cp866").replace("\r\n", "\n")
+        with open(help_text, "w", encoding="utf-8") as f:
+            f.write(re.sub(r"~\d\d.([^~\n]*)~?", r"\1", text))  # without the colour marks
+        r = tb.Run(dialog, argv=[dialog, "--textbox", "help.txt", "25", "80"],
+                   env=dict(ENV, HOME=None, DIALOGRC=None), files=[help_text])
+        try:
+            r.read_until_quiet(tb.contains("EXIT"))
+            out["Down in the help viewer"] = measure(r, "B")
+            out["PgDn in the help viewer"] = measure(r, PGDN)
+        finally:
+            r.close()
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
     return out
 
 

@@ -14,6 +14,7 @@
 
 #include "core/cp866.h"
 #include "platform/terminal_colours.h"
+#include "platform/terminal_output.h"
 
 // curses last: it defines many short macros.  No function-like macros, please.
 #ifndef NCURSES_WIDECHAR
@@ -69,7 +70,38 @@ void WriteAll(int fd, const char* data, std::size_t length) {
   }
 }
 
+void WriteAll(int fd, const std::string& bytes) { WriteAll(fd, bytes.data(), bytes.size()); }
+
+// A capability with parameters as a function; "" where the terminal lacks it.
+std::function<std::string(int)> With1(const char* name) {
+  const char* cap = Capability(name);
+  if (cap == nullptr) return {};
+  return [cap](int a) {
+    const char* s = tiparm(cap, a);
+    return s != nullptr ? WithoutPadding(s) : std::string();
+  };
+}
+
+std::function<std::string(int, int)> With2(const char* name) {
+  const char* cap = Capability(name);
+  if (cap == nullptr) return {};
+  return [cap](int a, int b) {
+    const char* s = tiparm(cap, a, b);
+    return s != nullptr ? WithoutPadding(s) : std::string();
+  };
+}
+
+std::string Plain(const char* name) {
+  const char* cap = Capability(name);
+  return cap != nullptr ? WithoutPadding(cap) : std::string();
+}
+
+bool Flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+
 }  // namespace
+
+CursesScreen::CursesScreen() = default;
+CursesScreen::~CursesScreen() = default;
 
 void CursesScreen::Start(const char* term, int in_fd, int out_fd, const struct termios& saved) {
   in_fd_ = in_fd;
@@ -110,8 +142,43 @@ void CursesScreen::Start(const char* term, int in_fd, int out_fd, const struct t
   for (int code = 0; code < 256; ++code) {
     const char32_t g = core::Cp866Glyph(static_cast<std::uint8_t>(code));
     const wchar_t wc = static_cast<wchar_t>(g);
-    glyph_[code] = (g >= 0x20 && ::wcwidth(wc) == 1) ? wc : (g == 0 ? L' ' : L'?');
+    glyph_[code] = (g >= 0x20 && ::wcwidth(wc) == 1) ? g : (g == 0 ? U' ' : U'?');
   }
+}
+
+void CursesScreen::SetUpOutput() {
+  OutputCapabilities caps;
+  caps.cursor_address = With2("cup");
+  caps.column_address = With1("hpa");
+  caps.cursor_forward = With1("cuf");
+  caps.cursor_backward = With1("cub");
+  if (colour_mode_ != 0) {
+    caps.foreground = With1("setaf");
+    caps.background = With1("setab");
+  }
+  caps.scroll_region = With2("csr");
+  caps.scroll_up = With1("indn");
+  caps.scroll_down = With1("rin");
+  caps.reset = Plain("sgr0");
+  caps.normal_pair = colour_mode_ != 0 ? Plain("op") : std::string();
+  caps.bold = Plain("bold");
+  caps.blink = Plain("blink");
+  caps.reverse = Plain("rev");
+  caps.hide_cursor = Plain("civis");
+  caps.show_cursor = Plain("cnorm");
+  caps.clear = Plain("clear");
+  caps.clear_to_end_of_line = Plain("el");
+  if (const char* rep = Capability("rep")) {
+    // Taken only in the form that repeats whatever character came before.
+    const char* sample = tiparm(rep, 'x', 3);
+    caps.repeat = sample != nullptr && WithoutPadding(sample) == "x\033[2b";
+  }
+  caps.back_colour_erase = Flag("bce");
+  caps.auto_margins = Flag("am");
+  caps.eat_newline_glitch = Flag("xenl");
+  caps.colours = colour_mode_;
+  writer_ = std::make_unique<CellWriter>(std::move(caps), glyph_);
+  writer_->SetSize(COLS, LINES);
 }
 
 std::vector<KeySequence> CursesScreen::KeySequences() const {
@@ -142,13 +209,12 @@ std::vector<KeySequence> CursesScreen::KeySequences() const {
 int CursesScreen::EscapeDelay() const { return get_escdelay(); }
 
 void CursesScreen::BeforeRead() {
-  // The round trip at the start left the keypad mode; curses enters it again
-  // when input is first read.
+  // The round trip at the start left the keypad mode; it is entered when
+  // input is first read.
   if (!keypad_on_) {
     keypad(stdscr, TRUE);
     keypad_on_ = true;
   }
-  if (is_wintouched(stdscr)) wrefresh(stdscr);
 }
 
 void CursesScreen::StartDrawing() {
@@ -179,7 +245,9 @@ void CursesScreen::StartDrawing() {
     else if (const char* fallback = tiparm(ss, 0))
       cursor_reset_ = WithoutPadding(fallback);
   }
-  if (!cursor_shape_.empty()) putp(cursor_shape_.c_str());
+  SetUpOutput();
+  doupdate();  // what curses has yet to send (colours started) goes before the first frame
+  WriteAll(out_fd_, cursor_shape_);
 }
 
 void CursesScreen::FirstScreen() {
@@ -190,7 +258,8 @@ void CursesScreen::FirstScreen() {
 }
 
 void CursesScreen::End() {
-  if (!cursor_reset_.empty()) putp(cursor_reset_.c_str());
+  std::string out = writer_ ? writer_->Release() + writer_->Cursor(true) : std::string();
+  WriteAll(out_fd_, out + cursor_reset_);
   endwin();
   if (!has_alternate_screen_) WriteAll(out_fd_, "\r\n", 2);
 }
@@ -266,52 +335,23 @@ void CursesScreen::CellLook(Attribute a, unsigned& attrs, short& pair) {
 
 // --- drawing -------------------------------------------------------------
 
-void CursesScreen::DrawCell(int column, int row, const Cell& cell) {
-  unsigned attrs;
-  short pair;
-  CellLook(cell.attr, attrs, pair);
-  wchar_t text[2] = {glyph_[cell.ch], L'\0'};
-  cchar_t cc;
-  setcchar(&cc, text, attrs, pair, nullptr);
-  // The "n" form neither moves the cursor nor scrolls at the last cell.
-  mvwadd_wchnstr(stdscr, row - 1, column - 1, &cc, 1);
-}
-
-void CursesScreen::SetCursor(int state) {
-  if (state == cursor_state_) return;
-  cursor_state_ = state;
-  curs_set(state);
-}
-
-void CursesScreen::PlaceCursor(const ScreenBuffer& screen) {
-  if (!screen.cursor_visible) {
-    leaveok(stdscr, TRUE);  // no cursor movement at all after an update
-    return;
-  }
-  int column = screen.window.x1 + screen.cursor_x - 1;
-  int row = screen.window.y1 + screen.cursor_y - 1;
-  column = column < 1 ? 1 : column > kScreenColumns ? kScreenColumns : column;
-  row = row < 1 ? 1 : row > kScreenRows ? kScreenRows : row;
-  leaveok(stdscr, FALSE);
-  wmove(stdscr, row - 1, column - 1);
-}
-
 void CursesScreen::Draw(const ScreenBuffer& screen) {
-  for (const CellRun& run : ChangedRuns(drawn_valid_ ? &drawn_ : nullptr, screen.cells))
-    for (int column = run.column; column < run.column + run.length; ++column) {
-      const Cell& cell = screen.At(column, run.row);
-      DrawCell(column, run.row, cell);
-      drawn_[run.row - 1][column - 1] = cell;
-    }
-  drawn_valid_ = true;
-  PlaceCursor(screen);
-  if (!screen.cursor_visible) SetCursor(0);
-  wrefresh(stdscr);
-  if (screen.cursor_visible) SetCursor(1);
+  writer_->SetSize(COLS, LINES);
+  WriteAll(out_fd_, writer_->Frame(screen));
 }
 
+void CursesScreen::SetCursor(int state) { WriteAll(out_fd_, writer_->Cursor(state != 0)); }
+
+void CursesScreen::Release() {
+  WriteAll(out_fd_, writer_->Release());
+  writer_->Invalidate();
+}
+
+// Drawn by curses: the terminal is handed over to it with the colours
+// reset, and the next frame starts from a cleared terminal.
 void CursesScreen::ShowTooSmall() {
   SetCursor(0);
+  Release();
   leaveok(stdscr, TRUE);
   werase(stdscr);
   // Light grey on the black of the empty screen (the screen's own blank is
@@ -356,19 +396,15 @@ void CursesScreen::ShowTooSmall() {
 void CursesScreen::CheckSize() { too_small_ = COLS < kScreenColumns || LINES < kScreenRows; }
 
 void CursesScreen::Redraw(const ScreenBuffer* last) {
-  drawn_valid_ = false;
-  cursor_state_ = -1;
-  clearok(curscr, TRUE);  // the picture goes with a full clear
+  writer_->Invalidate();  // the picture goes with a full clear
+  writer_->ForgetCursor();
+  clearok(curscr, TRUE);
   CheckSize();
   if (too_small_) {
     ShowTooSmall();
     return;
   }
-  werase(stdscr);
-  if (last != nullptr)
-    Draw(*last);
-  else
-    wrefresh(stdscr);
+  if (last != nullptr) Draw(*last);
 }
 
 void CursesScreen::TakeNewSize() {
@@ -378,25 +414,28 @@ void CursesScreen::TakeNewSize() {
 }
 
 void CursesScreen::Resized(bool suspended, const ScreenBuffer* last) {
-  if (suspended) {  // drawn in full when the picture is gone
-    CheckSize();
-    drawn_valid_ = false;
-    return;
-  }
-  clearok(curscr, TRUE);  // the terminal's contents are not to be trusted now
+  writer_->Invalidate();  // the terminal's contents are not to be trusted now
+  writer_->ForgetCursor();
+  clearok(curscr, TRUE);
   CheckSize();
-  drawn_valid_ = false;
+  if (suspended) return;  // drawn in full when the picture is gone
   if (too_small_) {
     ShowTooSmall();
     return;
   }
-  werase(stdscr);  // beyond 80x25 everything stays black
-  if (last != nullptr) {
-    cursor_state_ = -1;
-    Draw(*last);
-  } else {
-    wrefresh(stdscr);
-  }
+  if (last != nullptr) Draw(*last);
+}
+
+void CursesScreen::Continued(const ScreenBuffer* last) {
+  // Curses left the terminal and came back with its own idea of the screen.
+  keypad_on_ = false;
+  writer_->Release();
+  writer_->Invalidate();
+  if (!too_small_ && last != nullptr) Draw(*last);
+}
+
+void CursesScreen::BeforeRawWrite() {
+  WriteAll(out_fd_, writer_->Release());
 }
 
 // --- raw access ----------------------------------------------------------

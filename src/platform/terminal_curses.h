@@ -1,6 +1,7 @@
-// The terminal device's side that talks to ncursesw: starting and ending
-// curses, the terminal description's key sequences and restore bytes, and
-// drawing the text screen (or the "too small" message).  The device
+// The terminal device's side that talks to the terminal: starting and ending
+// curses (ncursesw), the terminal description's key sequences, capabilities
+// and restore bytes, the frames of the text screen through our own output
+// (terminal_output.h), the "too small" message through curses.  The device
 // (terminal_device.cpp) decides when; this does it.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +22,13 @@
 
 namespace platform {
 
+class CellWriter;
+
 class CursesScreen {
  public:
+  CursesScreen();
+  ~CursesScreen();
+
   // Starts curses on the terminal: keys unbuffered and unechoed, Ctrl-C still
   // an interrupt, no XON/XOFF.  Throws std::runtime_error with a plain
   // message for an unknown terminal type or one that cannot place the cursor
@@ -45,8 +52,11 @@ class CursesScreen {
   // Before input is read: the keypad mode the key sequences are for, and
   // what is pending on the screen, as curses does before reading.
   void BeforeRead();
-  // After a stop and continue: curses left the keypad mode.
-  void Continued() { keypad_on_ = false; }
+  // After a stop and continue: curses left the keypad mode and drew its own
+  // idea of the screen; everything is drawn again.
+  void Continued(const ScreenBuffer* last);
+  // Before bytes are written past the frames (a picture): colours reset.
+  void BeforeRawWrite();
 
   void Draw(const ScreenBuffer& screen);
   void SetCursor(int state);
@@ -64,11 +74,11 @@ class CursesScreen {
 
  private:
   void SetUpColours();
+  void SetUpOutput();
   short PairFor(int fg, int bg);
   void CellLook(Attribute a, unsigned& attrs, short& pair);
-  void DrawCell(int column, int row, const Cell& cell);
-  void PlaceCursor(const ScreenBuffer& screen);
   void ShowTooSmall();
+  void Release();
   void CheckSize();
 
   void* screen_ = nullptr;  // SCREEN*
@@ -76,14 +86,12 @@ class CursesScreen {
   int colour_mode_ = 0;  // 0 none, 8, 16 or 256
   std::map<int, short> pairs_;  // (foreground << 16 | background) -> pair
   short next_pair_ = 1;
-  wchar_t glyph_[256]{};
+  std::array<char32_t, 256> glyph_{};
   std::string cursor_shape_;  // underline cursor, or empty
   std::string cursor_reset_;  // the terminal's own cursor shape again
   bool has_alternate_screen_ = false;
-  CellGrid drawn_{};
-  bool drawn_valid_ = false;
+  std::unique_ptr<CellWriter> writer_;  // the frames, cell by cell
   bool too_small_ = false;
-  int cursor_state_ = -1;  // what curs_set last got
   bool keypad_on_ = false;  // the terminal sends the keypad's sequences
 };
 

@@ -94,7 +94,10 @@ int TerminalDevice::State::ReadByte(int timeout_ms) {
 
 KeyDecoder::Got TerminalDevice::State::Next(int timeout_ms, Key& key) {
   const int events = TakeTerminalEvents();
-  if (events & kProgramContinued) curses.Continued();
+  if (events & kProgramContinued) {
+    SignalsHeldWhileWriting hold;
+    curses.Continued(suspended || !have_last ? nullptr : &last);
+  }
   if (events & kTerminalResized) {
     OnResize();
     return KeyDecoder::Got::kIgnored;
@@ -268,6 +271,7 @@ void TerminalDevice::ResumeDrawing() {
 
 bool TerminalDevice::WriteRaw(std::string_view bytes) {
   SignalsHeldWhileWriting hold;
+  state_->curses.BeforeRawWrite();
   return state_->curses.WriteRaw(bytes);
 }
 
