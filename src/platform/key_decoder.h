@@ -49,9 +49,6 @@ class KeyDecoder {
   // first byte.
   Got Next(const ByteGetter& get, int timeout_ms, Key& key);
 
-  // Bytes read ahead and not yet decoded.
-  bool HasPending() const { return !pending_.empty(); }
-
  private:
   int Get(const ByteGetter& get, int timeout_ms);
   void Unget(int byte) { pending_.insert(pending_.begin(), static_cast<char>(byte)); }

@@ -1,8 +1,6 @@
 #include "platform/terminal_curses.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include "core/cp866.h"
 #include "platform/terminal_colours.h"
 #include "platform/terminal_output.h"
+#include "platform/terminal_raw_io.h"
 
 // curses last: it defines many short macros.  No function-like macros, please.
 #ifndef NCURSES_WIDECHAR
@@ -58,19 +57,7 @@ std::string WithoutPadding(const char* s) {
   return out;
 }
 
-void WriteAll(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
-void WriteAll(int fd, const std::string& bytes) { WriteAll(fd, bytes.data(), bytes.size()); }
+void WriteAll(int fd, const std::string& bytes) { WriteToTerminal(fd, bytes); }
 
 // A capability with parameters as a function; "" where the terminal lacks it.
 std::function<std::string(int)> With1(const char* name) {
@@ -261,7 +248,7 @@ void CursesScreen::End() {
   std::string out = writer_ ? writer_->Release() + writer_->Cursor(true) : std::string();
   WriteAll(out_fd_, out + cursor_reset_);
   endwin();
-  if (!has_alternate_screen_) WriteAll(out_fd_, "\r\n", 2);
+  if (!has_alternate_screen_) WriteAll(out_fd_, "\r\n");
 }
 
 void CursesScreen::Delete() {
@@ -442,44 +429,11 @@ void CursesScreen::BeforeRawWrite() {
 
 bool CursesScreen::WriteRaw(std::string_view bytes) {
   std::fflush(stdout);
-  const char* data = bytes.data();
-  std::size_t length = bytes.size();
-  while (length > 0) {
-    const ssize_t n = ::write(out_fd_, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      struct pollfd p = {out_fd_, POLLOUT, 0};
-      ::poll(&p, 1, 100);
-      continue;
-    }
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return WriteToTerminal(out_fd_, bytes);
 }
 
 std::string CursesScreen::ReadRaw(int timeout_ms, const std::function<bool(std::string_view)>& complete) {
-  std::string reply;
-  struct timespec start;
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
-  for (;;) {
-    struct timespec now;
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (elapsed >= timeout_ms) break;
-    struct pollfd p = {in_fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(timeout_ms - elapsed));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (p.revents & POLLIN) == 0) break;
-    char buffer[256];
-    const ssize_t n = ::read(in_fd_, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;
-    reply.append(buffer, static_cast<std::size_t>(n));
-    if (complete && complete(reply)) break;
-  }
-  return reply;
+  return ReadFromTerminal(in_fd_, timeout_ms, complete);
 }
 
 TerminalGeometry CursesScreen::Geometry() {

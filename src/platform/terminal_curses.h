@@ -49,8 +49,7 @@ class CursesScreen {
   // What puts the terminal back from a signal handler, for the size now.
   std::string RestoreBytes() const;
 
-  // Before input is read: the keypad mode the key sequences are for, and
-  // what is pending on the screen, as curses does before reading.
+  // Before input is read: the keypad mode the key sequences are for.
   void BeforeRead();
   // After a stop and continue: curses left the keypad mode and drew its own
   // idea of the screen; everything is drawn again.

@@ -1,10 +1,11 @@
-// The console device of a real terminal, on ncursesw.
+// The console device of a real terminal: ncursesw for the terminal's
+// description, our own output for the screen.
 //
 // The screen buffer is drawn cell by cell as CP866 glyphs; only cells that
-// changed since the last Present (cell_diff.h) are handed to ncurses, which
-// sends the terminal just those.  Keys are read as bytes and decoded into the
-// character codes and scan codes of a PC keyboard (key_decoder.h), with the
-// sequences the terminal's description names.  Whatever way the process ends
+// changed since the last Present (cell_diff.h) are sent, in the fewest bytes
+// (terminal_output.h, through terminal_curses.h).  Keys are read as bytes
+// and decoded into the character codes and scan codes of a PC keyboard
+// (key_decoder.h), with the sequences the terminal's description names.  Whatever way the process ends
 // (normal exit, a terminating signal, a crash, an uncaught exception) the
 // terminal is given back in the state it was found in (terminal_signals.h).
 #include "platform/terminal_device.h"
@@ -124,6 +125,7 @@ void TerminalDevice::State::WaitAfterError() {
 }
 
 void TerminalDevice::State::OnResize() {
+  SignalsHeldWhileWriting hold;
   curses.TakeNewSize();
   SetRestoreBytes(curses.RestoreBytes());
   curses.Resized(suspended, have_last ? &last : nullptr);

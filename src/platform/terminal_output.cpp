@@ -211,8 +211,11 @@ bool CellWriter::Scroll(std::string& out, const CellGrid& now) {
 void CellWriter::Clear(std::string& out) {
   SetLook(out, LookOfCell(kBlank));
   out += caps_.clear;
-  row_ = column_ = 0;
-  const bool blank_known = caps_.back_colour_erase || caps_.colours == 0;
+  if (caps_.clear.empty())
+    ForgetCursor();
+  else
+    row_ = column_ = 0;
+  const bool blank_known = !caps_.clear.empty() && (caps_.back_colour_erase || caps_.colours == 0);
   for (auto& row : shown_) row.fill(kBlank);
   row_known_.fill(blank_known);
   shown_valid_ = true;

@@ -71,7 +71,12 @@ extern "C" void OnSignal(int sig, siginfo_t* info, void* context) {
   const int saved_errno = errno;
   RestoreFromSignal();
   RemoveFileOnSignal();  // the report shown at the time (work.tmp)
-  if (sig > 0 && sig < NSIG && g_outer_known[sig]) {
+  // A fatal signal goes on to a handler found before (a sanitizer's, with
+  // its report) only when it is a real fault, not one sent with kill.
+  bool fatal = false;
+  for (int f : kFatalSignals) fatal = fatal || f == sig;
+  const bool sent = info == nullptr || info->si_code <= 0;
+  if (sig > 0 && sig < NSIG && g_outer_known[sig] && !(fatal && sent)) {
     const struct sigaction& outer = g_outer[sig];
     if (outer.sa_flags & SA_SIGINFO) {
       if (outer.sa_sigaction != nullptr) outer.sa_sigaction(sig, info, context);

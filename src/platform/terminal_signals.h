@@ -13,7 +13,9 @@ namespace platform {
 
 // Remembers the handlers in place now, before the terminal library puts its
 // own in: after giving the terminal back, a handler chains to these (a
-// function is called; then the signal's own default action follows).
+// function is called; then the signal's own default action follows).  A
+// fatal signal (SIGSEGV ...) chains only when it is a real fault, not when
+// it was sent.
 void RememberOuterSignalHandlers();
 
 // The terminal to give back: descriptors and the line settings to restore.

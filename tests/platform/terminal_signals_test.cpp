@@ -73,6 +73,12 @@ TEST(TerminalSignals, ChainsToTheHandlerThatWasThereBefore) {
   EXPECT_TRUE(KilledBy(r.status, SIGTERM));
 }
 
+TEST(TerminalSignals, AFatalSignalSentWithKillTakesTheDefaultActionAfterTheRestore) {
+  const ChildResult r = InChild([] { ::signal(SIGSEGV, OuterHandler); }, [] { ::kill(::getpid(), SIGSEGV); });
+  EXPECT_EQ(r.output, kRestore);
+  EXPECT_TRUE(KilledBy(r.status, SIGSEGV));
+}
+
 TEST(TerminalSignals, SignalIgnoredAtTheStartStaysIgnored) {
   const ChildResult r = InChild([] { ::signal(SIGHUP, SIG_IGN); }, [] {
     ::raise(SIGHUP);
