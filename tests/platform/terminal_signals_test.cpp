@@ -116,8 +116,10 @@ TEST(TerminalSignals, StackOverflowStillGivesTheTerminalBack) {
     Write(std::to_string(Deeper(0)).c_str());
   });
   EXPECT_EQ(r.output, kRestore);
-  // Killed by SIGSEGV; under the address sanitizer its own report ends the child.
-  EXPECT_TRUE(KilledBy(r.status, SIGSEGV) || (WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0));
+  // Killed by SIGSEGV; under the address sanitizer its own report ends the
+  // child (an exit status, or an abort with abort_on_error).
+  EXPECT_TRUE(KilledBy(r.status, SIGSEGV) || KilledBy(r.status, SIGABRT) ||
+              (WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0));
 }
 
 TEST(TerminalSignals, TerminalGivenBackOnceAndNotWhenNotTaken) {
