@@ -127,7 +127,9 @@ def tavik_keys(binary):
     return out
 
 
-def dialog_keys(dialog):
+def dialog_keys(dialog, report):
+    """The same moves in dialog: the menu, an input box, the filter report
+    and the help text in a --textbox."""
     out = {}
     items = []
     for number, item in enumerate(h.MAIN_MENU_ITEMS, 1):
@@ -162,6 +164,18 @@ def dialog_keys(dialog):
             out["PgDn in the help viewer"] = measure(r, PGDN)
         finally:
             r.close()
+        report_text = os.path.join(scratch, "report.txt")
+        with open(report, "rb") as f:
+            text = f.read().decode("cp866").replace("\r\n", "\n")
+        with open(report_text, "w", encoding="utf-8") as f:
+            f.write(text)
+        r = tb.Run(dialog, argv=[dialog, "--textbox", "report.txt", "24", "79"],
+                   env=dict(ENV, HOME=None, DIALOGRC=None), files=[report_text])
+        try:
+            r.read_until_quiet(tb.contains("РАСЧЕТ ФИЛЬТРА", "EXIT"))
+            out["PgDn in the report (filter)"] = measure(r, PGDN)
+        finally:
+            r.close()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     return out
@@ -173,9 +187,11 @@ def sixel_payload(data):
     return len(data[start:end + 2]) if start >= 0 and end >= 0 else 0
 
 
-def tavik_plot(binary, answer):
+def tavik_plot(binary, answer, report_copy=None):
     """Bytes from Esc in the filter report to the picture with its caption,
-    and the picture's own payload."""
+    and the picture's own payload; with report_copy (a path), also PgDn in
+    the report, whose screen version is copied there."""
+    pager = None
     r = start(binary, answer=answer)
     try:
         to_menu(r)
@@ -192,6 +208,11 @@ def tavik_plot(binary, answer):
         r.read_until_quiet(tb.contains(PROMPT, "    100.000"))
         r.send(SPACE)
         r.read_until_quiet(tb.contains(FILTER_REPORT))
+        if report_copy:
+            shutil.copy(os.path.join(r.workdir, "work.tmp"), report_copy)
+            pager = measure(r, PGDN)
+            send(r, b"\x1b[5~")  # back to the first page
+            r.read_until_quiet(None)
         r.send(ESC)
         data, _, _ = r.read_until_quiet(tb.contains("Noname.pcx"))
         if answer == "sixel":
@@ -200,7 +221,7 @@ def tavik_plot(binary, answer):
             png = os.path.join(r.workdir, "Noname.png")
             with open(png, "rb") as f:
                 payload = len(base64.b64encode(f.read()))
-        return len(data), payload, data
+        return len(data), payload, pager
     finally:
         r.close()
 
@@ -212,7 +233,15 @@ def main():
     dialog = sys.argv[2] if len(sys.argv) > 2 else shutil.which("dialog")
     print("terminal bytes: %s, pseudo-terminal 80x25, C.UTF-8" % binary)
     keys = tavik_keys(binary)
-    theirs = dialog_keys(dialog) if dialog else {}
+    scratch = tempfile.mkdtemp(prefix="tavik-bench-report-")
+    try:
+        report = os.path.join(scratch, "report.tmp")
+        plots = {answer: tavik_plot(binary, answer, report if answer == "sixel" else None)
+                 for answer in ("sixel", "kitty")}
+        keys["PgDn in the report (filter)"] = plots["sixel"][2]
+        theirs = dialog_keys(dialog, report) if dialog else {}
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
     w = "%-34s %6s %6s %8s %6s %7s %6s"
     print(w % ("key", "cells", "bytes", "minimum", "ratio", "dialog", "goal"))
     for name, k in keys.items():
@@ -225,7 +254,7 @@ def main():
     w = "%-34s %8s %8s %6s %7s"
     print(w % ("plot in the terminal", "bytes", "payload", "ratio", "goal"))
     for answer, what in (("sixel", "sixel stream"), ("kitty", "base64 PNG")):
-        total, payload, _ = tavik_plot(binary, answer)
+        total, payload, _ = plots[answer]
         ratio = total / payload if payload else float("nan")
         print(w % ("%s (payload: %s)" % (answer, what), total, payload, "%.3f" % ratio,
                    "met" if ratio <= PLOT_GOAL else "NOT MET"))

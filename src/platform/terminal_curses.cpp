@@ -139,6 +139,7 @@ void CursesScreen::SetUpOutput() {
   caps.column_address = With1("hpa");
   caps.cursor_forward = With1("cuf");
   caps.cursor_backward = With1("cub");
+  caps.erase_characters = With1("ech");
   if (colour_mode_ != 0) {
     caps.foreground = With1("setaf");
     caps.background = With1("setab");

@@ -157,6 +157,22 @@ int CellWriter::WriteRun(std::string& out, const CellGrid& now, int row, int col
         return kScreenColumns;  // the rest of the row is right now
       }
     }
+    // A stretch of blanks: erased in one where erasing takes the colour and
+    // that is shorter than writing them (or repeating one).
+    if (IsBlank(cell) && !look.reverse && caps_.back_colour_erase && caps_.erase_characters) {
+      int blanks = 1;
+      while (c + blanks < end && LookAlike(now[row][c + blanks], cell)) ++blanks;
+      const std::string erase = caps_.erase_characters(blanks);
+      const std::size_t written = caps_.repeat ? 1 + std::to_string(blanks - 1).size() + 3 : blanks;
+      const std::size_t move_after = c + blanks < end ? Call(caps_.cursor_forward, blanks).size() : 0;
+      if (blanks > 1 && !erase.empty() && erase.size() + move_after < written) {
+        MoveTo(out, row, c, now);
+        SetLook(out, look);
+        out += erase;
+        c += blanks;  // the cursor stays; the next cell moves it on
+        continue;
+      }
+    }
     MoveTo(out, row, c, now);
     // The terminal's last cell: where writing it would scroll, it is left.
     if (row == rows_ - 1 && c == columns_ - 1 && caps_.auto_margins && !caps_.eat_newline_glitch) return end;
@@ -243,8 +259,28 @@ std::string CellWriter::Frame(const ScreenBuffer& screen) {
   std::vector<CellRun> runs;
   for (int r = 0; r < kScreenRows; ++r)
     ChangedRunsInRow(row_known_[r] ? &shown_[r] : nullptr, screen.cells[r], r + 1, runs);
-  int row_done = -1, done_to = 0;  // a row written (erased) from some column to its end
+  // Runs of a row with only blanks between them, of the colour at either
+  // end, are one: the blanks cost less written (or repeated) than skipped.
+  std::vector<CellRun> merged;
   for (const CellRun& run : runs) {
+    if (!merged.empty() && merged.back().row == run.row) {
+      CellRun& last = merged.back();
+      const auto& cells = screen.cells[run.row - 1];
+      const int gap_from = last.column - 1 + last.length, gap_to = run.column - 1;
+      const Cell& before = cells[gap_from - 1];
+      const Cell& after = cells[gap_to];
+      bool blanks = IsBlank(before) || IsBlank(after);
+      for (int c = gap_from; c < gap_to && blanks; ++c)
+        blanks = LookAlike(cells[c], IsBlank(before) ? before : after);
+      if (blanks) {
+        last.length = run.column + run.length - last.column;
+        continue;
+      }
+    }
+    merged.push_back(run);
+  }
+  int row_done = -1, done_to = 0;  // a row written (erased) from some column to its end
+  for (const CellRun& run : merged) {
     if (run.row - 1 == row_done && run.column - 1 < done_to) continue;
     done_to = WriteRun(out, screen.cells, run.row - 1, run.column - 1, run.length);
     row_done = run.row - 1;

@@ -25,6 +25,7 @@ struct OutputCapabilities {
   std::function<std::string(int column)> column_address;
   std::function<std::string(int count)> cursor_forward;
   std::function<std::string(int count)> cursor_backward;
+  std::function<std::string(int count)> erase_characters;  // from the cursor, which stays
   std::function<std::string(int colour)> foreground;
   std::function<std::string(int colour)> background;
   std::function<std::string(int top, int bottom)> scroll_region;

@@ -22,6 +22,7 @@ platform::OutputCapabilities Xterm(int colours = 256) {
   c.column_address = [](int col) { return Csi(col + 1, 'G'); };
   c.cursor_forward = [](int n) { return Csi(n, 'C'); };
   c.cursor_backward = [](int n) { return Csi(n, 'D'); };
+  c.erase_characters = [](int n) { return Csi(n, 'X'); };
   auto colour = [](int base, int bright) {
     return [base, bright](int n) {
       if (n < 8) return Csi(base + n, 'm');
@@ -121,6 +122,7 @@ class Terminal {
       case 'D': x_ = std::max(0, x_ - arg(0)); break;
       case 'b': for (int k = 0; k < arg(0); ++k) Put(last_); return;
       case 'K': for (int k = x_; k < columns_; ++k) cells_[y_][k] = blank; break;
+      case 'X': for (int k = x_; k < std::min(columns_, x_ + arg(0)); ++k) cells_[y_][k] = blank; break;
       case 'J': for (auto& row : cells_) for (auto& c : row) c = blank; break;
       case 'r': top_ = arg(0) - 1, bottom_ = arg(1, rows_) - 1, x_ = y_ = 0; break;
       case 'S':
@@ -201,8 +203,9 @@ TEST(CellWriter, ATypedDigitIsItsColourAndItselfTheNextOneOnlyItself) {
   CellWriter w(Xterm(), Glyphs());
   ScreenBuffer s = FieldScreen();
   const std::string first = w.Frame(s);
-  // Nothing known of the terminal: reset, black, cleared; then only the field.
-  EXPECT_TRUE(first.starts_with("\033(B\033[0;38;5;16;48;5;16m\033[H\033[2J\033[8;37H\033[48;5;248m \033[7b")) << first;
+  // Nothing known of the terminal: reset, black, cleared; then only the
+  // field, its blanks erased in its colour, the cursor left at its start.
+  EXPECT_EQ(first, "\033(B\033[0;38;5;16;48;5;16m\033[H\033[2J\033[8;37H\033[48;5;248m\033[8X\033[?12l\033[?25h");
   s.At(37, 8).ch = '7';
   s.cursor_x = 38;
   EXPECT_EQ(w.Frame(s), "\033[38;5;124m7");  // the cursor was there and ends where the digit put it
@@ -301,10 +304,13 @@ TEST(CellWriter, ReleaseGivesTheTerminalItsOwnColoursAndForgetsThem) {
 // Random frames of the kind the program draws (boxes of text in colours,
 // blanks, rows moving), each checked on the terminal model.
 TEST(CellWriter, EveryFrameShowsTheScreen) {
-  for (int colours : {256, 16, 8, 0}) {
+  for (int colours : {256, 16, 8, 0, -1 /* 256 colours, no repeat: blanks erased */}) {
     SCOPED_TRACE(colours);
-    std::mt19937 random(colours + 1);
-    CellWriter w(Xterm(colours), Glyphs());
+    std::mt19937 random(colours + 2);
+    auto caps = Xterm(colours < 0 ? 256 : colours);
+    caps.repeat = colours >= 0;
+    if (colours < 0) colours = 256;
+    CellWriter w(caps, Glyphs());
     Terminal t;
     ScreenBuffer s = FieldScreen();
     for (int frame = 0; frame < 300; ++frame) {
