@@ -418,6 +418,7 @@ void CursesScreen::Continued(const ScreenBuffer* last) {
   // Curses left the terminal and came back with its own idea of the screen.
   keypad_on_ = false;
   writer_->Release();
+  writer_->ForgetCursorShown();
   writer_->Invalidate();
   if (!too_small_ && last != nullptr) Draw(*last);
 }

@@ -63,6 +63,9 @@ class CellWriter {
   void Invalidate() { shown_valid_ = false; }
   // The cursor may have moved (someone else wrote to the terminal).
   void ForgetCursor() { row_ = column_ = -1; }
+  // Whether the cursor is shown is not known either (the shell had the
+  // terminal).
+  void ForgetCursorShown() { cursor_visible_.reset(); }
   bool CursorHidden() const { return cursor_visible_ && !*cursor_visible_; }
 
  private:
