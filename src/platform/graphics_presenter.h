@@ -32,6 +32,9 @@ struct PresentContext {
   RawTerminal* terminal = nullptr;       // nullptr: no terminal (tests)
   ScreenBuffer* text_screen = nullptr;   // the text screen, for the text rendering
   std::string caption;                   // CP866: where the picture files are
+  // The picture as the PNG file already written, or empty: where the
+  // terminal takes PNG (kitty), the file is sent as it is, the fewest bytes.
+  std::string png_file;
   // Keys of the console: wait_for_space presents the text screen and blocks
   // until Space; poll_space never blocks and tells whether Space was typed
   // (other keys are dropped).
@@ -63,8 +66,8 @@ struct PictureArea {
 };
 PictureArea PictureCells(const TerminalGeometry& geometry);
 
-// The common part of the pixel presenters: stops the text screen's drawing,
-// clears the terminal, writes the picture's bytes at the top-left cell and the
+// The common part of the pixel presenters: stops the text screen's drawing
+// (if the terminal query has not stopped it already), clears the terminal, writes the picture's bytes at the top-left cell and the
 // caption on the last row, waits for Space, writes after (the picture's
 // removal) and redraws the text screen in full.  False when writing the
 // picture failed; the text screen is redrawn then too.

@@ -12,6 +12,7 @@ Run: /usr/bin/python3 tests/e2e/test_plot.py <tavik binary> <source dir>
 import base64
 import ctypes
 import fcntl
+import io
 import os
 import pty
 import re
@@ -25,7 +26,6 @@ import termios
 import threading
 import time
 import unittest
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmux_harness as h  # noqa: E402
@@ -464,9 +464,13 @@ class PlotTests(unittest.TestCase):
             t.wait_for("Рисунок: Noname.pcx, Noname.png.".encode(), mark)
             chunks = re.findall(rb"\x1b_G([^;]*);([^\x1b]*)\x1b\\", t.since(mark))
             transmission = [c for c in chunks if c[0].startswith(b"a=T") or c[0] in (b"m=1", b"m=0")]
-            self.assertTrue(transmission[0][0].startswith(b"a=T,f=24,o=z,s=640,v=480,"), transmission[0][0])
+            # The PNG picture file as it is, the fewest bytes.
+            self.assertTrue(transmission[0][0].startswith(b"a=T,f=100,"), transmission[0][0])
             self.assertIn(b"c=64,r=24", transmission[0][0])
-            rgb = zlib.decompress(base64.b64decode(b"".join(c[1] for c in transmission)))
+            sent = base64.b64decode(b"".join(c[1] for c in transmission))
+            with open(os.path.join(t.workdir, "Noname.png"), "rb") as f:
+                self.assertEqual(sent, f.read())
+            rgb = Image.open(io.BytesIO(sent)).convert("RGB").tobytes()
             pcx = picture_colours(os.path.join(t.workdir, "Noname.pcx"))
             expected = bytes(v for row in pcx for i in row for v in PALETTE[i])
             self.assertEqual(rgb, expected)

@@ -5,6 +5,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/cp866.h"
+#include "picture/png_picture.h"
 #include "platform/graphics_presenter.h"
 #include "platform/graphics_presenter_kitty.h"
 #include "platform/graphics_presenter_sixel.h"
@@ -80,13 +82,14 @@ struct Shown {
   testing_support::SessionResult session;
 };
 Shown Show(FakeTerminal* terminal, std::map<std::string, std::string> env, const testing_support::Keys& keys,
-           const GraphicsScreen& picture = Picture()) {
+           const GraphicsScreen& picture = Picture(), const std::string& png_file = {}) {
   Shown shown;
   shown.session = testing_support::RunWithKeys(keys, [&] {
     platform::PresentContext context;
     context.terminal = terminal;
     context.text_screen = &tui::Screen();
     context.caption = "Рисунок: Noname.pcx"_cp;
+    context.png_file = png_file;
     context.wait_for_space = [] { tui::WaitForKey(platform::kSpace); };
     context.poll_space = [] {
       while (tui::KeyWaiting())
@@ -379,8 +382,10 @@ TEST_F(Presenters, KittyPicture) {
   const GraphicsScreen picture = Picture();
   const Shown shown = Show(&terminal, {}, testing_support::Space(), picture);
   EXPECT_EQ(shown.kind, PresenterKind::kKitty);
-  EXPECT_EQ(terminal.suspends, 2);  // after the question, and for the picture
-  EXPECT_EQ(terminal.resumes, 2);
+  // Stopped for the question and kept so for the picture, which clears the
+  // terminal anyway: the text screen is drawn once, after the picture.
+  EXPECT_EQ(terminal.suspends, 1);
+  EXPECT_EQ(terminal.resumes, 1);
   EXPECT_FALSE(terminal.suspended);
   ASSERT_EQ(terminal.writes.size(), 3u);  // query, picture, removal
   EXPECT_EQ(terminal.writes[2], platform::KittyDeleteSequence(platform::kKittyImageId));
@@ -428,6 +433,59 @@ TEST_F(Presenters, KittyPicture) {
   EXPECT_EQ(wrong, 0);
 }
 
+// The base64 data of the kitty chunks in sent, put together; keys: those of
+// the first chunk.
+std::string KittyData(const std::string& sent, std::string& keys) {
+  std::string data;
+  std::size_t at = 0;
+  keys.clear();
+  while ((at = sent.find("\033_G", at)) != std::string::npos) {
+    const std::size_t semicolon = sent.find(';', at), end = sent.find("\033\\", at);
+    if (keys.empty()) keys = sent.substr(at + 3, semicolon - at - 3);
+    data += sent.substr(semicolon + 1, end - semicolon - 1);
+    at = end;
+  }
+  return data;
+}
+
+TEST_F(Presenters, KittyPictureIsThePngFileAsItIs) {
+  const std::string png = testing::TempDir() + "kitty_picture.png";
+  const GraphicsScreen picture = Picture();
+  ASSERT_EQ(picture::SavePng(picture, png), 0);
+  std::string file;
+  {
+    std::FILE* f = std::fopen(png.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) file.append(buffer, n);
+    std::fclose(f);
+  }
+  FakeTerminal terminal;
+  terminal.reply = "\033_Gi=31;OK\033\\\033[?62;c";
+  EXPECT_EQ(Show(&terminal, {}, testing_support::Space(), picture, png).kind, PresenterKind::kKitty);
+  ASSERT_EQ(terminal.writes.size(), 3u);
+  std::string keys;
+  EXPECT_EQ(KittyData(terminal.writes[1], keys), platform::Base64(file));
+  EXPECT_EQ(keys, "a=T,f=100,i=6400,c=64,r=24,C=1,q=2,m=0");  // one chunk: a few kilobytes
+
+  // A file that is not a PNG picture (or none): the pixels as before.
+  std::FILE* f = std::fopen(png.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("GIF89a", f);
+  std::fclose(f);
+  for (const std::string& name : {png, png + ".missing"}) {
+    platform::SetRawTerminal(nullptr);
+    FakeTerminal other;
+    other.reply = terminal.reply;
+    EXPECT_EQ(Show(&other, {}, testing_support::Space(), picture, name).kind, PresenterKind::kKitty);
+    ASSERT_EQ(other.writes.size(), 3u);
+    KittyData(other.writes[1], keys);
+    EXPECT_TRUE(keys.starts_with("a=T,f=24,o=z,")) << name;
+  }
+  std::remove(png.c_str());
+}
+
 TEST_F(Presenters, Base64) {
   EXPECT_EQ(platform::Base64(""), "");
   EXPECT_EQ(platform::Base64("f"), "Zg==");
@@ -448,7 +506,7 @@ TEST_F(Presenters, SixelPictureWhereTheTerminalHasSixel) {
   // Cleared, at the top-left cell, then the sixel data.
   EXPECT_TRUE(terminal.writes[1].starts_with("\033[?25l\033[H\033[2J"));
   EXPECT_NE(terminal.writes[1].find("\033P"), std::string::npos);
-  EXPECT_EQ(terminal.resumes, 2);
+  EXPECT_EQ(terminal.resumes, 1);  // not between the question and the picture
 }
 
 TEST_F(Presenters, FailingPresenterHandsOverToTheNext) {
