@@ -13,7 +13,7 @@ set(TAVIK_WEB_DATA_DIR /usr/share/tavik)
 
 file(GLOB_RECURSE TAVIK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(FILTER TAVIK_SOURCES EXCLUDE REGEX
-  "/src/(main|app/command_line|platform/terminal_device|platform/graphics_presenter_(sdl|sixel|kitty)|platform/printer_(cups|device)|platform/shared_library|picture/png_picture)\\.cpp$")
+  "/src/(main|app/command_line|platform/terminal_(device|curses|raw_io|signals|output)|platform/graphics_presenter_(sdl|sixel|kitty)|platform/printer_(cups|device)|platform/shared_library|picture/png_picture)\\.cpp$")
 file(GLOB TAVIK_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/src/*.cpp)
 list(FILTER TAVIK_WEB_SOURCES EXCLUDE REGEX "/web/src/(page_main|batch_main)\\.cpp$")
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/shortest_digits.h"
 #include "core/cp866.h"
 #include "core/float_text.h"
 
@@ -69,30 +70,17 @@ Json ParseDocument(const std::string& text, std::string_view document_name) {
   }
 }
 
-namespace {
-
-// The fewest significant digits that read back as the same stored real.
-std::string FewestDigits(Real stored) {
-  for (int precision = 1; precision <= 21; ++precision) {
-    std::string text = core::GeneralText(stored, precision);
-    if (core::StoreReal48(core::ReadLongDouble(text)) == stored) return text;
-  }
-  return ValueText(stored);
-}
-
-}  // namespace
-
-double NumberValue(Real value) { return core::ReadDouble(FewestDigits(core::StoreReal48(value))); }
+double NumberValue(Real value) { return core::ReadDouble(ShortestDigits(core::StoreReal48(value))); }
 
 std::string NumberText(Real value) {
   // Those digits as the shortest plain or exponent text: 9000, 1e-05.
   const Real stored = core::StoreReal48(value);
   const double d = NumberValue(stored);
-  if (core::StoreReal48(d) != stored) return FewestDigits(stored);
+  if (core::StoreReal48(d) != stored) return ShortestDigits(stored);
   return core::ShortestText(d);
 }
 
-std::string ValueText(Real value) { return core::ShortestText(value); }
+std::string ValueText(Real value) { return core::ShortestText(static_cast<long double>(value)); }
 
 Fields ObjectFields(const Json& value, std::string where) {
   Fields fields{&value, std::move(where)};

@@ -166,6 +166,20 @@ std::string GeneralText(long double value, int precision) {
   return buffer;
 }
 
+std::string GeneralText(double value, int precision) {
+  if (std::string special = Special(value); !special.empty()) return special;
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+  return buffer;
+}
+
+std::string ScientificText(double value, int precision) {
+  if (!std::isfinite(value)) return Special(value);
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, "%.*e", precision, value);
+  return buffer;
+}
+
 double ReadDouble(std::string_view text) { return std::strtod(std::string(text).c_str(), nullptr); }
 
 long double ReadLongDouble(std::string_view text) {
@@ -196,6 +210,12 @@ std::string ShortestText(long double value) { return Chars(value); }
 std::string GeneralText(long double value, int precision) {
   return Chars(value, std::chars_format::general, precision);
 }
+std::string GeneralText(double value, int precision) { return Chars(value, std::chars_format::general, precision); }
+std::string ScientificText(double value, int precision) {
+  char buffer[512];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, precision);
+  return std::string(buffer, written.ptr);
+}
 double ReadDouble(std::string_view text) { return Read<double>(text); }
 long double ReadLongDouble(std::string_view text) { return Read<long double>(text); }
 
@@ -204,6 +224,8 @@ long double ReadLongDouble(std::string_view text) { return Read<long double>(tex
 std::string ShortestText(double value) { return printf_text::ShortestText(value); }
 std::string ShortestText(long double value) { return printf_text::ShortestText(value); }
 std::string GeneralText(long double value, int precision) { return printf_text::GeneralText(value, precision); }
+std::string GeneralText(double value, int precision) { return printf_text::GeneralText(value, precision); }
+std::string ScientificText(double value, int precision) { return printf_text::ScientificText(value, precision); }
 double ReadDouble(std::string_view text) { return printf_text::ReadDouble(text); }
 long double ReadLongDouble(std::string_view text) { return printf_text::ReadLongDouble(text); }
 

@@ -21,6 +21,10 @@ std::string ShortestText(long double value);
 // value with `precision` significant digits, trailing zeros dropped, as
 // printf's %.*Lg writes it.
 std::string GeneralText(long double value, int precision);
+std::string GeneralText(double value, int precision);
+// value in exponent form with `precision` digits after the point, as
+// printf's %.*e writes it: 1.2500e+03.
+std::string ScientificText(double value, int precision);
 // A whole decimal text (as the functions above write it), correctly rounded;
 // 0 when it is not a number.
 double ReadDouble(std::string_view text);
@@ -35,6 +39,8 @@ namespace printf_text {
 std::string ShortestText(double value);
 std::string ShortestText(long double value);
 std::string GeneralText(long double value, int precision);
+std::string GeneralText(double value, int precision);
+std::string ScientificText(double value, int precision);
 double ReadDouble(std::string_view text);
 long double ReadLongDouble(std::string_view text);
 }  // namespace printf_text

@@ -1,27 +1,41 @@
 #include "core/number_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace core {
 namespace {
 
-// printf into a string of the size it needs.  glibc writes the exact decimal
-// expansion of a long double for any precision, which the rounding below
-// relies on.
-std::string PrintLongDouble(const char* format, int precision, long double value) {
-  int n = std::snprintf(nullptr, 0, format, precision, value);
-  if (n <= 0) return {};
-  std::string out(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), format, precision, value);
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
+// Text printed into a stack buffer, or onto the heap when it is longer (only
+// very long fields and long doubles far outside the Real48 range need that).
+class Printed {
+ public:
+  Printed(const char* format, int precision, long double value) {
+    int n = std::snprintf(stack_, sizeof stack_, format, precision, value);
+    if (n < 0) n = 0;
+    if (static_cast<std::size_t>(n) < sizeof stack_) {
+      text_ = std::string_view(stack_, static_cast<std::size_t>(n));
+    } else {
+      heap_.resize(static_cast<std::size_t>(n) + 1);
+      std::snprintf(heap_.data(), heap_.size(), format, precision, value);
+      text_ = std::string_view(heap_.data(), static_cast<std::size_t>(n));
+    }
+  }
+  std::string_view Text() const { return text_; }
+
+ private:
+  char stack_[512];
+  std::string heap_;
+  std::string_view text_;
+};
 
 // Adds one to a string of decimal digits; true when it carries out of the first.
 bool IncrementDigits(std::string& digits) {
@@ -38,6 +52,15 @@ bool IncrementDigits(std::string& digits) {
 // An upper bound of floor(log10 x) for 0 < x < 2^e, over the exponents of long double.
 int Log10UpperBound(int e) { return e * 30103 / 100000 + 1; }
 
+// The number of fraction digits of the exact decimal expansion of a finite,
+// non-zero magnitude = m * 2^e (m in [0.5, 1)): one per fraction bit up to its
+// lowest bit that is set.  With at least this precision printf does not round.
+int FractionDigits(Real magnitude, int e) {
+  const auto significand = static_cast<std::uint64_t>(std::ldexp(std::frexp(magnitude, &e), 64));
+  const int lowest = significand == 0 ? 0 : std::countr_zero(significand);
+  return std::max(0, 64 - lowest - e);
+}
+
 // Fixed notation of a finite magnitude: the integer digits and `decimals`
 // decimals, rounded half up on the exact value.
 std::string FixedDigits(Real magnitude, int decimals, std::size_t& integer_digits) {
@@ -48,12 +71,14 @@ std::string FixedDigits(Real magnitude, int decimals, std::size_t& integer_digit
     integer_digits = 1;
     return std::string(static_cast<std::size_t>(decimals) + 1, '0');
   }
-  // The exact expansion has at most LDBL_MANT_DIG - e fraction digits, so with
-  // this precision printf does not round at all.
-  int precision = std::max(decimals + 1, LDBL_MANT_DIG - e);
-  std::string text = PrintLongDouble("%.*Lf", precision, magnitude);
-  std::size_t point = text.find('.');
-  std::string digits = text.substr(0, point) + text.substr(point + 1, static_cast<std::size_t>(decimals));
+  const int precision = std::max(decimals + 1, FractionDigits(magnitude, e));
+  const Printed printed("%.*Lf", precision, magnitude);
+  const std::string_view text = printed.Text();
+  const std::size_t point = text.find('.');
+  std::string digits;
+  digits.reserve(point + static_cast<std::size_t>(decimals) + 1);
+  digits.append(text.substr(0, point));
+  digits.append(text.substr(point + 1, static_cast<std::size_t>(decimals)));
   integer_digits = point;
   if (text[point + 1 + static_cast<std::size_t>(decimals)] >= '5' && IncrementDigits(digits)) {
     digits.insert(digits.begin(), '1');
@@ -71,14 +96,18 @@ std::string ExponentDigits(Real magnitude, int mantissa_digits, long& exponent) 
   int e = 0;
   std::frexp(magnitude, &e);
   // Significant digits of the exact value: the floor(log10 x) + 1 digits before
-  // the point and, below 1, as many as the lowest bit needs, the lowest bit
-  // being at least 2^(e - LDBL_MANT_DIG).
-  int fraction_digits = std::max(0, LDBL_MANT_DIG - e);
-  int precision = std::max(mantissa_digits + 1, Log10UpperBound(e) + 1 + fraction_digits);
-  std::string text = PrintLongDouble("%.*Le", precision, magnitude);
-  std::size_t e_pos = text.find('e');
-  std::string digits = text.substr(0, 1) + text.substr(2, e_pos - 2);
-  exponent = std::strtol(text.c_str() + e_pos + 1, nullptr, 10);
+  // the point and, below 1, the fraction digits of its bits.
+  const int precision = std::max(mantissa_digits + 1, Log10UpperBound(e) + 1 + FractionDigits(magnitude, e));
+  const Printed printed("%.*Le", precision, magnitude);
+  const std::string_view text = printed.Text();
+  const std::size_t e_pos = text.find('e');
+  std::string digits;
+  digits.reserve(wanted + 1);
+  digits += text[0];
+  digits.append(text.substr(2, wanted));  // the digits after the point up to the one that rounds
+  long value = 0;
+  std::from_chars(text.data() + e_pos + 1 + (text[e_pos + 1] == '+'), text.data() + text.size(), value);
+  exponent = value;
   bool round_up = digits[wanted] >= '5';
   digits.resize(wanted);
   if (round_up && IncrementDigits(digits)) {
@@ -92,7 +121,9 @@ std::string ExponentDigits(Real magnitude, int mantissa_digits, long& exponent) 
 std::string ExponentText(bool negative, Real magnitude, int mantissa_digits) {
   long exponent = 0;
   std::string digits = ExponentDigits(magnitude, mantissa_digits, exponent);
-  std::string out(1, negative ? '-' : ' ');
+  std::string out;
+  out.reserve(digits.size() + 8);
+  out += negative ? '-' : ' ';
   out += digits[0];
   out += '.';
   out.append(digits, 1, std::string::npos);
@@ -106,7 +137,7 @@ std::string ExponentText(bool negative, Real magnitude, int mantissa_digits) {
 // that one value needs a look at its exact digits.
 bool AtLeastTenTo36(Real magnitude) {
   if (magnitude != 1e36L) return magnitude > 1e36L;
-  return PrintLongDouble("%.*Lf", 0, magnitude).size() > 36;
+  return Printed("%.*Lf", 0, magnitude).Text().size() > 36;
 }
 
 // Longer fields than any screen or report has; keeps the arithmetic in range.
@@ -168,5 +199,12 @@ long long RoundHalfEven(Real value) {
 long long TruncToInteger(Real value) { return ClampToInteger(std::trunc(value)); }
 
 Real IntPart(Real value) { return std::trunc(value); }
+
+std::string FormatInput(Real value, int width, int decimals) {
+  std::string text = FormatReal(value, width, decimals);
+  if (decimals < 0 || value == 0 || !std::isfinite(value)) return text;
+  if (text.find_first_of("123456789") != std::string::npos) return text;
+  return FormatReal(value, width);
+}
 
 }  // namespace core

@@ -22,6 +22,13 @@ namespace core {
 // Widths and decimals above 4096 are taken as 4096.
 std::string FormatReal(Real value, int width, int decimals = -1);
 
+// A value the user gave, in a report line whose fixed format is width with
+// decimals: as FormatReal writes it, unless that would show no digit but
+// zeros for a value that is not zero ("     0.000" for 1e-5); then in
+// exponent notation of the same width (" 1.0E-0005"), so that no report
+// states a typed value as zero.  decimals < 0 is the exponent form itself.
+std::string FormatInput(Real value, int width, int decimals);
+
 // A whole number right-aligned in width.
 std::string FormatInteger(long long value, int width = 0);
 

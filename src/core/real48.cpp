@@ -1,6 +1,8 @@
 #include "core/real48.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace core {
 namespace {
@@ -20,6 +22,55 @@ constexpr std::uint64_t kFractionMask = kHiddenBit - 1;
 
 Real48Parts MaxParts(bool negative) { return {negative, 255, kFractionMask}; }
 
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+// The x87 extended format: a 64-bit significand with its leading 1 in sight,
+// a 15-bit exponent biased by 16383 and the sign, in the first ten bytes.
+constexpr int kExtendedBias = 16383;
+constexpr int kDroppedBits = 64 - (kFractionBits + 1);  // below the 40-bit significand
+
+Real48Parts RoundToParts(Real value) {
+  unsigned char bytes[sizeof(Real)] = {};
+  std::memcpy(bytes, &value, sizeof value);
+  std::uint64_t significand = 0;
+  std::memcpy(&significand, bytes, sizeof significand);
+  std::uint16_t top = 0;
+  std::memcpy(&top, bytes + 8, sizeof top);
+  const bool negative = (top & 0x8000) != 0;
+  const int exponent = top & 0x7FFF;
+  if (exponent == 0x7FFF) {
+    if ((significand << 1) != 0) return {};  // NaN
+    return MaxParts(negative);               // infinity
+  }
+  // Zero and the denormals lie far below the smallest Real48; a significand
+  // without its leading 1 is no value arithmetic makes.
+  if (exponent == 0 || (significand >> 63) == 0) return {};
+  // Round the 64-bit significand to 40 bits, to nearest, ties to even.
+  std::uint64_t rounded = significand >> kDroppedBits;
+  const std::uint64_t rest = significand & ((std::uint64_t{1} << kDroppedBits) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (kDroppedBits - 1);
+  if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+  long biased = static_cast<long>(exponent) - kExtendedBias + kBias;
+  if (rounded == (kHiddenBit << 1)) {  // rounding carried into the exponent
+    rounded = kHiddenBit;
+    ++biased;
+  }
+  if (biased > 255) return MaxParts(negative);
+  if (biased < 1) return {};
+  return {negative, static_cast<int>(biased), rounded & kFractionMask};
+}
+
+Real PartsToReal(const Real48Parts& p) {
+  if (p.exponent == 0) return 0;
+  const std::uint64_t significand = (p.fraction | kHiddenBit) << kDroppedBits;
+  const auto top = static_cast<std::uint16_t>((p.negative ? 0x8000 : 0) + p.exponent - kBias + kExtendedBias);
+  unsigned char bytes[sizeof(Real)] = {};
+  std::memcpy(bytes, &significand, sizeof significand);
+  std::memcpy(bytes + 8, &top, sizeof top);
+  Real value = 0;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+#else
 Real48Parts RoundToParts(Real value) {
   if (std::isnan(value) || value == 0) return {};
   bool negative = std::signbit(value);
@@ -49,6 +100,8 @@ Real PartsToReal(const Real48Parts& p) {
                               p.exponent - kBias - kFractionBits);
   return p.negative ? -magnitude : magnitude;
 }
+
+#endif
 
 }  // namespace
 

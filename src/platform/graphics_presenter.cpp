@@ -25,6 +25,24 @@ RawTerminal* g_raw_terminal = nullptr;
 RawTerminal* g_asked_terminal = nullptr;
 TerminalAbilities g_abilities;
 
+// The terminal whose text screen was stopped for the query and not drawn
+// again yet.
+RawTerminal* g_redraw_due = nullptr;
+
+#ifndef __EMSCRIPTEN__
+// Replies come within a few milliseconds from a local terminal; one that
+// answers nothing costs no more than this, once.
+constexpr int kQueryTimeoutMs = 200;
+
+void RedrawAfterQuery() {
+  if (g_redraw_due == nullptr) return;
+  RawTerminal* terminal = g_redraw_due;
+  g_redraw_due = nullptr;
+  terminal->ResumeDrawing();
+}
+
+#endif
+
 constexpr PresenterKind kUsualOrder[] = {PresenterKind::kKitty, PresenterKind::kSixel, PresenterKind::kSdl,
                                          PresenterKind::kText};
 
@@ -42,10 +60,6 @@ std::optional<PresenterKind> Forced(const PresentContext& context) {
 }
 
 #ifndef __EMSCRIPTEN__
-// Replies come within a few milliseconds from a local terminal; one that
-// answers nothing costs no more than this, once.
-constexpr int kQueryTimeoutMs = 200;
-
 const TerminalAbilities& AskTerminal(RawTerminal& terminal) {
   if (g_asked_terminal == &terminal && g_abilities.asked) return g_abilities;
   g_asked_terminal = &terminal;
@@ -53,9 +67,11 @@ const TerminalAbilities& AskTerminal(RawTerminal& terminal) {
   std::string replies;
   if (terminal.WriteRaw(TerminalQuery())) replies = terminal.ReadRaw(kQueryTimeoutMs, TerminalRepliesComplete);
   // A terminal that does not know one of the questions may have shown it as
-  // text: the text screen is drawn again in full.
+  // text: the text screen is drawn again in full -- by the picture's own
+  // clearing and redrawing after it, or, when no picture is shown in the
+  // terminal, before the next presenter (RedrawAfterQuery).
   terminal.SuspendDrawing();
-  terminal.ResumeDrawing();
+  g_redraw_due = &terminal;
   g_abilities = ParseTerminalReplies(replies);
   g_abilities.asked = true;
   return g_abilities;
@@ -81,6 +97,7 @@ TerminalGeometry GeometryOf(RawTerminal& terminal, const TerminalAbilities& abil
 
 void SetRawTerminal(RawTerminal* terminal) {
   g_raw_terminal = terminal;
+  if (g_redraw_due != terminal) g_redraw_due = nullptr;
   if (terminal == nullptr || terminal != g_asked_terminal) {
     g_asked_terminal = nullptr;
     g_abilities = TerminalAbilities{};
@@ -184,7 +201,10 @@ bool ShowThroughTerminal(PresentContext& context, std::string_view picture, std:
     for (std::size_t k = 0; k < context.caption.size() && k < width; ++k)
       core::AppendUtf8(bytes, core::Cp866Glyph(static_cast<std::uint8_t>(context.caption[k])));
   }
-  terminal.SuspendDrawing();
+  if (g_redraw_due == &terminal)
+    g_redraw_due = nullptr;  // stopped already; drawn again in full below
+  else
+    terminal.SuspendDrawing();
   const bool shown = terminal.WriteRaw(bytes);
   struct Restore {
     RawTerminal& terminal;
@@ -221,6 +241,7 @@ PresenterKind ShowGraphics(const GraphicsScreen& screen, PresentContext& context
         break;
       }
       case PresenterKind::kSdl: {
+        RedrawAfterQuery();
         const bool display = !Environment(context, "DISPLAY").empty() ||
                              !Environment(context, "WAYLAND_DISPLAY").empty();
         if (!display && !is_forced) break;
@@ -229,12 +250,14 @@ PresenterKind ShowGraphics(const GraphicsScreen& screen, PresentContext& context
         break;
       }
       case PresenterKind::kText:
+        RedrawAfterQuery();
         if (ShowAsText(screen, context)) return kind;
         break;
       case PresenterKind::kCanvas:
         break;  // only in the page
     }
   }
+  RedrawAfterQuery();
 #endif
   // No text screen at all: nobody can see the picture; still wait for Space.
   if (context.wait_for_space) context.wait_for_space();

@@ -4,8 +4,9 @@
 //   kitty  -- pixels in the terminal, where it answers the kitty graphics query;
 //   sixel  -- pixels in the terminal, where its device attributes include 4;
 //   sdl    -- a 640x480 window, where a graphical display is available;
-//   text   -- a half-block rendering in the picture's colours on the text
-//             screen itself, with a line saying where the picture file is.
+//   text   -- braille dots in the picture's colours with its texts as
+//             characters, in the terminal (or on a headless text screen),
+//             with a line saying where the picture file is.
 // In the web edition the page's canvas (canvas) comes first, then text.
 // TAVIK_GRAPHICS=kitty|sixel|sdl|text puts that one first; a presenter that
 // fails hands over to the next, and the text rendering always works.  Space,
@@ -32,6 +33,9 @@ struct PresentContext {
   RawTerminal* terminal = nullptr;       // nullptr: no terminal (tests)
   ScreenBuffer* text_screen = nullptr;   // the text screen, for the text rendering
   std::string caption;                   // CP866: where the picture files are
+  // The picture as the PNG file already written, or empty: where the
+  // terminal takes PNG (kitty), the file is sent as it is, the fewest bytes.
+  std::string png_file;
   // Keys of the console: wait_for_space presents the text screen and blocks
   // until Space; poll_space never blocks and tells whether Space was typed
   // (other keys are dropped).
@@ -63,8 +67,8 @@ struct PictureArea {
 };
 PictureArea PictureCells(const TerminalGeometry& geometry);
 
-// The common part of the pixel presenters: stops the text screen's drawing,
-// clears the terminal, writes the picture's bytes at the top-left cell and the
+// The common part of the pixel presenters: stops the text screen's drawing
+// (if the terminal query has not stopped it already), clears the terminal, writes the picture's bytes at the top-left cell and the
 // caption on the last row, waits for Space, writes after (the picture's
 // removal) and redraws the text screen in full.  False when writing the
 // picture failed; the text screen is redrawn then too.

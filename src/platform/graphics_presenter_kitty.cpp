@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/shared_library.h"
@@ -53,6 +54,54 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// The transmission in chunks: the first carries the keys, every one at most
+// kChunk base64 characters.
+std::string Chunked(const std::string& data, const std::string& keys) {
+  std::string out;
+  out.reserve(data.size() + keys.size() + (data.size() / kChunk + 1) * 12);
+  for (std::size_t at = 0; at < data.size() || at == 0; at += kChunk) {
+    const bool more = at + kChunk < data.size();
+    out += "\033_G";
+    if (at == 0) out += keys + ",";
+    out += more ? "m=1;" : "m=0;";
+    out.append(data, at, kChunk);
+    out += "\033\\";
+    if (data.empty()) break;
+  }
+  return out;
+}
+
+std::string Placement(const PictureArea& area, unsigned id) {
+  return "i=" + std::to_string(id) + ",c=" + std::to_string(area.columns) + ",r=" + std::to_string(area.rows) +
+         ",C=1,q=2";
+}
+
+// The PNG file as it is, if it is one of a sensible size (the plot's is a few
+// kilobytes); empty otherwise.
+std::string ReadPng(const std::string& name) {
+  constexpr std::size_t kLargest = 4 << 20;
+  static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+  std::FILE* f = name.empty() ? nullptr : std::fopen(name.c_str(), "rb");
+  if (f == nullptr) return {};
+  std::string bytes;
+  char buffer[16384];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() <= kLargest) bytes.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed || bytes.size() > kLargest || bytes.compare(0, 8, kSignature, 8) != 0) return {};
+  return bytes;
+}
+
+}  // namespace
+
+std::string KittyPngSequence(std::string_view png, const PictureArea& area, unsigned id) {
+  if (png.empty()) return {};
+  return Chunked(Base64(png), "a=T,f=100," + Placement(area, id));
+}
+
 std::string KittyImageSequence(const GraphicsScreen& screen, const PictureArea& area, unsigned id) {
   std::string rgb;
   rgb.reserve(static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight * 3);
@@ -71,28 +120,18 @@ std::string KittyImageSequence(const GraphicsScreen& screen, const PictureArea& 
     return {};
   const std::string data =
       Base64(std::string_view(reinterpret_cast<const char*>(packed.data()), static_cast<std::size_t>(packed_size)));
-
-  std::string out;
-  for (std::size_t at = 0; at < data.size() || at == 0; at += kChunk) {
-    const bool more = at + kChunk < data.size();
-    out += "\033_G";
-    if (at == 0)
-      out += "a=T,f=24,o=z,s=" + std::to_string(kGraphicsWidth) + ",v=" + std::to_string(kGraphicsHeight) +
-             ",i=" + std::to_string(id) + ",c=" + std::to_string(area.columns) + ",r=" +
-             std::to_string(area.rows) + ",C=1,q=2,";
-    out += more ? "m=1;" : "m=0;";
-    out.append(data, at, kChunk);
-    out += "\033\\";
-    if (data.empty()) break;
-  }
-  return out;
+  return Chunked(data, "a=T,f=24,o=z,s=" + std::to_string(kGraphicsWidth) + ",v=" + std::to_string(kGraphicsHeight) +
+                           "," + Placement(area, id));
 }
 
 std::string KittyDeleteSequence(unsigned id) { return "\033_Ga=d,d=I,i=" + std::to_string(id) + ",q=2\033\\"; }
 
 bool ShowWithKitty(const GraphicsScreen& screen, PresentContext& context, const PictureArea& area) {
   if (context.terminal == nullptr) return false;
-  const std::string picture = KittyImageSequence(screen, area, kKittyImageId);
+  // The PNG already written is the smallest form; the pixels compressed here
+  // when there is none.
+  std::string picture = KittyPngSequence(ReadPng(context.png_file), area, kKittyImageId);
+  if (picture.empty()) picture = KittyImageSequence(screen, area, kKittyImageId);
   if (picture.empty()) return false;
   return ShowThroughTerminal(context, picture, KittyDeleteSequence(kKittyImageId));
 }

@@ -1,6 +1,7 @@
-// The picture in the terminal through the kitty graphics protocol: the RGB
-// pixels, zlib-compressed and in base64 chunks, placed at the top-left cell
-// and scaled by the terminal to the picture area.
+// The picture in the terminal through the kitty graphics protocol: the PNG
+// file already written (or, without one, the RGB pixels zlib-compressed), in
+// base64 chunks, placed at the top-left cell and scaled by the terminal to
+// the picture area.
 #pragma once
 
 #include <string>
@@ -19,6 +20,8 @@ std::string Base64(std::string_view bytes);
 // area.rows cells at the cursor, without replies and without moving the
 // cursor; empty when compressing failed.
 std::string KittyImageSequence(const GraphicsScreen& screen, const PictureArea& area, unsigned id);
+// The same for a PNG picture (f=100), sent as it is; empty for no bytes.
+std::string KittyPngSequence(std::string_view png, const PictureArea& area, unsigned id);
 // Removes the image and frees its data.
 std::string KittyDeleteSequence(unsigned id);
 

@@ -15,27 +15,22 @@
 
 namespace platform {
 
-std::vector<std::string> WindowNoteLines(std::string_view caption) {
-  std::vector<std::string> lines = {
-      std::string("График показан в окне TAVIK."_cp),
-      std::string("Нажмите <ПРОБЕЛ> для продолжения"_cp),
-  };
-  if (!caption.empty()) lines.emplace_back(caption);
-  return lines;
-}
+std::string WindowNote() { return std::string("График показан в отдельном окне"_cp); }
 
 namespace {
 
-// The note in the middle of the text screen while the window is open.
+// The text screen while the window is open: blank but for the note and the
+// caption (where the pictures are, and Space to go on).
 void WriteNote(ScreenBuffer& text, std::string_view caption) {
-  const std::vector<std::string> lines = WindowNoteLines(caption);
-  int row = (kScreenRows - static_cast<int>(lines.size())) / 2;
-  for (const std::string& line : lines) {
-    const std::size_t shown = std::min<std::size_t>(line.size(), kScreenColumns);
-    const int column = 1 + (kScreenColumns - static_cast<int>(shown)) / 2;
-    for (std::size_t k = 0; k < shown; ++k)
-      text.At(column + static_cast<int>(k), row) = Cell{static_cast<std::uint8_t>(line[k]), 0x0F};
-    row += 2;
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column) text.At(column, row) = Cell{' ', 0x07};
+  const std::string note = WindowNote();
+  const int column = 1 + (kScreenColumns - static_cast<int>(note.size())) / 2;
+  for (std::size_t k = 0; k < note.size(); ++k)
+    text.At(column + static_cast<int>(k), kWindowNoteRow) = Cell{static_cast<std::uint8_t>(note[k]), 0x0F};
+  for (int c = 1; c <= kScreenColumns; ++c) {
+    const std::size_t k = static_cast<std::size_t>(c - 1);
+    text.At(c, kScreenRows) = Cell{k < caption.size() ? static_cast<std::uint8_t>(caption[k]) : std::uint8_t{' '}, 0x70};
   }
   text.cursor_visible = false;
 }

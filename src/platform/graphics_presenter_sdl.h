@@ -11,8 +11,10 @@
 
 namespace platform {
 
-// Lines the text screen shows while the window is open (CP866).
-std::vector<std::string> WindowNoteLines(std::string_view caption);
+// While the window is open the text screen shows only this line (CP866),
+// in the middle row, and the caption on row 25 as the text rendering has it.
+inline constexpr int kWindowNoteRow = 12;
+std::string WindowNote();
 
 // Shows the picture in a window until Space.  Only a real display driver is
 // taken unless any_driver (the user named SDL's driver); false, with the

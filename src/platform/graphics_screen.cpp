@@ -34,6 +34,7 @@ void GraphicsScreen::Reset() {
   colour = 15;
   style = LineStyle::kSolid;
   thickness = kNormalWidth;
+  texts.clear();
 }
 
 std::uint8_t GraphicsScreen::Pixel(int x, int y) const {
@@ -63,6 +64,11 @@ void GraphicsScreen::Fill(int x1, int y1, int x2, int y2, int colour_index) {
   y2 = std::min(y2, MaxY());
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x) PutPixel(x, y, colour_index);
+  std::erase_if(texts, [&](const GraphicsText& t) {
+    const long long right = static_cast<long long>(t.x) + TextWidth(t.cp866) - 1;
+    const long long bottom = static_cast<long long>(t.y) + 7;
+    return t.x >= x1 && t.y >= y1 && right <= x2 && bottom <= y2;
+  });
 }
 
 // Walks the line step by step along its longer axis; the other coordinate of
@@ -132,6 +138,7 @@ void GraphicsScreen::Rectangle(int x1, int y1, int x2, int y2) {
 }
 
 void GraphicsScreen::Text(int x, int y, std::string_view cp866) {
+  if (!cp866.empty()) texts.push_back(GraphicsText{x, y, colour, std::string(cp866)});
   for (std::size_t k = 0; k < cp866.size(); ++k) {
     const Glyph8x8& glyph = kFont8x8[static_cast<unsigned char>(cp866[k])];
     const long long left = static_cast<long long>(x) + 8 * static_cast<long long>(k);

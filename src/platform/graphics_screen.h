@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,18 +32,31 @@ enum class LineStyle {
 inline constexpr int kNormalWidth = 1;
 inline constexpr int kThickWidth = 3;
 
+// One text call as it was made: where, in which colour, which CP866 text.  A
+// rendering in text cells writes these as characters instead of reading the
+// letters back from the pixels.
+struct GraphicsText {
+  int x = 0, y = 0;  // top-left corner of the first 8x8 cell
+  int colour = 15;
+  std::string cp866;
+  bool operator==(const GraphicsText&) const = default;
+};
+
 struct GraphicsScreen {
   // Colour indices 0..15, row by row from the top-left pixel.
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kGraphicsWidth * kGraphicsHeight, 0);
   int colour = 15;                  // drawing colour of lines, outlines and text
   LineStyle style = LineStyle::kSolid;
   int thickness = kNormalWidth;
+  // The text calls since the last Reset, in the order they were made; a Fill
+  // that covers a text's cells wholly removes it.
+  std::vector<GraphicsText> texts;
 
   int MaxX() const { return kGraphicsWidth - 1; }
   int MaxY() const { return kGraphicsHeight - 1; }
 
   // Back to the state the screen starts in: all black, colour 15, solid lines
-  // of normal thickness.
+  // of normal thickness, no texts.
   void Reset();
 
   std::uint8_t Pixel(int x, int y) const;        // 0 outside the screen
@@ -63,7 +77,8 @@ struct GraphicsScreen {
   // The four sides as lines.
   void Rectangle(int x1, int y1, int x2, int y2);
   // CP866 text in the 8x8 cell, (x, y) its top-left corner; the set pixels of
-  // each glyph in the drawing colour, the others left as they are.
+  // each glyph in the drawing colour, the others left as they are.  The call
+  // is kept in texts.
   void Text(int x, int y, std::string_view cp866);
   static int TextWidth(std::string_view cp866) { return 8 * static_cast<int>(cp866.size()); }
 

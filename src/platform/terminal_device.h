@@ -1,4 +1,5 @@
-// The console device of a real terminal, on ncursesw.
+// The console device of a real terminal (the terminal description from
+// ncursesw).
 #pragma once
 
 #include <memory>

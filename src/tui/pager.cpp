@@ -1,8 +1,12 @@
 #include "tui/pager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <initializer_list>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "core/cp866.h"
@@ -50,41 +54,270 @@ void PagerLegend() {
               {" - страница назад "_cp, 0}});
 }
 
-// The pager's text and the number of its top line (1-based; 0 for no text).
-struct Pager {
-  std::vector<std::string> lines;
-  int top = 0;
-  int Last() const { return static_cast<int>(lines.size()); }
+// The text the pager moves over, line by line.  A line is named by a position
+// that grows along the text (a byte offset in a file, an index in memory); only
+// the lines on the screen are ever looked at, so that opening a page costs the
+// same at any size of the text.
+class LineStore {
+ public:
+  using Pos = std::uint64_t;
+  virtual ~LineStore() = default;
+  virtual bool Empty() = 0;
+  virtual Pos First() = 0;
+  virtual Pos Last() = 0;  // the last line (the text is not empty)
+  virtual std::optional<Pos> Next(Pos line) = 0;
+  virtual std::optional<Pos> Prev(Pos line) = 0;
+  // The line's text, cut to kMaxLine bytes; valid until the next call.
+  virtual std::string_view Line(Pos line) = 0;
+  // True once when lines were lost since the last call (a read failed).
+  virtual bool Shrank() { return false; }
 };
 
-// Writes line number n (1-based) on window row `row`, cut at the window's right
-// edge so that it never wraps, and leaves the cursor at the start of the next row.
-void WritePagerLine(const Pager& pager, int n, int row) {
-  const std::string& text = pager.lines[static_cast<std::size_t>(n - 1)];
-  PutText(1, row, text, CurrentAttribute());
+// Lines already in memory.
+class MemoryLines final : public LineStore {
+ public:
+  explicit MemoryLines(const std::vector<std::string>& lines) : lines_(lines) {}
+  bool Empty() override { return lines_.empty(); }
+  Pos First() override { return 0; }
+  Pos Last() override { return lines_.size() - 1; }
+  std::optional<Pos> Next(Pos line) override {
+    if (line + 1 >= lines_.size()) return std::nullopt;
+    return line + 1;
+  }
+  std::optional<Pos> Prev(Pos line) override {
+    if (line == 0) return std::nullopt;
+    return line - 1;
+  }
+  std::string_view Line(Pos line) override { return std::string_view(lines_[line]).substr(0, kMaxLine); }
+
+ private:
+  const std::vector<std::string>& lines_;
+};
+
+// A file's bytes read a block at a time, as the lines on the screen need them,
+// with a few blocks kept.  A line ends at LF, CR LF or a lone CR; a last line
+// without a line end counts.  Where a read fails, the text ends: the bytes
+// before it stand.
+class FileLines final : public LineStore {
+ public:
+  FileLines(TextSource& source, std::uint64_t size) : source_(source), limit_(size), memory_(kSlots * kBlock) {}
+
+  // Reads the first bytes; false when a read fails before any (a file that
+  // ends at once is only empty).
+  bool Open() {
+    if (limit_ == 0) return true;
+    std::uint64_t start = 0;
+    std::size_t length = 0;
+    return Bytes(0, start, length) != nullptr || !failed_;
+  }
+
+  bool Empty() override { return limit_ == 0; }
+  Pos First() override { return 0; }
+
+  Pos Last() override {
+    const std::uint64_t end = limit_;
+    const int last = ByteAt(end - 1);
+    if (last != '\n' && last != '\r') return LineStartBefore(end);
+    return LineStartBefore(last == '\n' && end >= 2 && ByteAt(end - 2) == '\r' ? end - 2 : end - 1);
+  }
+
+  std::optional<Pos> Next(Pos line) override {
+    const std::uint64_t end = LineEnd(line);
+    if (end >= limit_) return std::nullopt;
+    const std::uint64_t next = end + ((ByteAt(end) == '\r' && ByteAt(end + 1) == '\n') ? 2 : 1);
+    if (next >= limit_) return std::nullopt;
+    return next;
+  }
+
+  std::optional<Pos> Prev(Pos line) override {
+    if (line == 0 || line > limit_) return std::nullopt;
+    // The line end before the line: LF, CR LF or CR.
+    const bool crlf = ByteAt(line - 1) == '\n' && line >= 2 && ByteAt(line - 2) == '\r';
+    return LineStartBefore(crlf ? line - 2 : line - 1);
+  }
+
+  std::string_view Line(Pos line) override {
+    line_.clear();
+    std::uint64_t at = line;
+    while (line_.size() < kMaxLine && at < limit_) {
+      std::uint64_t start = 0;
+      std::size_t length = 0;
+      const char* block = Bytes(at, start, length);
+      if (block == nullptr) break;
+      const std::size_t from = static_cast<std::size_t>(at - start);
+      const std::size_t room = std::min(length - from, kMaxLine - line_.size());
+      const char* begin = block + from;
+      const char* end = FindLineEnd(begin, begin + room);
+      line_.append(begin, end);
+      if (end != begin + room) break;
+      at += room;
+    }
+    return line_;
+  }
+
+  bool Shrank() override { return std::exchange(shrank_, false); }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr std::size_t kSlots = 8;
+  static constexpr std::uint64_t kNoBlock = ~std::uint64_t{0};
+
+  struct Slot {
+    std::uint64_t block = kNoBlock;
+    std::size_t length = 0;  // bytes read into it
+    std::uint64_t used = 0;  // for replacing the one used longest ago
+  };
+
+  static const char* FindLineEnd(const char* begin, const char* end) {
+    return std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
+  }
+
+  // The block that holds the byte at `at`: its bytes, its offset and how many
+  // of them are text; nullptr past the end of the text.
+  const char* Bytes(std::uint64_t at, std::uint64_t& start, std::size_t& length) {
+    if (at >= limit_) return nullptr;
+    const std::uint64_t block = at / kBlock;
+    start = block * kBlock;
+    Slot* slot = nullptr;
+    for (Slot& s : slots_)
+      if (s.block == block) slot = &s;
+    if (slot == nullptr) {
+      slot = &slots_[0];
+      for (Slot& s : slots_)
+        if (s.used < slot->used) slot = &s;
+      slot->block = block;
+      slot->length = Read(Memory(*slot), start, static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, limit_ - start)));
+    }
+    slot->used = ++clock_;
+    if (at >= limit_) return nullptr;  // the read failed before it
+    length = static_cast<std::size_t>(std::min<std::uint64_t>(slot->length, limit_ - start));
+    return Memory(*slot);
+  }
+
+  char* Memory(const Slot& slot) { return memory_.data() + (&slot - slots_) * kBlock; }
+
+  // Reads `wanted` bytes at `start`; where the file fails or ends early the
+  // text ends there.
+  std::size_t Read(char* buffer, std::uint64_t start, std::size_t wanted) {
+    std::size_t done = 0;
+    while (done < wanted) {
+      const long n = source_.ReadAt(start + done, buffer + done, wanted - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        failed_ = failed_ || n < 0;
+        limit_ = std::min(limit_, start + done);
+        shrank_ = true;
+        break;
+      }
+    }
+    return done;
+  }
+
+  int ByteAt(std::uint64_t at) {
+    std::uint64_t start = 0;
+    std::size_t length = 0;
+    const char* block = Bytes(at, start, length);
+    return block == nullptr ? -1 : static_cast<unsigned char>(block[at - start]);
+  }
+
+  // The offset of the line end after `line`, or the end of the text.
+  std::uint64_t LineEnd(std::uint64_t at) {
+    while (at < limit_) {
+      std::uint64_t start = 0;
+      std::size_t length = 0;
+      const char* block = Bytes(at, start, length);
+      if (block == nullptr) break;
+      const char* end = FindLineEnd(block + (at - start), block + length);
+      if (end != block + length) return start + static_cast<std::uint64_t>(end - block);
+      at = start + length;
+    }
+    return limit_;
+  }
+
+  // The start of the line whose text ends at `end`: just after the line end
+  // before it, or the start of the text.
+  std::uint64_t LineStartBefore(std::uint64_t end) {
+    while (end > 0) {
+      std::uint64_t start = 0;
+      std::size_t length = 0;
+      const char* block = Bytes(end - 1, start, length);
+      if (block == nullptr) return std::min(end, limit_);
+      for (std::size_t i = static_cast<std::size_t>(end - start); i-- > 0;)
+        if (block[i] == '\n' || block[i] == '\r') return start + i + 1;
+      end = start;
+    }
+    return 0;
+  }
+
+  TextSource& source_;
+  std::uint64_t limit_;  // the end of the text: the file's size, or where a read failed
+  bool shrank_ = false;
+  bool failed_ = false;  // a read failed (rather than the file ending early)
+  std::vector<char> memory_;
+  Slot slots_[kSlots];
+  std::uint64_t clock_ = 0;
+  std::string line_;
+};
+
+using Pos = LineStore::Pos;
+
+// The pager's text (nullptr for none) and its top line.
+struct Pager {
+  LineStore* text = nullptr;
+  Pos top = 0;
+};
+
+// The line `count` lines after `line`, if there is one.
+std::optional<Pos> Ahead(LineStore& text, Pos line, int count) {
+  std::optional<Pos> at = line;
+  for (int i = 0; i < count && at; ++i) at = text.Next(*at);
+  return at;
+}
+
+// The line `count` lines before `line`, or the first line.
+Pos Back(LineStore& text, Pos line, int count) {
+  for (int i = 0; i < count; ++i) {
+    const auto prev = text.Prev(line);
+    if (!prev) break;
+    line = *prev;
+  }
+  return line;
+}
+
+// Writes the line on window row `row`, cut at the window's right edge so that
+// it never wraps, and leaves the cursor at the start of the next row.
+void WritePagerLine(Pager& pager, Pos line, int row) {
+  PutText(1, row, pager.text->Line(line), CurrentAttribute());
   MoveCursor(1, row + 1);
 }
 
 // Draws up to a page of lines from the top line.
-void ShowPage(const Pager& pager) {
-  if (pager.lines.empty()) return;
+void ShowPage(Pager& pager) {
+  if (pager.text == nullptr) return;
   ClearWindow();
-  int row = 1;
-  for (int n = pager.top; n <= pager.Last() && row <= kPageHeight; ++n, ++row) WritePagerLine(pager, n, row);
+  std::optional<Pos> line = pager.top;
+  for (int row = 1; row <= kPageHeight && line; ++row) {
+    WritePagerLine(pager, *line, row);
+    if (row < kPageHeight) line = pager.text->Next(*line);
+  }
 }
 
 // Moves the top line to t and shows the page.  A move by one line scrolls the
 // page and writes the one line that comes in; the screen is the same as after
 // drawing the whole page.
-void MoveTop(Pager& pager, int t) {
-  const int old = pager.top;
+void MoveTop(Pager& pager, Pos t) {
+  const Pos old = pager.top;
   if (t == old) return;
   pager.top = t;
-  if (t == old + 1) {
+  LineStore& text = *pager.text;
+  if (t > old && text.Next(old) == t) {
     MoveCursor(1, 1);
     DeleteRow();  // the blank last row moves up under the page
-    if (t + kPageHeight - 1 <= pager.Last()) WritePagerLine(pager, t + kPageHeight - 1, kPageHeight);
-  } else if (t == old - 1) {
+    if (const auto bottom = Ahead(text, t, kPageHeight - 1)) WritePagerLine(pager, *bottom, kPageHeight);
+  } else if (t < old && text.Prev(old) == t) {
     MoveCursor(1, 1);
     InsertRow();
     // The old bottom line went down into the empty last row: blank it again.
@@ -96,21 +329,46 @@ void MoveTop(Pager& pager, int t) {
 }
 
 void PageForward(Pager& pager, int k) {
-  const int t = pager.top, last = pager.Last();
-  if (last == 0 || t == last) return;
+  if (pager.text == nullptr) return;
+  const auto next = pager.text->Next(pager.top);
+  if (!next) return;  // the top line is the last
   if (k == 1)
-    MoveTop(pager, t + 1);
-  else if (t + k <= last)
-    MoveTop(pager, t + k - 1);  // the old bottom line becomes the new top line
+    MoveTop(pager, *next);
+  else if (Ahead(*pager.text, pager.top, k))
+    MoveTop(pager, *Ahead(*pager.text, pager.top, k - 1));  // the old bottom line becomes the new top line
 }
 
 void PageBack(Pager& pager, int k) {
-  const int t = pager.top;
-  if (pager.lines.empty() || t == 1) return;
-  MoveTop(pager, k == 1 ? t - 1 : std::max(1, t - (k - 1)));
+  if (pager.text == nullptr || pager.top == pager.text->First()) return;
+  MoveTop(pager, Back(*pager.text, pager.top, k == 1 ? 1 : k - 1));
 }
 
-void RunPager(std::optional<std::vector<std::string>> lines, std::string_view title) {
+// Home: the first page; End: the page that ends with the last line.
+void PageHome(Pager& pager) {
+  if (pager.text != nullptr) MoveTop(pager, pager.text->First());
+}
+void PageEnd(Pager& pager) {
+  if (pager.text != nullptr) MoveTop(pager, Back(*pager.text, pager.text->Last(), kPageHeight - 1));
+}
+
+// After a read failed: the text ends before it, and a top line past the start
+// of the last page gives way to the last page of what can be read.  Reading
+// that page may fail in turn; each failure ends the text earlier, so this ends.
+void AfterShrinking(Pager& pager) {
+  if (pager.text == nullptr || !pager.text->Shrank()) return;
+  do {
+    if (pager.text->Empty()) {
+      ClearWindow();
+      pager.text = nullptr;
+      return;
+    }
+    pager.top = std::min(pager.top, Back(*pager.text, pager.text->Last(), kPageHeight - 1));
+    ShowPage(pager);
+  } while (pager.text->Shrank());
+}
+
+// text: nullptr for a file that cannot be read.
+void RunPager(LineStore* text, std::string_view title) {
   PagerLegend();
   TextWindow w;
   InitWindow(w, 2, 2, 78, 23, 1, 14);
@@ -119,19 +377,16 @@ void RunPager(std::optional<std::vector<std::string>> lines, std::string_view ti
   const int width = w.X2 - w.X1 + 1;
 
   Pager pager;
-  if (lines) {
-    pager.lines = std::move(*lines);
-    for (auto& line : pager.lines)
-      if (line.size() > kMaxLine) line.resize(kMaxLine);
-  } else {
-    WriteLine("File not exits");
-  }
-  pager.top = pager.lines.empty() ? 0 : 1;
+  if (text == nullptr) WriteLine("File not exits");
+  pager.text = text != nullptr && !text->Empty() ? text : nullptr;
+  pager.top = 0;
   ShowPage(pager);
+  AfterShrinking(pager);
 
   while (true) {
     std::uint8_t key = ReadKeyCode();
-    if (key == 0) key = ReadKeyCode();  // the scan code: capital I, Q, H, P, K, M act alike
+    const bool extended = key == 0;
+    if (extended) key = ReadKeyCode();  // the scan code: capital I, Q, H, P, K, M act alike
     if (key == platform::kEsc) break;
     int row = CursorRow(), column = CursorColumn();
     switch (key) {
@@ -140,6 +395,12 @@ void RunPager(std::optional<std::vector<std::string>> lines, std::string_view ti
         break;
       case kPgDn:
         PageForward(pager, kPageHeight);
+        break;
+      case kHome:  // the keys only: capital G and O are no keys here
+        if (extended) PageHome(pager);
+        break;
+      case kEnd:
+        if (extended) PageEnd(pager);
         break;
       case kUp:
         if (--row == 1) {
@@ -162,9 +423,27 @@ void RunPager(std::optional<std::vector<std::string>> lines, std::string_view ti
       default:
         break;
     }
+    AfterShrinking(pager);
     MoveCursor(column, row);  // outside the window: the cursor stays
   }
   CloseWindow(w);
+}
+
+// A file's own bytes.
+class FileSource final : public TextSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  long ReadAt(std::uint64_t offset, char* buffer, std::size_t count) override {
+    return static_cast<long>(::pread(fd_, buffer, count, static_cast<off_t>(offset)));
+  }
+
+ private:
+  int fd_;
+};
+
+void ShowSource(TextSource& source, std::uint64_t size, std::string_view title) {
+  FileLines lines(source, size);
+  RunPager(lines.Open() ? &lines : nullptr, title);
 }
 
 // ---------------------------------------------------------------------------
@@ -314,10 +593,32 @@ int MarkColour(std::string_view digits) { return static_cast<std::uint8_t>(core:
 }  // namespace
 
 void ShowTextFile(const std::string& file_name, std::string_view title) {
-  RunPager(core::ReadTextLines(file_name, core::ReadError::kKeepWhatWasRead), title);
+  const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return RunPager(nullptr, title);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // A file on disk is read by pages, as they are shown.
+    FileSource source(fd);
+    ShowSource(source, static_cast<std::uint64_t>(st.st_size), title);
+  } else {
+    // A pipe or a device: read as it comes, then shown from memory.
+    const auto lines = core::ReadTextLines(fd, core::ReadError::kKeepWhatWasRead);
+    if (lines) {
+      MemoryLines text(*lines);
+      RunPager(&text, title);
+    } else {
+      RunPager(nullptr, title);
+    }
+  }
+  ::close(fd);
 }
 
-void ShowTextLines(const std::vector<std::string>& lines, std::string_view title) { RunPager(lines, title); }
+void ShowTextSource(TextSource& source, std::uint64_t size, std::string_view title) { ShowSource(source, size, title); }
+
+void ShowTextLines(const std::vector<std::string>& lines, std::string_view title) {
+  MemoryLines text(lines);
+  RunPager(&text, title);
+}
 
 void WriteMarkedLine(std::string_view line) {
   struct Part {

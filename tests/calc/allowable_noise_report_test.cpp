@@ -241,7 +241,7 @@ TEST(WriteAllowableNoiseReport, UnreachableRatioIsSaidInPlaceOfTheDecibels) {
   const auto report = calc::WriteAllowableNoiseReport(Case(4), in, r);
   const auto screen = Utf8(report.screen);
   ASSERT_EQ(screen.size(), 16u);  // every input line is still there
-  EXPECT_EQ(screen[5], "    Pc [пВт] ................................................      0.000");
+  EXPECT_EQ(screen[5], "    Pc [пВт] ................................................  1.0E-0005");
   EXPECT_EQ(screen[9], "    СОПРОТИВЛЕНИЕ АНТЕННЫ [Ом] ..............................     75.000");
   EXPECT_EQ(screen[12], "    ДОПУСТИМЫЙ КОЭФФИЦИЕНТ ШУМА, раз ................     -0.073");
   EXPECT_EQ(screen[13], "    ТРЕБУЕМОЕ ОТНОШЕНИЕ С/Ш D ПРИ ЭТОМ СИГНАЛЕ НЕДОСТИЖИМО");

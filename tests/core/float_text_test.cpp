@@ -41,6 +41,10 @@ TEST(FloatText, PrintfTextsAreThoseOfToChars) {
   for (double v : Samples<double>()) {
     ASSERT_EQ(printf_text::ShortestText(v), StdChars(v)) << v;
     ASSERT_EQ(printf_text::ReadDouble(StdChars(v)), v);
+    for (int precision : {1, 6, 12, 17, 24}) {
+      ASSERT_EQ(printf_text::GeneralText(v, precision), StdChars(v, std::chars_format::general, precision));
+      ASSERT_EQ(printf_text::ScientificText(v, precision), StdChars(v, std::chars_format::scientific, precision));
+    }
   }
   for (long double v : Samples<long double>()) {
     ASSERT_EQ(printf_text::ShortestText(v), StdChars(v)) << static_cast<double>(v);

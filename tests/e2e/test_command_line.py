@@ -47,7 +47,8 @@ class CommandLineTests(unittest.TestCase):
 
     def test_help_names_the_options_and_the_data_files(self):
         out = run("--help").stdout.decode("utf-8")
-        for text in ("--help", "--version", "tavik batch", "tavik_b.dat", "tavik_p.dat", "tavik.hlp", "/share/tavik"):
+        for text in ("--help", "--version", "tavik batch", "tavik_b.dat", "tavik_p.dat", "tavik.hlp", "/share/tavik",
+                     "TAVIK_GRAPHICS", "TAVIK_PRINTER"):
             self.assertIn(text, out)
 
     def test_any_other_argument_is_a_one_line_error_with_exit_code_2(self):

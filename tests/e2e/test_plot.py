@@ -1,7 +1,8 @@
 """End to end: the frequency-response plot of the filter entry with every
 default, in tmux.  Without pixels in the terminal and without a display it is
-drawn on the text screen in half blocks, cell for cell as the PCX picture
-says; under Xvfb it opens a window that shows the picture pixel for pixel.
+drawn on the text screen in braille dots, cell for cell as the PCX picture
+says, with the title and every number of both axes as text; under Xvfb it
+opens a window that shows the picture pixel for pixel.
 Either way Space in the terminal ends it, and the PCX and PNG pictures lie
 next to the results file.
 
@@ -11,6 +12,7 @@ Run: /usr/bin/python3 tests/e2e/test_plot.py <tavik binary> <source dir>
 import base64
 import ctypes
 import fcntl
+import io
 import os
 import pty
 import re
@@ -24,7 +26,6 @@ import termios
 import threading
 import time
 import unittest
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmux_harness as h  # noqa: E402
@@ -39,7 +40,8 @@ SOURCE_DIR = None
 
 FILTER_ITEM = 5
 CAPTION = "Рисунок: Noname.pcx, Noname.png. Схема: Noname.cir.  <ПРОБЕЛ> - продолжение"
-WINDOW_NOTE = "График показан в окне TAVIK."
+BLACK, BLUE, GREEN, RED, LIGHT_GREY, WHITE = 0, 1, 2, 4, 7, 15
+WINDOW_NOTE = "График показан в отдельном окне"
 PALETTE = ((0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
            (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0xAA, 0x00), (0xAA, 0xAA, 0xAA),
            (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
@@ -80,27 +82,82 @@ def picture_colours(path):
     return [[index[pixels[x, y]] for x in range(640)] for y in range(480)]
 
 
-def sample(rows, x, y):
-    """The colour a half cell shows for the 8x10 block at (x, y): the
-    commonest colour, unless another has at least 4 pixels there."""
+# The plot area and the colours the plot writes its texts in.
+PLOT_X1, PLOT_Y1, PLOT_X2, PLOT_Y2 = 30, 30, 600, 450
+TEXT_COLOURS = (2, 4)
+TITLE = "ЧАСТОТНАЯ ХАРАКТЕРИСТИКА ФСС"
+PROMPT = "Нажмите <ПРОБЕЛ> для продолжения"
+# Braille dot bits by dot column and dot row.
+DOT_BIT = ((0x01, 0x02, 0x04, 0x40), (0x08, 0x10, 0x20, 0x80))
+
+
+def braille_look(rows, x, y):
+    """(character, foreground or None for a blank, background) of the cell
+    over the 8x20 pixels at (x, y): the commonest colour behind, the commonest
+    of the others in front, a dot for each 4x5 block holding that colour."""
     count = [0] * 16
-    for dy in range(10):
+    for dy in range(20):
         for dx in range(8):
             count[rows[y + dy][x + dx]] += 1
-    commonest = max(range(16), key=lambda c: (count[c], -c))
-    others = [c for c in range(16) if c != commonest and count[c] >= 4]
-    return max(others, key=lambda c: (count[c], -c)) if others else commonest
+    bg = max(range(16), key=lambda c: (count[c], -c))
+    others = [c for c in range(16) if c != bg and count[c] > 0]
+    if not others:
+        return (" ", None, bg)
+    fg = max(others, key=lambda c: (count[c], -c))
+    dots = 0
+    for column in range(2):
+        for row in range(4):
+            if any(rows[y + 5 * row + dy][x + 4 * column + dx] == fg for dy in range(5) for dx in range(4)):
+                dots |= DOT_BIT[column][row]
+    return (chr(0x2800 + dots), fg, bg)
 
 
-def expected_look(top, bottom):
-    """(character, foreground or None for a blank, background) of a cell."""
-    if top == bottom:
-        return (" ", None, top) if top < 8 else ("█", top, 0)
-    if bottom < 8:
-        return ("▀", top, bottom)
-    if top < 8:
-        return ("▄", bottom, top)
-    return ("▀", top, bottom & 7)
+def response_table(path):
+    """(f in kHz, Se in dB) of each row of the results file's table."""
+    with open(path, "rb") as f:
+        lines = f.read().decode("cp866").split("\r\n")
+    start = next(i for i, line in enumerate(lines) if "f, кГц          Se, дБ" in line) + 1
+    table = []
+    for line in lines[start:]:
+        parts = line.split()
+        if len(parts) != 2:
+            if table:
+                break
+            continue
+        table.append((float(parts[0]), float(parts[1])))
+    return table
+
+
+def whole_numbers(value, width):
+    """The ways a value read back to 3 decimals may be written rounded to a
+    whole number, right-aligned in width (both, near a half)."""
+    out = set()
+    for v in (value - 0.0011, value, value + 0.0011):
+        r = int(v + 0.5) if v >= 0 else -int(-v + 0.5)
+        out.add(str(r).rjust(width))
+    return out
+
+
+def axis_labels(table):
+    """The numbers the plot writes, from the results file's table: the
+    frequency of each of the ten vertical grid lines (kHz) under the plot
+    area, the selectivity of each of the eight horizontal ones (dB) at its
+    left; with the pixel where each is drawn."""
+    f0, f1 = table[0][0], table[-1][0]
+    s_max, s_min = max(se for _, se in table), min(se for _, se in table)
+    labels = []
+    for k in range(10):
+        x = PLOT_X1 + (PLOT_X2 - PLOT_X1) * k // 10
+        labels.append((whole_numbers(f0 + k * (f1 - f0) / 10, 0), x - 10, PLOT_Y2 + 5))
+    for k in range(8):
+        y = PLOT_Y1 + (PLOT_Y2 - PLOT_Y1) * k // 8
+        labels.append((whole_numbers(s_max - k * (s_max - s_min) / 8, 2), PLOT_X1 - 17, y - 2))
+    return labels
+
+
+def cell_of(x, y):
+    """The cell (column, row) a text drawn at pixel (x, y) is written from."""
+    return (x + 4) // 8 + 1, (y + 4) // 20 + 1
 
 
 class PixelTerminal:
@@ -250,7 +307,7 @@ class PlotTests(unittest.TestCase):
         self.assertEqual(pcx[240][400], 1)
         return pcx
 
-    def test_half_block_rendering_in_the_terminal(self):
+    def test_braille_rendering_in_the_terminal(self):
         # No display, and tmux has neither kitty graphics nor sixel.
         env = {"DISPLAY": "", "WAYLAND_DISPLAY": "", "TAVIK_GRAPHICS": ""}
         with h.TmuxSession(BINARY, env=env) as s:
@@ -260,17 +317,46 @@ class PlotTests(unittest.TestCase):
             s.settle()
             screen = s.capture(colours=True)
             self.assertTrue(screen.row(25).startswith(CAPTION), screen.row(25))
+            # The title and every number of both axes as text, where the plot
+            # draws them.
+            column, row = cell_of(PLOT_X1 + ((PLOT_X2 - PLOT_X1) - 8 * len(TITLE)) // 2, PLOT_Y1 - 12)
+            self.assertEqual(screen.cell(column, row).look(), (GREEN, WHITE))
+            labels = axis_labels(response_table(self.path(s, "Noname.res")))
+            self.assertEqual(len(labels), 18)
+            for texts, x, y in labels:
+                column, row = cell_of(x, y)
+                width = len(next(iter(texts)))
+                self.assertIn(screen.text(column, row, width), texts, (x, y, screen.dump()))
+                self.assertEqual(screen.cell(column + width - 1, row).fg, RED)
+            # The words: the title and the prompt centred, the axes' names.
+            words = [(TITLE, PLOT_X1 + ((PLOT_X2 - PLOT_X1) - 8 * len(TITLE)) // 2, PLOT_Y1 - 12),
+                     (PROMPT, PLOT_X1 + ((PLOT_X2 - PLOT_X1) - 8 * len(PROMPT)) // 2, PLOT_Y2 + 17),
+                     ("Se, дБ", PLOT_X1 + 3, PLOT_Y1 - 12), ("f, кГц", PLOT_X2 - 15, PLOT_Y2 + 5)]
+            for text, x, y in words:
+                column, row = cell_of(x, y)
+                self.assertEqual(screen.text(column, row, len(text)), text, screen.dump())
+            written = set()
+            for text, x, y in words + [(next(iter(t)), x, y) for t, x, y in labels]:
+                column, row = cell_of(x, y)
+                written.update((column + k, row) for k in range(len(text)))
             pcx = self.check_pictures_agree(s)
             if pcx is not None:
-                wrong = []
+                # Every other cell without a letter's colour is the picture's
+                # in dots.
+                wrong, compared = [], 0
                 for row in range(1, 25):
                     for column in range(1, 81):
                         x, y = (column - 1) * 8, (row - 1) * 20
-                        want = expected_look(sample(pcx, x, y), sample(pcx, x, y + 10))
+                        if (column, row) in written or any(
+                                pcx[y + dy][x + dx] in TEXT_COLOURS for dy in range(20) for dx in range(8)):
+                            continue
+                        compared += 1
+                        want = braille_look(pcx, x, y)
                         cell = screen.cell(column, row)
                         got = (cell.ch, *cell.look()) if cell else None
                         if got != want:
                             wrong.append((column, row, got, want))
+                self.assertGreater(compared, 1500)
                 self.assertEqual(wrong[:5], [], "%d cells differ" % len(wrong))
             # Other keys leave the plot; Space ends it.
             s.keys("a", "Enter", "Down")
@@ -309,7 +395,12 @@ class PlotTests(unittest.TestCase):
             with h.TmuxSession(BINARY, env=env) as s:
                 s.to_main_menu()
                 to_plot(s)
-                s.wait_for(WINDOW_NOTE, "Noname.pcx", timeout=20)
+                screen = s.wait_for(WINDOW_NOTE, "Noname.pcx", timeout=20)
+                # One line in the middle, the caption at the foot; the pager
+                # that was on the screen is gone.
+                self.assertEqual(screen.row(12).strip(), WINDOW_NOTE, screen.dump())
+                self.assertTrue(screen.row(25).startswith(CAPTION), screen.dump())
+                self.assertEqual([r for r in range(1, 25) if r != 12 and screen.row(r).strip()], [], screen.dump())
                 pcx = self.check_pictures_agree(s)
                 # The window fills the 640x480 screen; wait for its first frame.
                 deadline = time.monotonic() + 10
@@ -373,9 +464,13 @@ class PlotTests(unittest.TestCase):
             t.wait_for("Рисунок: Noname.pcx, Noname.png.".encode(), mark)
             chunks = re.findall(rb"\x1b_G([^;]*);([^\x1b]*)\x1b\\", t.since(mark))
             transmission = [c for c in chunks if c[0].startswith(b"a=T") or c[0] in (b"m=1", b"m=0")]
-            self.assertTrue(transmission[0][0].startswith(b"a=T,f=24,o=z,s=640,v=480,"), transmission[0][0])
+            # The PNG picture file as it is, the fewest bytes.
+            self.assertTrue(transmission[0][0].startswith(b"a=T,f=100,"), transmission[0][0])
             self.assertIn(b"c=64,r=24", transmission[0][0])
-            rgb = zlib.decompress(base64.b64decode(b"".join(c[1] for c in transmission)))
+            sent = base64.b64decode(b"".join(c[1] for c in transmission))
+            with open(os.path.join(t.workdir, "Noname.png"), "rb") as f:
+                self.assertEqual(sent, f.read())
+            rgb = Image.open(io.BytesIO(sent)).convert("RGB").tobytes()
             pcx = picture_colours(os.path.join(t.workdir, "Noname.pcx"))
             expected = bytes(v for row in pcx for i in row for v in PALETTE[i])
             self.assertEqual(rgb, expected)

@@ -5,6 +5,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/cp866.h"
+#include "picture/png_picture.h"
 #include "platform/graphics_presenter.h"
 #include "platform/graphics_presenter_kitty.h"
 #include "platform/graphics_presenter_sixel.h"
@@ -80,13 +82,14 @@ struct Shown {
   testing_support::SessionResult session;
 };
 Shown Show(FakeTerminal* terminal, std::map<std::string, std::string> env, const testing_support::Keys& keys,
-           const GraphicsScreen& picture = Picture()) {
+           const GraphicsScreen& picture = Picture(), const std::string& png_file = {}) {
   Shown shown;
   shown.session = testing_support::RunWithKeys(keys, [&] {
     platform::PresentContext context;
     context.terminal = terminal;
     context.text_screen = &tui::Screen();
     context.caption = "Рисунок: Noname.pcx"_cp;
+    context.png_file = png_file;
     context.wait_for_space = [] { tui::WaitForKey(platform::kSpace); };
     context.poll_space = [] {
       while (tui::KeyWaiting())
@@ -207,42 +210,113 @@ TEST_F(Presenters, PictureKeepsItsShapeAndLeavesTheLastRowFree) {
   }
 }
 
-TEST_F(Presenters, HalfBlockCellsInThePicturesColours) {
+TEST_F(Presenters, BrailleCellsInThePicturesColours) {
   GraphicsScreen g;  // black
   // Cell (1, 1) covers x 0..7, y 0..19: white above, blue below.
   g.Fill(0, 0, 7, 9, 15);
   g.Fill(0, 10, 7, 19, 1);
-  // Cell (2, 1): blue with a dotted white line of 4 pixels in its upper half,
-  // and only 3 red pixels in its lower half.
+  // Cell (2, 1): blue with a dotted white line across its first dot row, and
+  // only 3 red pixels lower down: the commoner of the two shows.
   g.Fill(8, 0, 15, 19, 1);
   g.SetLineStyle(platform::LineStyle::kDotted, 1);
   g.Line(8, 4, 15, 4);
   g.PutPixel(9, 12, 4);
   g.PutPixel(10, 12, 4);
   g.PutPixel(11, 12, 4);
-  // Cell (3, 1): red above, white below; cell (4, 1): white; cell (5, 1): blue.
-  g.Fill(16, 0, 23, 9, 4);
-  g.Fill(16, 10, 23, 19, 15);
+  // Cell (3, 1): blue with a solid white line down its right dot column.
+  g.Fill(16, 0, 23, 19, 1);
+  g.SetLineStyle(platform::LineStyle::kSolid, 1);
+  g.Line(21, 0, 21, 19);
+  // Cell (4, 1): white; cell (5, 1): black; cell (6, 1): yellow bottom-left
+  // dot only, on white.
   g.Fill(24, 0, 31, 19, 15);
-  g.Fill(32, 0, 39, 19, 1);
-  // Cell (6, 1): yellow above, white below -- two bright colours.
-  g.Fill(40, 0, 47, 9, 14);
-  g.Fill(40, 10, 47, 19, 15);
+  g.Fill(40, 0, 47, 19, 15);
+  g.Fill(40, 15, 43, 19, 14);
 
-  platform::ScreenBuffer text;
-  platform::RenderHalfBlocks(g, text, "Рисунок: a.pcx"_cp);
-  const platform::Cell expected[] = {
-      {0xDF, 0x1F},  // ▀ white on blue
-      {0xDF, 0x1F},  // the dotted line shows, the three red pixels do not
-      {0xDC, 0x4F},  // ▄ white on red: the bright colour in the foreground
-      {0xDB, 0x0F},  // █ white
-      {' ', 0x10},   // blue
-      {0xDF, 0x7E},  // yellow over the dark form of white
-      {' ', 0x00},   // black
+  const platform::TextPicture picture = platform::RenderTextPicture(g, "Рисунок: a.pcx"_cp);
+  const platform::TextPictureCell expected[] = {
+      {U'⠛', 15, 1},  // dots 1, 2, 4, 5: white on blue
+      {U'⠉', 15, 1},  // dots 1, 4: the dotted line; the red pixels do not show
+      {U'⢸', 15, 1},  // dots 4, 5, 6, 8
+      {U' ', 15, 15},
+      {U' ', 0, 0},
+      {U'⡀', 14, 15},  // dot 7
   };
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(text.At(i + 1, 1), expected[i]) << "column " << i + 1;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(picture.At(i + 1, 1), expected[i]) << "column " << i + 1;
+  EXPECT_TRUE(picture.RowUtf8(25).starts_with("Рисунок: a.pcx     "));
+  EXPECT_EQ(picture.At(80, 25), (platform::TextPictureCell{U' ', 0, 7}));
+
+  // The CP866 form for a text screen: half blocks as the dots lie.
+  platform::ScreenBuffer text;
+  platform::PutTextPicture(picture, text);
+  const platform::Cell cp866[] = {{0xDF, 0x1F}, {0xDF, 0x1F}, {0xDB, 0x0F}, {0xDB, 0x0F}, {' ', 0x00}, {0xDF, 0x6F}};  // two bright: the lower one dark
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(text.At(i + 1, 1), cp866[i]) << "column " << i + 1;
   EXPECT_TRUE(platform::RowText(text, 25).starts_with("Рисунок: a.pcx     "));
   EXPECT_EQ(text.At(80, 25), (platform::Cell{' ', 0x70}));
+}
+
+TEST_F(Presenters, TextsAreWrittenAsCharactersOnTheirNearestFreeRow) {
+  GraphicsScreen g;
+  g.Fill(0, 0, 639, 479, 15);
+  g.Fill(0, 100, 639, 199, 1);
+  g.SetColour(4);
+  g.Text(13, 28, "15"_cp);       // middle at y 32: row 2, from x 13 -> column 3
+  g.Text(33, 18, "Se, дБ"_cp);   // row 2 as well, columns 5-10: no clash
+  g.SetColour(2);
+  g.Text(100, 30, "CD"_cp);      // middle 34: 4 pixels from row 2's middle
+  g.Text(100, 25, "AB"_cp);      // middle 29: fits row 2 better, so CD moves down
+  g.SetColour(14);
+  g.Text(634, 120, "XYZ"_cp);    // off the right edge: what is on the screen shows
+  g.Text(-12, 160, "-2.5"_cp);   // off the left edge likewise (a cell each, nearest)
+  g.SetColour(4);
+  g.Text(200, 300, "gone"_cp);
+  g.Fill(190, 290, 300, 320, 15);  // painted over: no longer a text
+
+  const platform::TextPicture p = platform::RenderTextPicture(g, {});
+  auto text_at = [&](int column, int row, int length) {
+    std::string out;
+    for (int k = 0; k < length; ++k) core::AppendUtf8(out, p.At(column + k, row).glyph);
+    return out;
+  };
+  EXPECT_EQ(text_at(3, 2, 8), "15Se, дБ");
+  EXPECT_EQ(p.At(3, 2), (platform::TextPictureCell{U'1', 4, 15}));
+  EXPECT_EQ(text_at(14, 2, 2), "AB");
+  EXPECT_EQ(text_at(14, 3, 2), "CD");
+  EXPECT_EQ(p.At(14, 3).fg, 2);
+  EXPECT_EQ(text_at(80, 7, 1), "X");
+  EXPECT_EQ(p.At(80, 7), (platform::TextPictureCell{U'X', 14, 1}));  // on the blue band
+  EXPECT_EQ(text_at(1, 9, 4), "2.5 ");
+  // The letters' pixels make no dots around them; the painted-over text is gone.
+  EXPECT_EQ(p.At(3, 1), (platform::TextPictureCell{U' ', 15, 15}));
+  EXPECT_EQ(p.At(3, 3), (platform::TextPictureCell{U' ', 15, 15}));
+  EXPECT_EQ(p.RowUtf8(15).find_first_not_of(' '), std::string::npos);
+}
+
+TEST_F(Presenters, TextRenderingAsTerminalBytes) {
+  GraphicsScreen g;
+  g.Fill(0, 0, 639, 479, 15);
+  g.Fill(0, 0, 7, 19, 1);
+  g.SetColour(4);
+  g.Text(8, 4, "Ф"_cp);
+  const platform::TextPicture p = platform::RenderTextPicture(g, "Рисунок"_cp);
+  const std::string bytes = platform::TextPictureBytes(p, {80, 25, 0, 0});
+  // Row 1: blue, then a red Ф on bright white, then bright white.
+  EXPECT_TRUE(bytes.starts_with("\033[1;1H\033[34;44m \033[31;107mФ\033[97;107m "));
+  EXPECT_NE(bytes.find("\033[24;1H"), std::string::npos);
+  // The caption, black on light grey, in 79 cells so that nothing scrolls.
+  const std::size_t caption = bytes.find("\033[25;1H\033[30;47mРисунок");
+  ASSERT_NE(caption, std::string::npos);
+  EXPECT_EQ(bytes.substr(bytes.size() - 7), "   \033[0m");
+  EXPECT_EQ(bytes.size() - caption, std::string("\033[25;1H\033[30;47m").size() + std::string("Рисунок").size() +
+                                        (79 - 7) + std::string("\033[0m").size());
+  // A smaller terminal gets what fits: 9 rows of 40 cells, the caption on row 10.
+  const std::string small = platform::TextPictureBytes(p, {40, 10, 0, 0});
+  EXPECT_NE(small.find("\033[9;1H"), std::string::npos);
+  EXPECT_EQ(small.find("\033[11;1H"), std::string::npos);
+  EXPECT_NE(small.find("\033[10;1H\033[30;47mРисунок"), std::string::npos);
+  const std::size_t row1 = small.find("\033[1;1H"), row2 = small.find("\033[2;1H");
+  const std::string first = small.substr(row1, row2 - row1);
+  EXPECT_EQ(first, "\033[1;1H\033[34;44m \033[31;107mФ\033[97;107m" + std::string(38, ' '));
 }
 
 TEST_F(Presenters, WithoutATerminalTheTextRenderingWaitsForSpace) {
@@ -271,17 +345,35 @@ TEST_F(Presenters, TerminalIsAskedOnceAndTextTakesOverWhenItAnswersNothingUseful
     EXPECT_EQ(shown.kind, PresenterKind::kText);
   }
   EXPECT_EQ(terminal.reads, 1);
-  EXPECT_EQ(terminal.writes, std::vector<std::string>{std::string(platform::TerminalQuery())});
-  // The text screen is drawn again once after the question, in case the
-  // terminal showed some of it.
-  EXPECT_EQ(terminal.suspends, 1);
-  EXPECT_EQ(terminal.resumes, 1);
+  // The question once; then each time the rendering and the reset after it.
+  ASSERT_EQ(terminal.writes.size(), 5u);
+  EXPECT_EQ(terminal.writes[0], platform::TerminalQuery());
+  for (int k : {1, 3}) {
+    EXPECT_TRUE(terminal.writes[k].starts_with("\033[?25l\033[H\033[2J\033[1;1H"));
+    EXPECT_NE(terminal.writes[k].find("Проба"), std::string::npos);  // the text, in UTF-8
+    EXPECT_NE(terminal.writes[k].find("Рисунок: Noname.pcx"), std::string::npos);
+    EXPECT_EQ(terminal.writes[k + 1], "\033[0m");
+  }
+  // The text screen is drawn again after the question, in case the terminal
+  // showed some of it, and after each rendering.
+  EXPECT_EQ(terminal.suspends, 3);
+  EXPECT_EQ(terminal.resumes, 3);
+  EXPECT_FALSE(terminal.suspended);
 
   // Forced text asks nothing.
   FakeTerminal quiet;
   EXPECT_EQ(Show(&quiet, {{"TAVIK_GRAPHICS", "text"}}, testing_support::Space()).kind, PresenterKind::kText);
   EXPECT_EQ(quiet.reads, 0);
-  EXPECT_TRUE(quiet.writes.empty());
+  EXPECT_EQ(quiet.writes.size(), 2u);
+
+  // A terminal that takes no bytes: the text screen shows the CP866 form.
+  FakeTerminal broken;
+  broken.writes_fail = true;
+  const Shown shown = Show(&broken, {{"TAVIK_GRAPHICS", "text"}}, testing_support::Space());
+  EXPECT_EQ(shown.kind, PresenterKind::kText);
+  ASSERT_EQ(shown.session.screens.size(), 1u);
+  EXPECT_EQ(shown.session.screens[0].At(1, 1), (platform::Cell{0xDB, 0x0F}));
+  EXPECT_TRUE(testing_support::Row(shown.session.screens[0], 25).starts_with("Рисунок: Noname.pcx"));
 }
 
 TEST_F(Presenters, KittyPicture) {
@@ -290,8 +382,10 @@ TEST_F(Presenters, KittyPicture) {
   const GraphicsScreen picture = Picture();
   const Shown shown = Show(&terminal, {}, testing_support::Space(), picture);
   EXPECT_EQ(shown.kind, PresenterKind::kKitty);
-  EXPECT_EQ(terminal.suspends, 2);  // after the question, and for the picture
-  EXPECT_EQ(terminal.resumes, 2);
+  // Stopped for the question and kept so for the picture, which clears the
+  // terminal anyway: the text screen is drawn once, after the picture.
+  EXPECT_EQ(terminal.suspends, 1);
+  EXPECT_EQ(terminal.resumes, 1);
   EXPECT_FALSE(terminal.suspended);
   ASSERT_EQ(terminal.writes.size(), 3u);  // query, picture, removal
   EXPECT_EQ(terminal.writes[2], platform::KittyDeleteSequence(platform::kKittyImageId));
@@ -339,6 +433,59 @@ TEST_F(Presenters, KittyPicture) {
   EXPECT_EQ(wrong, 0);
 }
 
+// The base64 data of the kitty chunks in sent, put together; keys: those of
+// the first chunk.
+std::string KittyData(const std::string& sent, std::string& keys) {
+  std::string data;
+  std::size_t at = 0;
+  keys.clear();
+  while ((at = sent.find("\033_G", at)) != std::string::npos) {
+    const std::size_t semicolon = sent.find(';', at), end = sent.find("\033\\", at);
+    if (keys.empty()) keys = sent.substr(at + 3, semicolon - at - 3);
+    data += sent.substr(semicolon + 1, end - semicolon - 1);
+    at = end;
+  }
+  return data;
+}
+
+TEST_F(Presenters, KittyPictureIsThePngFileAsItIs) {
+  const std::string png = testing::TempDir() + "kitty_picture.png";
+  const GraphicsScreen picture = Picture();
+  ASSERT_EQ(picture::SavePng(picture, png), 0);
+  std::string file;
+  {
+    std::FILE* f = std::fopen(png.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) file.append(buffer, n);
+    std::fclose(f);
+  }
+  FakeTerminal terminal;
+  terminal.reply = "\033_Gi=31;OK\033\\\033[?62;c";
+  EXPECT_EQ(Show(&terminal, {}, testing_support::Space(), picture, png).kind, PresenterKind::kKitty);
+  ASSERT_EQ(terminal.writes.size(), 3u);
+  std::string keys;
+  EXPECT_EQ(KittyData(terminal.writes[1], keys), platform::Base64(file));
+  EXPECT_EQ(keys, "a=T,f=100,i=6400,c=64,r=24,C=1,q=2,m=0");  // one chunk: a few kilobytes
+
+  // A file that is not a PNG picture (or none): the pixels as before.
+  std::FILE* f = std::fopen(png.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("GIF89a", f);
+  std::fclose(f);
+  for (const std::string& name : {png, png + ".missing"}) {
+    platform::SetRawTerminal(nullptr);
+    FakeTerminal other;
+    other.reply = terminal.reply;
+    EXPECT_EQ(Show(&other, {}, testing_support::Space(), picture, name).kind, PresenterKind::kKitty);
+    ASSERT_EQ(other.writes.size(), 3u);
+    KittyData(other.writes[1], keys);
+    EXPECT_TRUE(keys.starts_with("a=T,f=24,o=z,")) << name;
+  }
+  std::remove(png.c_str());
+}
+
 TEST_F(Presenters, Base64) {
   EXPECT_EQ(platform::Base64(""), "");
   EXPECT_EQ(platform::Base64("f"), "Zg==");
@@ -359,7 +506,7 @@ TEST_F(Presenters, SixelPictureWhereTheTerminalHasSixel) {
   // Cleared, at the top-left cell, then the sixel data.
   EXPECT_TRUE(terminal.writes[1].starts_with("\033[?25l\033[H\033[2J"));
   EXPECT_NE(terminal.writes[1].find("\033P"), std::string::npos);
-  EXPECT_EQ(terminal.resumes, 2);
+  EXPECT_EQ(terminal.resumes, 1);  // not between the question and the picture
 }
 
 TEST_F(Presenters, FailingPresenterHandsOverToTheNext) {

@@ -86,7 +86,13 @@ TEST(SdlWindow, ShowsThePictureUntilSpaceInTheWindow) {
   [[maybe_unused]] ForeignMemory sdl_memory;
   const bool ok = platform::ShowInWindow(picture, context, true, &error, [&](const std::vector<platform::Rgb>& p) {
     shown = p;
-    note_shown = platform::RowText(text, 11).find("График показан в окне TAVIK.") != std::string::npos;
+    // One line in the middle, the caption at the foot, nothing else.
+    note_shown = platform::RowText(text, platform::kWindowNoteRow).find("График показан в отдельном окне") !=
+                     std::string::npos &&
+                 platform::RowText(text, 25).starts_with("Рисунок: Noname.pcx   ");
+    for (int row = 1; row < 25; ++row)
+      if (row != platform::kWindowNoteRow && platform::RowText(text, row).find_first_not_of(' ') != std::string::npos)
+        note_shown = false;
     SDL_Event space{};
     space.type = SDL_KEYDOWN;
     space.key.keysym.sym = SDLK_SPACE;
@@ -100,7 +106,7 @@ TEST(SdlWindow, ShowsThePictureUntilSpaceInTheWindow) {
   EXPECT_EQ(wrong, 0);
   // While the window was open the text screen said so; afterwards it is back.
   EXPECT_TRUE(note_shown);
-  EXPECT_EQ(text.At(1, 11), platform::Cell{});
+  EXPECT_EQ(text.At(1, 25), platform::Cell{});
 }
 
 TEST(SdlWindow, SpaceInTheTerminalEndsItToo) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
 
 #include "core/cp866.h"
+#include "core/text_file.h"
 #include "support/session.h"
 #include "tui/console.h"
 #include "tui/menu.h"
@@ -107,7 +112,19 @@ TEST(Pager, KeysMoveThePageAndTheFreeCursor) {
       {"no scrolling past the last line", 30, Ext(kPgDn) + Times(Up() + Down(), 12), 30, 1, 22},
       {"Left stops at column 1", 50, Times(Ext(kLeft), 3), 1, 1, 22},
       {"Right stops at the last column", 50, Up() + Times(Ext(kRight), 100), 1, 77, 21},
-      {"Home and End are no keys", 50, Ext(kHome) + Ext(kEnd), 1, 1, 22},
+      {"End: the page that ends with the last line", 50, Ext(kEnd), 30, 1, 22},
+      {"End keeps the cursor where it was", 50, Up(4) + Ext(kEnd), 30, 1, 18},
+      {"End twice", 50, Ext(kEnd) + Ext(kEnd), 30, 1, 22},
+      {"End then PgUp", 50, Ext(kEnd) + Ext(kPgUp), 10, 1, 22},
+      {"End then PgDn changes nothing", 50, Ext(kEnd) + Ext(kPgDn), 30, 1, 22},
+      {"End after scrolling to the last line shows a full page", 30,
+       Ext(kPgDn) + Times(Up() + Down(), 12) + Ext(kEnd), 10, 1, 22},
+      {"End on a short file changes nothing", 5, Ext(kEnd), 1, 1, 6},
+      {"End on a page-long file changes nothing", 21, Ext(kEnd), 1, 1, 22},
+      {"Home after End", 50, Ext(kEnd) + Ext(kHome), 1, 1, 22},
+      {"Home one line down scrolls back", 50, Up() + Down() + Ext(kHome), 1, 1, 22},
+      {"Home on the first page changes nothing", 50, Up(3) + Ext(kHome), 1, 1, 19},
+      {"capital G and O are no keys", 50, Type("GO"), 1, 1, 22},
   };
   for (const auto& c : cases) {
     auto result = RunPager(c.lines, c.keys);
@@ -184,6 +201,173 @@ TEST(Pager, EmptyFileShowsAnEmptyWindow) {
   auto result = RunWithKeys(Ext(kPgDn) + Ext(kPgUp) + Up() + Esc(), [] { tui::ShowTextFile("empty.txt", "T"); });
   ASSERT_TRUE(result.finished);
   for (int row = 2; row <= 23; ++row) EXPECT_EQ(Row(result.screens[3], row, 2, 78), std::string(77, ' ')) << row;
+}
+
+TEST(Pager, AFolderCannotBeShown) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "folder");
+  auto result = RunWithKeys(Ext(kEnd) + Esc(), [] { tui::ShowTextFile("folder", "T"); });
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(Row(result.screens[0], 2, 2, 78), Pad("File not exits", 77));
+}
+
+// Bytes for the viewer from memory, failing (EIO) from byte `bad` on and
+// counting what was asked for.
+class BytesSource final : public tui::TextSource {
+ public:
+  explicit BytesSource(std::string bytes, std::uint64_t bad = ~std::uint64_t{0}, std::uint64_t bad_end = ~std::uint64_t{0})
+      : bytes_(std::move(bytes)), bad_(bad), bad_end_(bad_end) {}
+  long ReadAt(std::uint64_t offset, char* buffer, std::size_t count) override {
+    if (offset >= bad_ && offset < bad_end_) {
+      errno = EIO;
+      return -1;
+    }
+    if (offset >= bytes_.size()) return 0;
+    std::uint64_t end = std::min<std::uint64_t>(bytes_.size(), offset + count);
+    if (offset < bad_) end = std::min(end, bad_);  // a short read up to the bad bytes
+    std::memcpy(buffer, bytes_.data() + offset, end - offset);
+    read_ += end - offset;
+    return static_cast<long>(end - offset);
+  }
+  std::uint64_t Size() const { return bytes_.size(); }
+  std::uint64_t BytesRead() const { return read_; }
+
+ private:
+  std::string bytes_;
+  std::uint64_t bad_, bad_end_;
+  std::uint64_t read_ = 0;
+};
+
+// Window rows 1-22 hold `lines` (UTF-8) from index top on, then blanks.
+void ExpectLines(const platform::ScreenBuffer& s, const std::vector<std::string>& lines, std::size_t top,
+                 const std::string& name) {
+  for (int row = 1; row <= 22; ++row) {
+    const std::size_t n = top + static_cast<std::size_t>(row) - 1;
+    const std::string expected = row <= 21 && n < lines.size() ? lines[n].substr(0, 77) : "";
+    EXPECT_EQ(Row(s, row + 1, 2, 78), Pad(expected, 77)) << name << ", row " << row;
+  }
+}
+
+// A file of many blocks, its lines of any length up to three hundred bytes
+// ended at random by LF, CR LF or a lone CR (some of them split across the
+// viewer's blocks), the last without a line end: paging down to the end and
+// back shows every page as the whole file read at once would.
+TEST(Pager, PagesThroughAFileOfManyBlocks) {
+  std::mt19937 random(21);
+  std::string bytes;
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  while (bytes.size() < 300'000) {
+    const std::size_t length = random() % 4 == 0 ? random() % 300 : random() % 60;
+    for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>('a' + random() % 26);
+    bytes += ends[random() % 3];
+  }
+  bytes += "the last line";
+  const std::vector<std::string> lines = core::SplitTextLines(bytes);
+  const std::size_t last_top = lines.size() - 21;
+  std::vector<std::size_t> tops{0};  // PgDn from the start, then PgUp back
+  while (tops.back() + 21 < lines.size()) tops.push_back(tops.back() + 20);
+  const std::size_t downs = tops.size() - 1;
+  for (std::size_t i = downs; i-- > 0;) tops.push_back(tops[i]);
+  Keys keys = Times(Ext(kPgDn), static_cast<int>(downs)) + Times(Ext(kPgUp), static_cast<int>(downs)) +
+              Ext(kEnd) + Ext(kPgUp) + Up(21) + Ext(kHome) + Esc();
+  BytesSource source(bytes);
+  auto result = RunWithKeys(keys, [&] { tui::ShowTextSource(source, source.Size(), "T"); });
+  ASSERT_TRUE(result.finished);
+  ASSERT_EQ(result.screens.size(), tops.size() + 24);
+  for (std::size_t i = 0; i < tops.size(); ++i) ExpectLines(result.screens[i], lines, tops[i], "page " + std::to_string(i));
+  const std::size_t at = tops.size();
+  ExpectLines(result.screens[at], lines, last_top, "End");
+  ExpectLines(result.screens[at + 1], lines, last_top - 20, "End, PgUp");
+  ExpectLines(result.screens[at + 22], lines, last_top - 21, "End, PgUp, Up to row 1");
+  ExpectLines(result.screens[at + 23], lines, 0, "Home");
+}
+
+// Ten million numbered lines of 16 bytes, made as they are read.
+class NumberedSource final : public tui::TextSource {
+ public:
+  static constexpr std::uint64_t kLines = 10'000'000, kWidth = 16;
+  long ReadAt(std::uint64_t offset, char* buffer, std::size_t count) override {
+    const std::uint64_t size = kLines * kWidth;
+    if (offset >= size) return 0;
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset));
+    for (std::size_t i = 0; i < count; ++i) buffer[i] = Byte(offset + i);
+    read += count;
+    return static_cast<long>(count);
+  }
+  static std::string Line(std::uint64_t n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "line %010llu", static_cast<unsigned long long>(n));
+    return text;
+  }
+  static char Byte(std::uint64_t at) {
+    const std::uint64_t column = at % kWidth;
+    return column == kWidth - 1 ? '\n' : Line(at / kWidth + 1)[column];
+  }
+  std::uint64_t read = 0;
+};
+
+// Ten million lines: the first page, End, PgUp and Home read a few blocks,
+// not the file.
+TEST(Pager, ALargeFileIsReadOnlyWhereItIsShown) {
+  NumberedSource source;
+  const auto line = NumberedSource::Line;
+  auto result = RunWithKeys(Ext(kEnd) + Ext(kPgUp) + Ext(kHome) + Ext(kPgDn) + Esc(), [&] {
+    tui::ShowTextSource(source, NumberedSource::kLines * NumberedSource::kWidth, "T");
+  });
+  ASSERT_TRUE(result.finished);
+  const std::uint64_t tops[] = {1, NumberedSource::kLines - 20, NumberedSource::kLines - 40, 1, 21};
+  for (std::size_t i = 0; i < std::size(tops); ++i) {
+    EXPECT_EQ(Row(result.screens[i], 2, 2, 16), line(tops[i])) << i;
+    EXPECT_EQ(Row(result.screens[i], 22, 2, 16), line(tops[i] + 20)) << i;
+  }
+  EXPECT_EQ(Row(result.screens[1], 23, 2, 16), std::string(15, ' '));
+  EXPECT_LT(source.read, 1u << 20);
+}
+
+// A read that fails part of the way: the text ends where it failed, the
+// lines before it stand (the last one as far as it was read).
+TEST(Pager, AReadErrorEndsTheText) {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 39; ++n) lines.push_back(LineText(n));
+  lines.push_back("Стро");  // line 40 up to the bad bytes
+  BytesSource source(NumberedFile(100), 39 * 12 + 4);
+  auto result = RunWithKeys(Ext(kPgDn) + Ext(kPgDn) + Ext(kEnd) + Ext(kHome) + Esc(),
+                            [&] { tui::ShowTextSource(source, source.Size(), "T"); });
+  ASSERT_TRUE(result.finished);
+  ExpectLines(result.screens[0], lines, 0, "opened");
+  ExpectLines(result.screens[1], lines, 20, "PgDn");
+  EXPECT_EQ(result.screens[2].cells, result.screens[1].cells) << "no page past it";
+  ExpectLines(result.screens[3], lines, 19, "End");
+  ExpectLines(result.screens[4], lines, 0, "Home");
+
+  // Failing at the first byte: as a file that cannot be read.  Ending before
+  // its size (cut short while shown): only empty, not failed.
+  BytesSource dead(NumberedFile(3), 0);
+  auto none = RunWithKeys(Esc(), [&] { tui::ShowTextSource(dead, dead.Size(), "T"); });
+  EXPECT_EQ(Row(none.screens[0], 2, 2, 78), Pad("File not exits", 77));
+  BytesSource gone("");
+  auto empty = RunWithKeys(Ext(kEnd) + Esc(), [&] { tui::ShowTextSource(gone, 5000, "T"); });
+  for (int row = 2; row <= 23; ++row) EXPECT_EQ(Row(empty.screens[1], row, 2, 78), std::string(77, ' ')) << row;
+  BytesSource short_file(NumberedFile(30));
+  auto shorter = RunWithKeys(Ext(kEnd) + Esc(), [&] { tui::ShowTextSource(short_file, short_file.Size() + 70'000, "T"); });
+  ExpectPage(shorter.screens[1], 10, 30, "End of a file cut short");
+
+  // Bad bytes met going back from the end: the last page of what lies before
+  // them is shown, and paging goes on over it.
+  std::string big;
+  for (int n = 1; n <= 20000; ++n) big += core::Utf8ToCp866(LineText(n % 1000)) + "\r\n";
+  BytesSource holed(big, 70'000, 140'000);  // line 5834 is cut four bytes in
+  auto back = RunWithKeys(Ext(kEnd) + Times(Ext(kPgUp), 250) + Ext(kPgDn) + Ext(kHome) + Esc(),
+                          [&] { tui::ShowTextSource(holed, holed.Size(), "T"); });
+  ASSERT_TRUE(back.finished);
+  ASSERT_EQ(back.screens.size(), 254u);
+  EXPECT_EQ(Row(back.screens[1], 22, 2, 11), "Строка 000") << "End: line 20000";
+  std::size_t cut = 0;
+  while (cut < back.screens.size() && Row(back.screens[cut], 22, 2, 78) != Pad("Стро", 77)) ++cut;
+  ASSERT_LT(cut, 250u) << "the page before the bad bytes is shown";
+  EXPECT_EQ(Row(back.screens[cut], 2, 2, 11), LineText(814));
+  EXPECT_EQ(Row(back.screens[cut + 1], 2, 2, 11), LineText(794)) << "PgUp goes on";
+  EXPECT_EQ(Row(back.screens[253], 2, 2, 11), LineText(1)) << "Home";
 }
 
 TEST(Pager, ShowsLinesFromMemory) {

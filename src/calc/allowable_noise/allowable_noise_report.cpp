@@ -78,6 +78,9 @@ struct ReportWriter {
   }
   // A value after its text, in the unit of the label.
   void Value(const ReportText& t, Real value) { Text(t, core::FormatReal(value, 10, 3)); }
+  // A given value: in the exponent form where the fixed one would show only
+  // zeros.
+  void Input(const ReportText& t, Real value) { Text(t, core::FormatInput(value, 10, 3)); }
   void Empty() { Text({"", ""}); }
 };
 
@@ -95,27 +98,27 @@ core::Report WriteAllowableNoiseReport(ReceiverCase c, const AllowableNoiseInput
   w.Text(kInputsHeading);
   w.Empty();
   w.Text(kCaseIndent, CaseTitle(c));
-  if (unmatched) w.Value(kEmf, in.Ea / 1e-6L);
+  if (unmatched) w.Input(kEmf, in.Ea / 1e-6L);
   if (magnetic)
-    w.Value(kFieldStrength, in.Ea / 1e-6L);
+    w.Input(kFieldStrength, in.Ea / 1e-6L);
   else
-    w.Value(kPower, in.Pc / 1e-12L);
-  if (magnetic) w.Value(kHeight, in.Hd);
-  w.Value(kBandwidth, r.Bn / 1000);
-  w.Value(kRatio, in.D);
-  w.Value(kTemperature, in.Ta - 273);
-  if (c == ReceiverCase::AmMatched) w.Value(kAntennaResistance, in.rA);
+    w.Input(kPower, in.Pc / 1e-12L);
+  if (magnetic) w.Input(kHeight, in.Hd);
+  w.Input(kBandwidth, r.Bn / 1000);
+  w.Input(kRatio, in.D);
+  w.Input(kTemperature, in.Ta - 273);
+  if (c == ReceiverCase::AmMatched) w.Input(kAntennaResistance, in.rA);
   if (magnetic) {
-    w.Value(kCoupling, in.N);
-    w.Value(kDamping, in.d0);
-    w.Value(kCapacitance, in.Ck / 1e-12L);
+    w.Input(kCoupling, in.N);
+    w.Input(kDamping, in.d0);
+    w.Input(kCapacitance, in.Ck / 1e-12L);
   }
   if (fm) {
-    w.Value(kModulationFrequency, in.Fv / 1000);
-    w.Value(kModulationIndex, in.M);
+    w.Input(kModulationFrequency, in.Fv / 1000);
+    w.Input(kModulationIndex, in.M);
   }
-  if (c == ReceiverCase::FmMatched) w.Value(kAntennaResistance, in.rA);
-  if (magnetic) w.Value(kWorkingFrequency, in.f / 1e6L);
+  if (c == ReceiverCase::FmMatched) w.Input(kAntennaResistance, in.rA);
+  if (magnetic) w.Input(kWorkingFrequency, in.f / 1e6L);
   w.Empty();
   w.Text(kResultsHeading);
   w.out.file.emplace_back();

@@ -42,6 +42,11 @@ void WriteHeaderAndResults(const FilterState& st, const FilterResponse& response
   auto line = [&](std::string_view label, Real value, Format screen, Format in_file) {
     out.push_back(indent + std::string(label) + Number(value, file ? in_file : screen));
   };
+  // A given value: in the exponent form where the fixed one would show only zeros.
+  auto input = [&](std::string_view label, Real value, Format screen, Format in_file) {
+    const Format f = file ? in_file : screen;
+    out.push_back(indent + std::string(label) + core::FormatInput(value, f.width, f.decimals));
+  };
 
   out.push_back("");
   out.push_back(file ? indent + std::string("РАСЧЕТ ФИЛЬТРА "_cp)
@@ -49,16 +54,16 @@ void WriteHeaderAndResults(const FilterState& st, const FilterResponse& response
   out.push_back("");
   out.push_back(indent + std::string("ИСХОДНЫЕ ДАННЫЕ:"_cp));
   out.push_back("");
-  line("   ЧАСТОТА СИГНАЛА Fс [кГц] ...................... "_cp, st.Fc / 1000, kF103, kF103);
-  line("   ОРИЕНТИРОВОЧНАЯ ПОЛОСА ПРОПУСКАНИЯ F_п [кГц] .. "_cp, st.Fp / 1000, kF103, kF103);
-  line("   РАССТРОЙКА ПО ПОБОЧНОМУ КАНАЛУ ................ "_cp, st.dFsp / 1000, kF103, kF103);
-  line("   ТРЕБ. СЕЛЕК-ТЬ ПО ПОБОЧНОМУ КАНАЛУ S_с.к [дБ] . "_cp, st.Se, kF103, kF103);
-  line("   ОСЛАБЛЕНИЕ НА ГРАНИЦЕ П.П. S(П) [дБ] ....... .. "_cp, st.Se07, kF103, kF103);
-  line("   ЭКВИВАЛЕНТНОЕ ЗАТУХАНИЕ КОНТУРА D ...... ...... "_cp, st.de, kF103, kF103);
+  input("   ЧАСТОТА СИГНАЛА Fс [кГц] ...................... "_cp, st.Fc / 1000, kF103, kF103);
+  input("   ОРИЕНТИРОВОЧНАЯ ПОЛОСА ПРОПУСКАНИЯ F_п [кГц] .. "_cp, st.Fp / 1000, kF103, kF103);
+  input("   РАССТРОЙКА ПО ПОБОЧНОМУ КАНАЛУ ................ "_cp, st.dFsp / 1000, kF103, kF103);
+  input("   ТРЕБ. СЕЛЕК-ТЬ ПО ПОБОЧНОМУ КАНАЛУ S_с.к [дБ] . "_cp, st.Se, kF103, kF103);
+  input("   ОСЛАБЛЕНИЕ НА ГРАНИЦЕ П.П. S(П) [дБ] ....... .. "_cp, st.Se07, kF103, kF103);
+  input("   ЭКВИВАЛЕНТНОЕ ЗАТУХАНИЕ КОНТУРА D ...... ...... "_cp, st.de, kF103, kF103);
   line("   МАКСИМАЛЬНОЕ ЧИСЛО КОНТУРОВ N_max ............. "_cp, st.Nmax, kF100, kF100);
-  line("   НАЧАЛЬНОЕ ЗНАЧЕНИЕ ЧАСТОТЫ F_нач [кГц] ........ "_cp, st.Fstart / 1000, kF103, kE10);
-  line("   КОНЕЧНОЕ  ЗНАЧЕНИЕ ЧАСТОТЫ F_кон [кГц] ........ "_cp, st.Fend / 1000, kF103, kE10);
-  line("   ШАГ ИЗМЕНЕНИЯ ЧАСТОТЫ F_ш [кГц] ............... "_cp, st.Fstep / 1000, kF103, kF103);
+  input("   НАЧАЛЬНОЕ ЗНАЧЕНИЕ ЧАСТОТЫ F_нач [кГц] ........ "_cp, st.Fstart / 1000, kF103, kE10);
+  input("   КОНЕЧНОЕ  ЗНАЧЕНИЕ ЧАСТОТЫ F_кон [кГц] ........ "_cp, st.Fend / 1000, kF103, kE10);
+  input("   ШАГ ИЗМЕНЕНИЯ ЧАСТОТЫ F_ш [кГц] ............... "_cp, st.Fstep / 1000, kF103, kF103);
 
   out.push_back("");
   out.push_back(indent + std::string("РЕЗУЛЬТАТЫ РАСЧЕТА:"_cp));

@@ -169,6 +169,7 @@ void ShowResponsePlot(const std::vector<ResponsePoint>& table, int count, const 
   context.terminal = platform::CurrentRawTerminal();
   context.text_screen = &tui::Screen();
   context.caption = Caption(saved, netlist_name);
+  if (png.written) context.png_file = png.name;
   context.wait_for_space = [] { tui::WaitForKey(platform::kSpace); };
   context.poll_space = SpaceTyped;
   platform::ShowGraphics(g, context);

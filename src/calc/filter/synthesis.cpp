@@ -17,13 +17,8 @@ constexpr Real kFourPi = 12.566370614359172L;
 constexpr Real kNepersToDb = 8.6859L;        // attenuation constant, Np -> dB
 constexpr Real kPowerRatioToDb = 4.343L;     // mismatch loss, ln of a power ratio -> dB
 
-// y^j through exp and ln, as the series wants it; the sign of a negative base
-// is put back for odd j.
-Real Power(Real y, int j) {
-  if (y > 0) return std::exp(j * std::log(y));
-  if (y < 0) return (j % 2 != 0 ? -1.0L : 1.0L) * std::exp(j * std::log(-y));
-  return 0;  // 0^j, j > 0
-}
+// (-1)^k.
+Real Sign(int k) { return k % 2 != 0 ? -1.0L : 1.0L; }
 
 // A quotient in extended precision; a zero divisor gives the largest Real48
 // of the numerator's sign (0 for 0 / 0), never inf or NaN.
@@ -68,18 +63,43 @@ void RecordFault(FilterState& st, DesignFault fault, Real f = 0) {
 
 }  // namespace
 
+namespace {
+
+// The nine terms for x > 0, x != 1.  Every power x^j is exp(j ln x), the
+// logarithm taken once; (-1)^k is +-1 (exp(k ln 1) is exactly 1).
+Real PositiveSeries(Real x) {
+  const Real ln_x = std::log(x);
+  Real sum = 0;
+  if (x < 1) {
+    for (int k = 0; k <= 8; ++k) sum += Sign(k) * std::exp((2 * k + 1) * ln_x) / (2 * k + 1);
+    return sum;
+  }
+  sum = kHalfPi;
+  for (int k = 0; k <= 8; ++k) sum += Sign(k + 1) / std::exp((2 * k + 1) * ln_x) / (2 * k + 1);
+  return sum;
+}
+
+}  // namespace
+
 Real SeriesArcTan(Real x) {
   if (x == 0) return 0;
   if (x < 0) return -SeriesArcTan(-x);
   if (x == 1) return kQuarterPi;
-  Real sum = 0;
-  if (x < 1) {
-    for (int k = 0; k <= 8; ++k) sum += Power(-1.0L, k) * Power(x, 2 * k + 1) / (2 * k + 1);
-    return sum;
-  }
-  sum = kHalfPi;
-  for (int k = 0; k <= 8; ++k) sum += Power(-1.0L, k + 1) / Power(x, 2 * k + 1) / (2 * k + 1);
-  return sum;
+  // The loss functions at one frequency ask for the same two arguments again
+  // (the mismatch loss and the attenuation share them): the last few series
+  // are kept.  NaN is never found again and is computed each time.
+  struct Kept {
+    Real x = 0, value = 0;  // x 0: nothing kept
+  };
+  constexpr unsigned kKept = 4;
+  thread_local Kept kept[kKept];
+  thread_local unsigned next = 0;
+  for (const Kept& k : kept)
+    if (k.x == x) return k.value;
+  const Real value = PositiveSeries(x);
+  kept[next] = {x, value};
+  next = (next + 1) % kKept;
+  return value;
 }
 
 Real LinkAttenuation(FilterState& st, Real f) {

@@ -10,6 +10,10 @@ namespace {
 using core::FormatReal;
 using core::Real;
 
+// A given value (input or transistor datum) in the fixed form, or in the
+// exponent form where the fixed one would show only zeros.
+std::string Input(Real value) { return core::FormatInput(value, 10, 3); }
+
 // Siemens to the millisiemens of the table.
 std::string Millisiemens(Real value) { return FormatReal(value / 0.001L, 10, 5); }
 
@@ -48,13 +52,13 @@ core::Report WriteBipolarYReport(const YParameters& y, Real F, const catalogue::
   core::Lines body;
   body.push_back("");
   AddNameBox(body, t.name);
-  body.push_back(std::string("│                  F = "_cp) + FormatReal(F / 1e6L, 10, 3) + std::string(" МГЦ           │"_cp));
+  body.push_back(std::string("│                  F = "_cp) + Input(F / 1e6L) + std::string(" МГЦ           │"_cp));
   body.push_back(std::string("├───────────────────────────────────────────────┤"_cp));
-  body.push_back(std::string("│   H21э = "_cp) + FormatReal(t.h21, 10, 3) + std::string("        "_cp) +
+  body.push_back(std::string("│   H21э = "_cp) + Input(t.h21) + std::string("        "_cp) +
                  std::string("F.гр = "_cp) + FormatReal(t.f_gr, 10) + std::string("  │"_cp));
   body.push_back(std::string("│   C.к  = "_cp) + FormatReal(t.C_k, 10) + std::string("        "_cp) +
                  std::string("T.к  = "_cp) + FormatReal(t.t_k, 10) + std::string("  │"_cp));
-  body.push_back(std::string("│   I.к  = "_cp) + FormatReal(t.I_k, 10, 3) + std::string(" ма     "_cp) +
+  body.push_back(std::string("│   I.к  = "_cp) + Input(t.I_k) + std::string(" ма     "_cp) +
                  std::string(" W   = "_cp) + FormatReal(static_cast<Real>(t.w), 10, 0) +
                  std::string("  │"_cp));
   body.push_back(std::string("├───────────────────────────────────────────────┤"_cp));
@@ -73,15 +77,15 @@ core::Report WriteFieldEffectYReport(const YParameters& y, Real F, const catalog
   lines.push_back(std::string("    РАСЧЕТ У-ПАРАМЕТРОВ ПОЛЕВОГО ТРАНЗИСТОРА"_cp));
   lines.push_back("");
   AddNameBox(lines, t.name);
-  lines.push_back(std::string("│                F = "_cp) + FormatReal(F / 1e6L, 10, 3) + std::string(" МГЦ             │"_cp));
+  lines.push_back(std::string("│                F = "_cp) + Input(F / 1e6L) + std::string(" МГЦ             │"_cp));
   lines.push_back(std::string("├───────────────────────────────────────────────┤"_cp));
   lines.push_back(std::string("│   R_zi = "_cp) + FormatReal(t.R_zi, 10) + std::string("       "_cp) +
                   std::string("C_cio = "_cp) + FormatReal(t.C_cio, 10) + std::string("  │"_cp));
   lines.push_back(std::string("│   R_ci = "_cp) + FormatReal(t.R_ci, 10) + std::string("       "_cp) +
                   std::string("C_zio = "_cp) + FormatReal(t.C_zio, 10) + std::string("  │"_cp));
-  lines.push_back(std::string("│   R_i  = "_cp) + FormatReal(t.R_i, 10, 3) + std::string("      "_cp) +
+  lines.push_back(std::string("│   R_i  = "_cp) + Input(t.R_i) + std::string("      "_cp) +
                   std::string(" C_zco = "_cp) + FormatReal(t.C_zco, 10) + std::string("  │"_cp));
-  lines.push_back(std::string("│                  S = "_cp) + FormatReal(t.S / 0.001L, 10, 3) + std::string(" мА            │"_cp));
+  lines.push_back(std::string("│                  S = "_cp) + Input(t.S / 0.001L) + std::string(" мА            │"_cp));
   lines.push_back(std::string("├───────────────────────────────────────────────┤"_cp));
   AddAdmittanceTable(lines, y);
   return core::Report{lines, lines};

@@ -1,0 +1,278 @@
+#!/usr/bin/python3
+"""TAVIK benchmarks where the work grows with the input: the results viewer
+on results files of 10^3 ... 10^7 lines beside `less` on their UTF-8 twins,
+and batch mode beside the same formulas in numpy (bench/numpy_peer.py).
+
+    /usr/bin/python3 bench/growth_bench.py <tavik binary> [runs] [--before <older tavik binary>]
+
+Viewer: the time from the key that opens " Просмотр " to the last byte of its
+first page, the same for End (the last page), and the process's peak memory
+(VmHWM) and its memory after Esc (VmRSS); for less the time from its start to
+its first page, G (the last page) and its peak memory.  Batch: whole
+processes, wall time and peak memory (ru_maxrss): 2,000 filter designs (one
+document, UTF-8 reports to a file) and a 10^5-point Y sweep written as a
+Touchstone file.  Times are medians of `runs` (default 3).  With --before the
+older binary is measured too, for a before/after table.  Nothing is
+asserted; goals that are not met are marked so.
+
+Python standard library and Debian's python3-numpy.
+"""
+
+import json
+import os
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+import terminal_bench as tb  # noqa: E402
+import tmux_harness as h  # noqa: E402
+
+DATA_FILES = [os.path.join(SOURCE, "data", name) for name in ("tavik.hlp", "tavik_b.dat", "tavik_p.dat")]
+ENV = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8", "DISPLAY": None, "WAYLAND_DISPLAY": None, "TAVIK_GRAPHICS": None}
+VIEW_TITLE = "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"
+SIZES = tuple(int(s) for s in os.environ.get("TAVIK_GROWTH_SIZES", "1000 10000 100000 1000000 10000000").split())
+END_KEY, ESC, ENTER, SPACE = b"\x1b[4~", b"\x1b", b"\r", b" "
+FIRST_LINE = "Результаты расчета, строка первая"
+LAST_LINE = "Последняя строка файла результатов"
+
+VIEWER_RATIO_GOAL = 2.0
+VIEWER_MEMORY_GOAL_KB = 30 * 1024
+DESIGNS = 2000
+SWEEP_POINTS = 10 ** 5
+FILTER_GOAL = 5.0
+SWEEP_GOAL = 2.0
+
+
+# --- files ---------------------------------------------------------------------
+
+def results_files(folder, lines):
+    """A results file of `lines` lines (CP866, CR LF) like a filter's
+    response table, and its UTF-8 twin (LF) for less."""
+    cp866 = os.path.join(folder, "results-%d.res" % lines)
+    utf8 = os.path.join(folder, "results-%d.txt" % lines)
+    if os.path.exists(cp866) and os.path.exists(utf8):
+        return cp866, utf8
+    block = []
+    for k in range(1000):
+        block.append("           %10.3f      %10.3f   кГц / дБ, точка таблицы %4d" % (9000 + k * 0.1, k * 0.037, k))
+    body = "\n".join(block) + "\n"
+    whole, rest = divmod(lines - 2, 1000)
+    for path, encoding, end in ((cp866, "cp866", "\r\n"), (utf8, "utf-8", "\n")):
+        chunk = body.replace("\n", end).encode(encoding)
+        with open(path, "wb") as f:
+            f.write((FIRST_LINE + end).encode(encoding))
+            for _ in range(whole):
+                f.write(chunk)
+            if rest:
+                f.write(("".join(line + end for line in block[:rest])).encode(encoding))
+            f.write((LAST_LINE + end).encode(encoding))
+    return cp866, utf8
+
+
+# --- the viewer ------------------------------------------------------------------
+
+def status(pid):
+    out = {}
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            name, _, value = line.partition(":")
+            if name in ("VmHWM", "VmRSS"):
+                out[name] = int(value.split()[0])
+    return out
+
+
+def timed(r, data, until):
+    sent = time.monotonic()
+    r.send(data)
+    _, last, _ = r.read_until_quiet(until, timeout=120)
+    return (last - sent) * 1000
+
+
+def tavik_viewer(binary, results, has_end):
+    """Opens the results file in the program's viewer: first page, End, Esc."""
+    r = tb.Run(binary, env=ENV, files=DATA_FILES)
+    try:
+        r.read_until_quiet(tb.contains(h.ABOUT_TITLE, "ПРОБЕЛ"))
+        r.send(SPACE)
+        r.read_until_quiet(tb.contains(h.HELP_LEGEND))
+        r.send(ESC)
+        r.read_until_quiet(tb.contains(h.REGISTRATION_TITLE))
+        r.send(ENTER * 3)
+        r.read_until_quiet(lambda s: "ПРОБЕЛ" in s.split("\n")[-1])
+        r.send(SPACE)
+        r.read_until_quiet(tb.contains("ГЛАВНОЕ МЕНЮ", h.MAIN_MENU_ITEMS[-1].strip()))
+        # The registration made Noname.res; the results file takes its place.
+        target = os.path.join(r.workdir, "Noname.res")
+        os.remove(target)
+        os.symlink(results, target)
+        r.send(r.cursor_key("B") * 5)
+        r.read_until_quiet(None)
+        before = status(r.pid)
+        out = {"first_ms": timed(r, ENTER, tb.contains(VIEW_TITLE, FIRST_LINE))}
+        out["end_ms"] = timed(r, END_KEY, tb.contains(LAST_LINE)) if has_end else None
+        out["peak_kb"] = status(r.pid)["VmHWM"]
+        out["before_kb"] = before["VmRSS"]
+        timed(r, ESC, lambda s: VIEW_TITLE not in s)
+        out["after_esc_kb"] = status(r.pid)["VmRSS"]
+        return out
+    finally:
+        r.close()
+
+
+def less_viewer(results):
+    env = dict(ENV, LESS=None, LESSOPEN=None, LESSCLOSE=None, LESSHISTFILE="-")
+    r = tb.Run("/usr/bin/less", argv=["less", results], env=env)
+    try:
+        _, last, _ = r.read_until_quiet(tb.contains(FIRST_LINE), timeout=120)
+        out = {"first_ms": (last - r.start) * 1000}
+        out["end_ms"] = timed(r, b"G", tb.contains(LAST_LINE))
+        out["peak_kb"] = status(r.pid)["VmHWM"]
+        return out
+    finally:
+        r.close()
+
+
+def median(values):
+    values = sorted(v for v in values if v is not None)
+    return values[len(values) // 2] if values else None
+
+
+def medians(results):
+    return {k: median([r[k] for r in results]) for k in results[0]}
+
+
+# --- batch -----------------------------------------------------------------------
+
+def whole_process(argv, stdin_path, stdout_path, cwd):
+    """Wall time (ms) and peak memory (kB) of one process."""
+    with open(stdin_path, "rb") as fin, open(stdout_path, "wb") as fout:
+        start = time.monotonic()
+        p = subprocess.Popen(argv, stdin=fin, stdout=fout, stderr=subprocess.PIPE, cwd=cwd)
+        _, status_code, usage = os.wait4(p.pid, 0)
+        ms = (time.monotonic() - start) * 1000
+        p.returncode = os.waitstatus_to_exitcode(status_code)
+        err = p.stderr.read()
+        p.stderr.close()
+    if p.returncode != 0:
+        raise RuntimeError("%s failed: %s" % (argv, err.decode(errors="replace")))
+    return ms, usage.ru_maxrss
+
+
+def batch_runs(binary, runs, folder):
+    for path in DATA_FILES:
+        shutil.copy(path, folder)
+    designs = os.path.join(folder, "designs.json")
+    with open(designs, "w") as f:
+        json.dump([{"calculation": "filter", "Fc": 9000 + i} for i in range(DESIGNS)], f)
+    sweep = os.path.join(folder, "sweep.json")
+    with open(sweep, "w") as f:
+        json.dump({"calculation": "y-parameters", "kind": "bipolar", "transistor": "КТ315Б",
+                   "F": {"from": 1, "to": 1 + 0.001 * (SWEEP_POINTS - 1), "step": 0.001}}, f)
+    empty = os.path.join(folder, "empty")
+    open(empty, "w").close()
+    out = os.path.join(folder, "out")
+    peer = os.path.join(HERE, "numpy_peer.py")
+    cases = {
+        "filter": ([binary, "batch", designs], [sys.executable, peer, "filter", str(DESIGNS)]),
+        "sweep": ([binary, "batch", sweep], [sys.executable, peer, "sweep", str(SWEEP_POINTS)]),
+    }
+    result = {}
+    for name, (ours, theirs) in cases.items():
+        mine = [whole_process(ours, empty, out, folder) for _ in range(runs)]
+        if name == "sweep":
+            with open(out) as f:
+                result["sweep_lines"] = sum(1 for _ in f) - 3
+        numpy_runs = [whole_process(theirs, empty, out, folder) for _ in range(runs)]
+        result[name] = {"ms": median([m for m, _ in mine]), "kb": median([k for _, k in mine]),
+                        "numpy_ms": median([m for m, _ in numpy_runs]), "numpy_kb": median([k for _, k in numpy_runs])}
+    return result
+
+
+# --- the table ---------------------------------------------------------------------
+
+def fmt(value, spec="%.1f"):
+    return "n/a" if value is None else spec % value
+
+
+def ratio(a, b):
+    return None if a is None or b is None or b == 0 else a / b
+
+
+def main():
+    args = sys.argv[1:]
+    before = None
+    if "--before" in args:
+        i = args.index("--before")
+        before = os.path.abspath(args[i + 1])
+        del args[i:i + 2]
+    if not args:
+        sys.exit(__doc__)
+    binary = os.path.abspath(args[0])
+    runs = int(args[1]) if len(args) > 1 else 3
+    binaries = [("before", before), ("now", binary)] if before else [("now", binary)]
+    folder = tempfile.mkdtemp(prefix="tavik-growth-")
+    try:
+        print("TAVIK growth benchmark: %s%s; %d runs each, medians" %
+              (binary, " against " + before if before else "", runs))
+        print()
+        print("Results viewer (first page and End in ms, memory in MB) beside less on the UTF-8 twin")
+        w = "%-8s %-7s %9s %9s %8s %9s %8s %9s %9s %8s %8s"
+        print(w % ("lines", "build", "first", "End", "peak", "after Esc", "less 1st", "less End", "less peak",
+                   "1st/less", "End/1st"))
+        goals = []
+        for lines in SIZES:
+            cp866, utf8 = results_files(folder, lines)
+            theirs = medians([less_viewer(utf8) for _ in range(runs)])
+            for label, program in binaries:
+                big_and_old = label == "before" and lines >= 10 ** 7
+                count = 1 if big_and_old else runs
+                ours = medians([tavik_viewer(program, cp866, label == "now") for _ in range(count)])
+                first_ratio = ratio(ours["first_ms"], theirs["first_ms"])
+                end_ratio = ratio(ours["end_ms"], ours["first_ms"])
+                print(w % (lines, label, fmt(ours["first_ms"]), fmt(ours["end_ms"]), fmt(ours["peak_kb"] / 1024),
+                           fmt(ours["after_esc_kb"] / 1024), fmt(theirs["first_ms"]), fmt(theirs["end_ms"]),
+                           fmt(theirs["peak_kb"] / 1024), fmt(first_ratio, "%.2f"), fmt(end_ratio, "%.2f")))
+                if label == "now":
+                    goals.append(("viewer %d lines: first page within %.0fx less" % (lines, VIEWER_RATIO_GOAL),
+                                  first_ratio is not None and first_ratio <= VIEWER_RATIO_GOAL))
+                    goals.append(("viewer %d lines: peak memory under 30 MB" % lines,
+                                  ours["peak_kb"] < VIEWER_MEMORY_GOAL_KB))
+                    # "As fast as the first page": within the noise of a few ms.
+                    goals.append(("viewer %d lines: End as fast as the first page" % lines,
+                                  ours["end_ms"] is not None and ours["end_ms"] <= max(1.5 * ours["first_ms"],
+                                                                                       ours["first_ms"] + 5)))
+            for path in (cp866, utf8):
+                os.remove(path)
+        print()
+        print("Batch, whole processes (ms, peak MB) beside numpy")
+        w = "%-28s %-7s %9s %8s %9s %8s %8s"
+        print(w % ("work", "build", "tavik", "peak", "numpy", "peak", "ratio"))
+        for label, program in binaries:
+            b = batch_runs(program, runs, folder)
+            for name, title, goal in (("filter", "%d filter designs" % DESIGNS, FILTER_GOAL),
+                                      ("sweep", "%d-point Y sweep" % SWEEP_POINTS, SWEEP_GOAL)):
+                m = b[name]
+                r = ratio(m["ms"], m["numpy_ms"])
+                print(w % (title, label, fmt(m["ms"]), fmt(m["kb"] / 1024), fmt(m["numpy_ms"]),
+                           fmt(m["numpy_kb"] / 1024), fmt(r, "%.2f")))
+                if label == "now":
+                    goals.append(("batch %s within %.0fx numpy" % (title, goal), r is not None and r <= goal))
+            if b.get("sweep_lines") != SWEEP_POINTS:
+                print("  (the sweep wrote %s points, not %d)" % (b.get("sweep_lines"), SWEEP_POINTS))
+        print()
+        print("Goals")
+        for text, ok in goals:
+            print("  %-60s %s" % (text, "met" if ok else "NOT MET"))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

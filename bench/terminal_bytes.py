@@ -1,0 +1,264 @@
+#!/usr/bin/python3
+"""Bytes the terminal receives: per key against the least its changed cells
+need, beside dialog doing the same; and the plot's picture against the
+picture's own payload.
+
+    /usr/bin/python3 bench/terminal_bytes.py <tavik binary> [dialog binary]
+
+Keys (TERM=xterm-256color unless named, 80x25, C.UTF-8): everything the
+program writes for one key until it is quiet again, the changed cells, and
+the minimum for them (terminal_bench.minimum_bytes: per run of changed cells
+one cursor address, a colour change wherever the colour changes, the UTF-8 of
+the characters).  Goal: every key within 1.2 x its minimum and no more bytes
+than dialog for the same move.
+
+Plot: the default filter's response plot, from Esc in the report until the
+picture and its caption are there, with a terminal that answers the sixel or
+the kitty graphics query.  The payload is the picture itself: the sixel
+stream (DCS ... ST) for sixel, the PNG picture file in base64 for kitty.
+Goal: within 1.1 x the payload.
+
+Python standard library only; nothing is asserted.
+"""
+
+import base64
+import os
+import re
+import shutil
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+import terminal_bench as tb  # noqa: E402
+import tmux_harness as h  # noqa: E402  (screen texts and menu layout only)
+
+DATA_FILES = [os.path.join(SOURCE, "data", name) for name in ("tavik.hlp", "tavik_b.dat", "tavik_p.dat")]
+ENV = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8", "DISPLAY": None, "WAYLAND_DISPLAY": None,
+       "TAVIK_GRAPHICS": None}
+KEY_GOAL, PLOT_GOAL = 1.2, 1.1
+SPACE, ENTER, ESC, PGDN = b" ", b"\r", b"\x1b", b"\x1b[6~"
+PROMPT = "НАЖМИТЕ КЛАВИШУ <ПРОБЕЛ> ДЛЯ ПРОДОЛЖЕНИЯ"
+FILTER_REPORT = "РАСЧЕТ ФИЛЬТРА (Esc построение графика)"
+
+
+class Key:
+    def __init__(self, data, cells, least):
+        self.data, self.bytes, self.cells, self.least = data, len(data), cells, least
+
+    @property
+    def ratio(self):
+        return self.bytes / self.least if self.least else float("nan")
+
+
+def send(r, key):
+    r.send(r.cursor_key(key) if isinstance(key, str) else key)
+
+
+def measure(r, key, until=None):
+    before = r.screen.snapshot()
+    send(r, key)
+    data, _, _ = r.read_until_quiet(until)
+    cells, least = tb.minimum_bytes(before, r.screen.snapshot())
+    return Key(data, cells, least)
+
+
+
+def start(binary, term="xterm-256color", answer=None):
+    """tavik in a pseudo-terminal; answer: None, "sixel" or "kitty" (what the
+    terminal says to the plot's query)."""
+    state = {}
+
+    def on_output(chunk):
+        if answer and b"\x1b[c" in chunk:
+            reply = b"\x1b_Gi=31;OK\x1b\\\x1b[?62;c" if answer == "kitty" else b"\x1b[?62;4;22c"
+            os.write(state["r"].fd, reply)
+
+    r = tb.Run(binary, env=dict(ENV, TERM=term), files=DATA_FILES, on_output=on_output)
+    state["r"] = r
+    r.read_until_quiet(tb.contains(h.ABOUT_TITLE, *h.ABOUT_LINES, "ПРОБЕЛ"))
+    return r
+
+
+def to_menu(r):
+    r.send(SPACE)
+    r.read_until_quiet(tb.contains(h.HELP_LEGEND))
+    r.send(ESC)
+    r.read_until_quiet(tb.contains(h.REGISTRATION_TITLE, "ВАШЕ ИМЯ"))
+    r.send(ENTER * 3)
+    r.read_until_quiet(lambda s: "ПРОБЕЛ" in s.split("\n")[-1])
+    r.send(SPACE)
+    r.read_until_quiet(lambda s: "ГЛАВНОЕ МЕНЮ" in s and h.ABOUT_LINES[0] not in s)
+
+
+def tavik_keys(binary):
+    out = {}
+    r = start(binary)
+    try:
+        r.send(SPACE)
+        r.read_until_quiet(tb.contains(h.HELP_LEGEND))
+        out["Down in the help viewer"] = measure(r, "B")
+        out["PgDn in the help viewer"] = measure(r, PGDN)
+        r.send(ESC)
+        r.read_until_quiet(tb.contains(h.REGISTRATION_TITLE, "ВАШЕ ИМЯ"))
+        out["digit in a field"] = measure(r, b"7")
+        out["second digit"] = measure(r, b"8")
+        out["Backspace in a field"] = measure(r, b"\x7f")
+        out["Cyrillic letter in a field"] = measure(r, "Ж".encode())
+        r.send(ENTER * 3)
+        r.read_until_quiet(lambda s: "ПРОБЕЛ" in s.split("\n")[-1])
+        r.send(SPACE)
+        r.read_until_quiet(lambda s: "ГЛАВНОЕ МЕНЮ" in s and h.ABOUT_LINES[0] not in s)
+        out["Down in the main menu"] = measure(r, "B")
+        out["Up in the main menu"] = measure(r, "A")
+    finally:
+        r.close()
+    r = start(binary, term="xterm")
+    try:
+        r.send(SPACE)
+        r.read_until_quiet(tb.contains(h.HELP_LEGEND))
+        r.send(ESC)
+        r.read_until_quiet(tb.contains(h.REGISTRATION_TITLE, "ВАШЕ ИМЯ"))
+        out["digit in a field, TERM=xterm"] = measure(r, b"7")
+    finally:
+        r.close()
+    return out
+
+
+def dialog_keys(dialog, report):
+    """The same moves in dialog: the menu, an input box, the filter report
+    and the help text in a --textbox."""
+    out = {}
+    items = []
+    for number, item in enumerate(h.MAIN_MENU_ITEMS, 1):
+        items += [str(number), item]
+    runs = (
+        ("Down in the main menu", ["--no-tags", "--title", "ГЛАВНОЕ МЕНЮ", "--menu", "", "16", "34", "9"] + items,
+         tb.contains(h.MAIN_MENU_ITEMS[-1].strip()), ["B"]),
+        ("digit in a field", ["--inputbox", "ВАШЕ ИМЯ", "8", "40"], tb.contains("ВАШЕ ИМЯ"), [b"7", b"8"]),
+    )
+    for name, args, ready, keys in runs:
+        r = tb.Run(dialog, argv=[dialog] + args, env=dict(ENV, HOME=None, DIALOGRC=None))
+        try:
+            r.read_until_quiet(ready)
+            out[name] = measure(r, keys[0])
+            if len(keys) > 1:
+                out["second digit"] = measure(r, keys[1])
+        finally:
+            r.close()
+    # The help text in a --textbox of the whole screen: Down, then PgDn.
+    scratch = tempfile.mkdtemp(prefix="tavik-bench-help-")
+    try:
+        help_text = os.path.join(scratch, "help.txt")
+        with open(DATA_FILES[0], "rb") as f:
+            text = f.read().decode("cp866").replace("\r\n", "\n")
+        with open(help_text, "w", encoding="utf-8") as f:
+            f.write(re.sub(r"~\d\d.([^~\n]*)~?", r"\1", text))  # without the colour marks
+        r = tb.Run(dialog, argv=[dialog, "--textbox", "help.txt", "25", "80"],
+                   env=dict(ENV, HOME=None, DIALOGRC=None), files=[help_text])
+        try:
+            r.read_until_quiet(tb.contains("EXIT"))
+            out["Down in the help viewer"] = measure(r, "B")
+            out["PgDn in the help viewer"] = measure(r, PGDN)
+        finally:
+            r.close()
+        report_text = os.path.join(scratch, "report.txt")
+        with open(report, "rb") as f:
+            text = f.read().decode("cp866").replace("\r\n", "\n")
+        with open(report_text, "w", encoding="utf-8") as f:
+            f.write(text)
+        r = tb.Run(dialog, argv=[dialog, "--textbox", "report.txt", "24", "79"],
+                   env=dict(ENV, HOME=None, DIALOGRC=None), files=[report_text])
+        try:
+            r.read_until_quiet(tb.contains("РАСЧЕТ ФИЛЬТРА", "EXIT"))
+            out["PgDn in the report (filter)"] = measure(r, PGDN)
+        finally:
+            r.close()
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    return out
+
+
+def sixel_payload(data):
+    start = data.find(b"\x1bP")
+    end = data.find(b"\x1b\\", start)
+    return len(data[start:end + 2]) if start >= 0 and end >= 0 else 0
+
+
+def tavik_plot(binary, answer, report_copy=None):
+    """Bytes from Esc in the filter report to the picture with its caption,
+    and the picture's own payload; with report_copy (a path), also PgDn in
+    the report, whose screen version is copied there."""
+    pager = None
+    r = start(binary, answer=answer)
+    try:
+        to_menu(r)
+        for _ in range(4):
+            send(r, "B")
+        r.read_until_quiet(None)
+        r.send(ENTER)
+        r.read_until_quiet(tb.contains("Рабочая частота [кГц]"))
+        r.send(ENTER * 7)
+        r.read_until_quiet(tb.contains(PROMPT))
+        r.send(SPACE)
+        r.read_until_quiet(tb.contains("Шаг изменения частоты F_ш [кГц]"))
+        r.send(ENTER * 8)
+        r.read_until_quiet(tb.contains(PROMPT, "    100.000"))
+        r.send(SPACE)
+        r.read_until_quiet(tb.contains(FILTER_REPORT))
+        if report_copy:
+            shutil.copy(os.path.join(r.workdir, "work.tmp"), report_copy)
+            pager = measure(r, PGDN)
+            send(r, b"\x1b[5~")  # back to the first page
+            r.read_until_quiet(None)
+        r.send(ESC)
+        data, _, _ = r.read_until_quiet(tb.contains("Noname.pcx"))
+        if answer == "sixel":
+            payload = sixel_payload(data)
+        else:
+            png = os.path.join(r.workdir, "Noname.png")
+            with open(png, "rb") as f:
+                payload = len(base64.b64encode(f.read()))
+        return len(data), payload, pager
+    finally:
+        r.close()
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    binary = os.path.abspath(sys.argv[1])
+    dialog = sys.argv[2] if len(sys.argv) > 2 else shutil.which("dialog")
+    print("terminal bytes: %s, pseudo-terminal 80x25, C.UTF-8" % binary)
+    keys = tavik_keys(binary)
+    scratch = tempfile.mkdtemp(prefix="tavik-bench-report-")
+    try:
+        report = os.path.join(scratch, "report.tmp")
+        plots = {answer: tavik_plot(binary, answer, report if answer == "sixel" else None)
+                 for answer in ("sixel", "kitty")}
+        keys["PgDn in the report (filter)"] = plots["sixel"][2]
+        theirs = dialog_keys(dialog, report) if dialog else {}
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    w = "%-34s %6s %6s %8s %6s %7s %6s"
+    print(w % ("key", "cells", "bytes", "minimum", "ratio", "dialog", "goal"))
+    for name, k in keys.items():
+        d = theirs.get(name)
+        ok = k.ratio <= KEY_GOAL and (d is None or k.bytes <= d.bytes)
+        print(w % (name, k.cells, k.bytes, k.least, "%.2f" % k.ratio, d.bytes if d else "", "met" if ok else "NOT MET"))
+    if not dialog:
+        print("  (dialog is not installed: apt-get install dialog)")
+    print()
+    w = "%-34s %8s %8s %6s %7s"
+    print(w % ("plot in the terminal", "bytes", "payload", "ratio", "goal"))
+    for answer, what in (("sixel", "sixel stream"), ("kitty", "base64 PNG")):
+        total, payload, _ = plots[answer]
+        ratio = total / payload if payload else float("nan")
+        print(w % ("%s (payload: %s)" % (answer, what), total, payload, "%.3f" % ratio,
+                   "met" if ratio <= PLOT_GOAL else "NOT MET"))
+
+
+if __name__ == "__main__":
+    main()
