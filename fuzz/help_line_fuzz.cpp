@@ -11,7 +11,7 @@
 #include "fuzz_check.h"
 #include "platform/headless_device.h"
 #include "tui/console.h"
-#include "tui/pager.h"
+#include "tui/help_viewer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

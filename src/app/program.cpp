@@ -14,6 +14,7 @@
 #include "shell/registration.h"
 #include "shell/report.h"
 #include "tui/console.h"
+#include "tui/help_viewer.h"
 #include "tui/menu.h"
 #include "tui/pager.h"
 #include "tui/print_dialog.h"

@@ -24,6 +24,11 @@
 
 namespace platform {
 
+// The terminal of the running program, set by the terminal device while it
+// owns the terminal; nullptr otherwise.
+void SetRawTerminal(RawTerminal* terminal);
+RawTerminal* CurrentRawTerminal();
+
 enum class PresenterKind { kKitty, kSixel, kSdl, kText, kCanvas };
 
 std::string_view PresenterName(PresenterKind kind);

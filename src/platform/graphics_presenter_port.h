@@ -2,7 +2,7 @@
 // stop drawing the text screen for a while, write bytes to the terminal as
 // they are, read the terminal's reply to a query, and redraw the text screen
 // in full afterwards.  The terminal device offers it; a headless console has
-// none.
+// none.  Which terminal that is: CurrentRawTerminal (graphics_presenter.h).
 #pragma once
 
 #include <functional>
@@ -32,10 +32,5 @@ class RawTerminal {
   virtual std::string ReadRaw(int timeout_ms, const std::function<bool(std::string_view)>& complete) = 0;
   virtual TerminalGeometry Geometry() = 0;
 };
-
-// The terminal of the running program, set by the terminal device while it
-// owns the terminal; nullptr otherwise.
-void SetRawTerminal(RawTerminal* terminal);
-RawTerminal* CurrentRawTerminal();
 
 }  // namespace platform

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "core/cp866.h"
+#include "platform/graphics_presenter.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal_curses.h"
 #include "platform/terminal_signals.h"

@@ -6,24 +6,14 @@
 
 #include <cerrno>
 
+#include "core/write_all.h"
+
 namespace platform {
 
 bool WriteToTerminal(int fd, std::string_view bytes) {
-  const char* data = bytes.data();
-  std::size_t length = bytes.size();
-  while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      struct pollfd p = {fd, POLLOUT, 0};
-      ::poll(&p, 1, 100);
-      continue;
-    }
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
+  core::WriteOptions options;
+  options.wait_when_busy = true;  // a non-blocking terminal that is busy is waited for
+  return core::WriteAll(fd, bytes, options) == 0;
 }
 
 std::string ReadFromTerminal(int fd, int timeout_ms, const std::function<bool(std::string_view)>& complete) {

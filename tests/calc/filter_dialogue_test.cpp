@@ -82,9 +82,9 @@ TEST(AskEquivalentDamping, ZeroFrequencyAndCapacitanceAreAskedAgain) {
   EXPECT_EQ(st.de, calc::filter::EquivalentDamping(st.Fc, st.m, st.n, st.Gs, st.g11, st.Ck, st.d0));
 }
 
-TEST(EnterFilterInputs, WarningLabelsAndFieldsAtColumn62) {
+TEST(AskFilterInputs, WarningLabelsAndFieldsAtColumn62) {
   FilterState st;
-  auto result = RunWithKeys(DampingDefaults() + FilterDefaults(), [&] { calc::filter::EnterFilterInputs(st); });
+  auto result = RunWithKeys(DampingDefaults() + FilterDefaults(), [&] { calc::filter::AskFilterInputs(st); });
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.keys_left, 0u);
 
@@ -124,10 +124,10 @@ TEST(EnterFilterInputs, WarningLabelsAndFieldsAtColumn62) {
   EXPECT_NEAR(st.Fp / 1000, 869.249, 5e-4);
 }
 
-TEST(EnterFilterInputs, FrequencyOfTheDampingFormIsReplacedBySignalFrequency) {
+TEST(AskFilterInputs, FrequencyOfTheDampingFormIsReplacedBySignalFrequency) {
   FilterState st;
   const Keys keys = Type("5000") + Enter() + Enter(6) + Space() + Type("12000") + Enter() + Enter(7) + Space();
-  auto result = RunWithKeys(keys, [&] { calc::filter::EnterFilterInputs(st); });
+  auto result = RunWithKeys(keys, [&] { calc::filter::AskFilterInputs(st); });
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(st.Fc, 12e6L);
   // de keeps the value of the working frequency 5000 kHz.
@@ -135,12 +135,12 @@ TEST(EnterFilterInputs, FrequencyOfTheDampingFormIsReplacedBySignalFrequency) {
   EXPECT_EQ(st.Fp, StoreReal48(12e6L * st.de));
 }
 
-TEST(EnterFilterInputs, GridBeyondTheTableBoundAsksTheStepAgain) {
+TEST(AskFilterInputs, GridBeyondTheTableBoundAsksTheStepAgain) {
   FilterState st;
   // 1000 ... 200000 kHz in steps of 100 kHz: 1992 points.  Then 1000 kHz: 201.
   const Keys keys = DampingDefaults() + Enter(5) + Type("1000") + Enter() + Type("200000") + Enter() +
                     Type("100") + Enter() + Space() + Type("1000") + Enter() + Space();
-  auto result = RunWithKeys(keys, [&] { calc::filter::EnterFilterInputs(st); });
+  auto result = RunWithKeys(keys, [&] { calc::filter::AskFilterInputs(st); });
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.keys_left, 0u);
   EXPECT_EQ(st.Fstep, 1e6L);

@@ -29,7 +29,7 @@
 #include "support/child_process.h"
 #include "support/session.h"
 #include "tui/console.h"
-#include "tui/pager.h"
+#include "tui/help_viewer.h"
 
 namespace {
 

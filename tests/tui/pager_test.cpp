@@ -12,6 +12,7 @@
 #include "core/text_file.h"
 #include "support/session.h"
 #include "tui/console.h"
+#include "tui/help_viewer.h"
 #include "tui/menu.h"
 #include "tui/window.h"
 

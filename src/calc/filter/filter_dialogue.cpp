@@ -77,7 +77,7 @@ void AskEquivalentDamping(FilterState& st) {
   tui::CloseWindow(w);
 }
 
-void EnterFilterInputs(FilterState& st) {
+void AskFilterInputs(FilterState& st) {
   AskEquivalentDamping(st);
 
   tui::MessageBox(false, 5, 3, 75, 3, "ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА ФИЛЬТРА ВЦ или УВЧ"_cp);
@@ -118,7 +118,7 @@ void EnterFilterInputs(FilterState& st) {
 void RunFilterCalculation(const std::string& results_file_name) {
   tui::StatusLine("                                 Расчет фильтра"_cp);
   FilterState st;
-  EnterFilterInputs(st);
+  AskFilterInputs(st);
   DesignFilter(st);
   if (st.fault != DesignFault::kNone) {
     tui::ShowAlert(DesignFaultLines(st));

@@ -13,7 +13,7 @@ namespace calc::filter {
 void RunFilterCalculation(const std::string& results_file_name);
 
 // The damping form, then the filter form; sets the estimated pass band Fp.
-void EnterFilterInputs(FilterState& st);
+void AskFilterInputs(FilterState& st);
 
 // The damping form: asks for the circuit's data, shows de and waits for
 // Space.  Writes Fc (the working frequency), m, n, Gs, g11, Ck, d0 and de.

@@ -50,9 +50,6 @@ void LinkQuantities(FilterState& st, Real f, bool with_cs) {
     Real c2 = st.c * st.c - 1;
     st.s = StoreReal48(std::sqrt(c2 > 0 ? c2 : Real(0)));
   }
-  const Real q1 = StoredQuotient(st.a + 1, st.b);
-  const Real q2 = StoredQuotient(st.a - 1, st.b);
-  st.phi = (SeriesArcTan(q1) + SeriesArcTan(q2)) / 2;
 }
 
 void RecordFault(FilterState& st, DesignFault fault, Real f = 0) {
@@ -85,21 +82,7 @@ Real SeriesArcTan(Real x) {
   if (x == 0) return 0;
   if (x < 0) return -SeriesArcTan(-x);
   if (x == 1) return kQuarterPi;
-  // The loss functions at one frequency ask for the same two arguments again
-  // (the mismatch loss and the attenuation share them): the last few series
-  // are kept.  NaN is never found again and is computed each time.
-  struct Kept {
-    Real x = 0, value = 0;  // x 0: nothing kept
-  };
-  constexpr unsigned kKept = 4;
-  thread_local Kept kept[kKept];
-  thread_local unsigned next = 0;
-  for (const Kept& k : kept)
-    if (k.x == x) return k.value;
-  const Real value = PositiveSeries(x);
-  kept[next] = {x, value};
-  next = (next + 1) % kKept;
-  return value;
+  return PositiveSeries(x);
 }
 
 Real LinkAttenuation(FilterState& st, Real f) {
@@ -112,6 +95,10 @@ Real LinkAttenuation(FilterState& st, Real f) {
 
 Real MismatchLoss(FilterState& st, Real f) {
   LinkQuantities(st, f, false);
+  // The angle of the mismatch: only this loss reads it.
+  const Real q1 = StoredQuotient(st.a + 1, st.b);
+  const Real q2 = StoredQuotient(st.a - 1, st.b);
+  st.phi = (SeriesArcTan(q1) + SeriesArcTan(q2)) / 2;
   const Real L = StoreReal48((st.K * st.K + 1 + Quotient(2, st.K) * std::cos(st.phi)) / 4);
   if (!(L > 0)) {
     RecordFault(st, DesignFault::kNonPositiveLog, f);

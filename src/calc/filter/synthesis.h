@@ -67,7 +67,8 @@ struct FilterState {
 
   // Working quantities of the last link evaluation (at the frequency of that
   // call): cosh of the propagation constant a + jb, r1, r2, the impedance
-  // ratio K, c and s of the attenuation, and the angle phi (not rounded).
+  // ratio K, c and s of the attenuation, and the angle phi of the mismatch
+  // loss (not rounded; the last MismatchLoss call's).
   Real a = 0, b = 0, r1 = 0, r2 = 0, K = 0, c = 0, s = 0;
   Real phi = 0;
 };
@@ -77,8 +78,8 @@ struct FilterState {
 // hundredths of a radian; the filter model is built on this series.
 Real SeriesArcTan(Real x);
 
-// Attenuation constant of one link at f (Hz), dB.  Leaves a, b, r1, r2, K, c,
-// s and phi for f in the state.
+// Attenuation constant of one link at f (Hz), dB.  Leaves a, b, r1, r2, K, c
+// and s for f in the state.
 Real LinkAttenuation(FilterState& st, Real f);
 // Mismatch loss of the filter at f (Hz), dB.  Leaves a, b, r1, r2, K and phi
 // for f in the state.  A non-positive argument of its logarithm gives 0 dB and

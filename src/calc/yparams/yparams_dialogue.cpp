@@ -37,11 +37,11 @@ Real AskWorkingFrequency(const YParametersForm& form, Real default_mhz) {
 
 }  // namespace
 
-bool RunYParameters(bool showReport, YParameters& y, Real& workingFrequency, Real default_frequency_mhz) {
+bool RunYParameters(bool show_report, YParameters& y, Real& working_frequency, Real default_frequency_mhz) {
   tui::StatusLine("                        Расчет У-параметров транзистора"_cp);
   if (tui::ChoiceList(30, 8, 2, "ТИП ТРАНЗИСТОРА"_cp, tui::TransistorKindItems()) == 1)
-    return RunBipolarYParameters(showReport, y, workingFrequency, default_frequency_mhz);
-  return RunFieldEffectYParameters(showReport, y, workingFrequency, default_frequency_mhz);
+    return RunBipolarYParameters(show_report, y, working_frequency, default_frequency_mhz);
+  return RunFieldEffectYParameters(show_report, y, working_frequency, default_frequency_mhz);
 }
 
 namespace {
@@ -51,7 +51,7 @@ namespace {
 // nothing is returned or written.
 template <typename Transistor, typename Choose, typename Model, typename Report>
 bool AskAndComputeYParameters(const YParametersForm& form, Choose choose, Model model, Report write_report,
-                              bool showReport, YParameters& y, Real& workingFrequency, Real default_frequency_mhz) {
+                              bool show_report, YParameters& y, Real& working_frequency, Real default_frequency_mhz) {
   const Real F = AskWorkingFrequency(form, default_frequency_mhz);
   const Transistor t = choose();
   const auto m = model(t, F);
@@ -60,8 +60,8 @@ bool AskAndComputeYParameters(const YParametersForm& form, Choose choose, Model 
     return false;
   }
   y = m.y;
-  workingFrequency = F;
-  if (showReport) {
+  working_frequency = F;
+  if (show_report) {
     const core::Report report = write_report(y, F, t);
     shell::PublishReport(report.screen, report.file);
   }
@@ -70,17 +70,17 @@ bool AskAndComputeYParameters(const YParametersForm& form, Choose choose, Model 
 
 }  // namespace
 
-bool RunBipolarYParameters(bool showReport, YParameters& y, Real& workingFrequency, Real default_frequency_mhz) {
+bool RunBipolarYParameters(bool show_report, YParameters& y, Real& working_frequency, Real default_frequency_mhz) {
   return AskAndComputeYParameters<catalogue::BipolarTransistor>(
-      kBipolarYForm, catalogue::ChooseBipolarTransistor, ComputeBipolarModel, WriteBipolarYReport, showReport, y,
-      workingFrequency, default_frequency_mhz);
+      kBipolarYForm, catalogue::ChooseBipolarTransistor, ComputeBipolarModel, WriteBipolarYReport, show_report, y,
+      working_frequency, default_frequency_mhz);
 }
 
-bool RunFieldEffectYParameters(bool showReport, YParameters& y, Real& workingFrequency,
+bool RunFieldEffectYParameters(bool show_report, YParameters& y, Real& working_frequency,
                                Real default_frequency_mhz) {
   return AskAndComputeYParameters<catalogue::FieldEffectTransistor>(
       kFieldEffectYForm, catalogue::ChooseFieldEffectTransistor, ComputeFieldEffectModel, WriteFieldEffectYReport,
-      showReport, y, workingFrequency, default_frequency_mhz);
+      show_report, y, working_frequency, default_frequency_mhz);
 }
 
 }  // namespace calc

@@ -13,20 +13,20 @@ namespace calc {
 // Main-menu entry " У-параметры ": asks the transistor kind and runs the
 // matching calculation below.
 //
-// On true, y holds the eight admittances and workingFrequency the frequency
+// On true, y holds the eight admittances and working_frequency the frequency
 // entered in the form, in Hz, whatever the caller had there before; with
-// showReport the report has been shown and appended to the results file.
+// show_report the report has been shown and appended to the results file.
 // On false the chosen transistor's data made the calculation impossible (a
 // figure the model divides by is zero): the user has been told in a red box,
-// nothing was written, and y and workingFrequency are as the caller left them.
+// nothing was written, and y and working_frequency are as the caller left them.
 // The frequency field offers default_frequency_mhz.
-bool RunYParameters(bool showReport, YParameters& y, core::Real& workingFrequency,
+bool RunYParameters(bool show_report, YParameters& y, core::Real& working_frequency,
                     core::Real default_frequency_mhz = kWorkingFrequencyRange.default_value);
 
 // The two branches, with the same arguments and results.
-bool RunBipolarYParameters(bool showReport, YParameters& y, core::Real& workingFrequency,
+bool RunBipolarYParameters(bool show_report, YParameters& y, core::Real& working_frequency,
                            core::Real default_frequency_mhz = kWorkingFrequencyRange.default_value);
-bool RunFieldEffectYParameters(bool showReport, YParameters& y, core::Real& workingFrequency,
+bool RunFieldEffectYParameters(bool show_report, YParameters& y, core::Real& working_frequency,
                                core::Real default_frequency_mhz = kWorkingFrequencyRange.default_value);
 
 }  // namespace calc
