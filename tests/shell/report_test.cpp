@@ -119,19 +119,20 @@ bool ShowsReport(const platform::ScreenBuffer& s) {
          Row(s, 2, 2, 24) == "        ОТЧЕТ НА ЭКРАНЕ" && Row(s, 4, 2, 13) == "  строка три";
 }
 
-TEST(PublishReport, ScratchFileIsShownAndErasedThenTheFileVersionAppended) {
+TEST(PublishReport, TheFileVersionIsAppendedBeforeTheScratchFileIsShownAndErased) {
   Folder f;
   auto run = Publish(false, Esc());
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.screens.size(), 1u);  // the pager, and no message box
   EXPECT_TRUE(ShowsReport(run.screens[0]));
   // While the pager shows: work.tmp holds the screen version, readable by us
-  // alone, and the results file has nothing new yet.
+  // alone, and the report the user sees is in the results file already (a
+  // terminal closed now loses nothing).
   ASSERT_EQ(run.states.size(), 1u);
   EXPECT_TRUE(run.states[0].scratch_exists);
   EXPECT_EQ(run.states[0].scratch, Joined(ScreenVersion()));
   EXPECT_EQ(run.states[0].scratch_mode, 0600u);
-  EXPECT_EQ(run.states[0].results, kHeader);
+  EXPECT_EQ(run.states[0].results, kHeader + Joined(FileVersion()));
   // After it: work.tmp gone, the file version behind the header.
   EXPECT_FALSE(f.dir.Exists("work.tmp"));
   EXPECT_EQ(f.dir.Read("r.res"), kHeader + Joined(FileVersion()));
@@ -245,13 +246,13 @@ TEST(PublishReport, AResultsFileThatCannotBeAppendedToIsReportedAndTheProgramGoe
   for (bool interleaved : {false, true}) {
     Folder f;
     shell::Run().ReportFileName = "missing-folder/r.res";
-    auto run = Publish(interleaved, interleaved ? Space() + Esc() : Esc() + Space());
+    auto run = Publish(interleaved, Space() + Esc());
     ASSERT_TRUE(run.finished) << interleaved;
     EXPECT_EQ(run.keys_left, 0u);
-    // The usual order tells after the pager, the interleaved one before it.
+    // Told before the pager shows the report.
     ASSERT_GE(run.screens.size(), 2u);
-    const auto& box = interleaved ? run.screens[0] : run.screens[1];
-    const auto& pager = interleaved ? run.screens[1] : run.screens[0];
+    const auto& box = run.screens[0];
+    const auto& pager = run.screens[1];
     EXPECT_TRUE(Shows(box, "Не удалось дописать файл:")) << ScreenText(box);
     EXPECT_TRUE(Shows(box, "missing-folder/r.res"));
     EXPECT_TRUE(Shows(box, "нет такого файла или каталога"));
@@ -270,16 +271,16 @@ TEST(PublishReport, WritesThatFailHalfwayAreReported) {
   Published run;
   {
     testing_support::FileSizeLimit small(12);  // room for the header, not for a report
-    run = Publish(false, Space() + Esc() + Space());
+    run = Publish(false, Space() + Space() + Esc());
   }
 
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.screens.size(), 3u);
   EXPECT_TRUE(Shows(run.screens[0], "Не удалось записать файл:")) << ScreenText(run.screens[0]);
   EXPECT_TRUE(Shows(run.screens[0], "work.tmp"));
-  EXPECT_FALSE(run.states[1].scratch_exists);  // nothing half-written is shown
-  EXPECT_TRUE(ShowsReport(run.screens[1]));
-  EXPECT_TRUE(Shows(run.screens[2], "Не удалось дописать файл:"));
+  EXPECT_TRUE(Shows(run.screens[1], "Не удалось дописать файл:"));
+  EXPECT_FALSE(run.states[2].scratch_exists);  // nothing half-written is shown
+  EXPECT_TRUE(ShowsReport(run.screens[2]));
   EXPECT_FALSE(f.dir.Exists("work.tmp"));
 }
 
