@@ -1,6 +1,9 @@
 #include "batch/batch.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -10,6 +13,8 @@
 #include <iostream>
 #include <iterator>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <sstream>
 
@@ -70,7 +75,7 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
     out << app.help();
     return kDone;
   } catch (const CLI::ParseError& e) {
-    err << kProgram << e.what() << "\n" << "Run 'tavik batch --help' for the options.\n";
+    err << kProgram << EscapeControls(e.what()) << "\n" << "Run 'tavik batch --help' for the options.\n";
     return kUsageError;
   }
   options.format = cp866 ? Format::kCp866 : json ? Format::kJson : csv ? Format::kCsv : Format::kText;
@@ -78,29 +83,68 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
     const std::string name = Lowercase(options.plot);
     options.picture = name.ends_with(".png") ? Picture::kPng : name.ends_with(".pcx") ? Picture::kPcx : Picture::kNone;
     if (options.picture == Picture::kNone) {
-      err << kProgram << "--plot takes a file name ending in .png or .pcx, not '" << options.plot << "'\n";
+      err << kProgram << "--plot takes a file name ending in .png or .pcx, not '" << EscapeControls(options.plot) << "'\n";
       return kUsageError;
     }
   }
   return std::nullopt;
 }
 
-// The document's text: a file, or standard input for "-".
+// Reads the whole descriptor into text, refusing more than the document
+// limit; the errno of a read error, -1 for a document over the limit, 0.
+int ReadAll(int fd, std::string& text) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      if (text.size() + static_cast<std::size_t>(n) > kMaxDocumentBytes) return -1;
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return 0;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+}
+
+std::string TooLarge(const std::string& name) {
+  return "the document " + name + " is larger than " + std::to_string(kMaxDocumentBytes >> 20) +
+         " MB; it is not read";
+}
+
+// The document's text: a file, or standard input for "-" (in; the process's
+// own standard input is read with read(2), so that a read error is told as
+// one and not as a document cut short).
 std::string ReadDocument(const std::string& name, std::istream& in) {
   if (name == "-") {
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text;
+    if (&in == &std::cin) {
+      const int error = ReadAll(STDIN_FILENO, text);
+      if (error < 0) throw BatchError(TooLarge("on standard input"));
+      if (error > 0) throw BatchError(std::string("cannot read the document from standard input: ") + std::strerror(error));
+      return text;
+    }
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+      text.append(buffer, static_cast<std::size_t>(in.gcount()));
+      if (text.size() > kMaxDocumentBytes) throw BatchError(TooLarge("on standard input"));
+    }
     if (in.bad()) throw BatchError("cannot read the document from standard input");
     return text;
   }
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) throw BatchError("cannot read the document " + name + ": " + std::strerror(errno));
+  const std::string shown = EscapeControls(name);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw BatchError("cannot read the document " + shown + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kMaxDocumentBytes) {
+    ::close(fd);
+    throw BatchError(TooLarge(shown));
+  }
   std::string text;
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  const int error = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  if (error != 0) throw BatchError("cannot read the document " + name + ": " + std::strerror(error));
+  const int error = ReadAll(fd, text);
+  ::close(fd);
+  if (error < 0) throw BatchError(TooLarge(shown));
+  if (error > 0) throw BatchError("cannot read the document " + shown + ": " + std::strerror(error));
   return text;
 }
 
@@ -118,16 +162,21 @@ std::vector<const Json*> CalculationsOf(const Json& document, std::string_view n
   return calculations;
 }
 
+// A CP866 line in UTF-8 as the screen shows it: a control byte (a catalogue
+// may hold one) becomes its glyph and never acts on the terminal.
+void AppendShownLine(std::string& text, std::string_view line) {
+  for (const char c : line) core::AppendUtf8(text, core::Cp866Glyph(static_cast<std::uint8_t>(c)));
+  text += '\n';
+}
+
 std::string TextOutput(const std::vector<Outcome>& outcomes, bool cp866) {
   std::string text;
   for (const Outcome& o : outcomes)
     for (const std::string& line : o.report) {
-      if (cp866) {
+      if (cp866)
         core::AppendLine(text, line);
-      } else {
-        text += core::Cp866ToUtf8(line);
-        text += '\n';
-      }
+      else
+        AppendShownLine(text, line);
     }
   return text;
 }
@@ -139,23 +188,63 @@ std::string CsvOutput(const Outcome& filter) {
   return text;
 }
 
-// Draws the filter's response plot as the program shows it and saves it.
-void SavePlot(const Options& options, const Outcome& filter) {
-  namespace flt = calc::filter;
-  platform::GraphicsScreen g;
-  g.Reset();
-  const auto count = static_cast<std::int16_t>(
-      std::min<std::size_t>(filter.response.size(), std::numeric_limits<std::int16_t>::max()));
-  flt::PlotResponse(g, flt::kPlotX1, flt::kPlotY1, flt::kPlotX2, flt::kPlotY2, count, filter.response);
-  picture::PictureFailure failure;
-  const int result = options.picture == Picture::kPng
-                         ? picture::SavePng(g, options.plot, &failure)
-                         : picture::SavePcx(g, options.plot, 0, 0, static_cast<std::int16_t>(g.MaxX()),
-                                        static_cast<std::int16_t>(g.MaxY()), &failure);
-  if (result != 0)
-    throw BatchError("--plot " + options.plot + ": " + core::Cp866ToUtf8(failure.action) + ": " +
-                     core::Cp866ToUtf8(failure.reason));
-}
+// The picture of --plot while the run goes on: written to a temporary file
+// beside the name, and put in place only when the whole run succeeded.
+class PendingPlot {
+ public:
+  PendingPlot() = default;
+  PendingPlot(const PendingPlot&) = delete;
+  PendingPlot& operator=(const PendingPlot&) = delete;
+  ~PendingPlot() {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+  }
+
+  // Draws the filter's response plot as the program shows it and saves it.
+  void Save(const Options& options, const Outcome& filter) {
+    namespace flt = calc::filter;
+    const std::string shown = EscapeControls(options.plot);
+    // A folder, a FIFO or a device of that name is left alone.
+    if (const auto kind = core::KindOfName(options.plot);
+        !core::DescribeKind(kind).empty() && kind != core::NameKind::kLink)
+      throw BatchError("--plot " + shown + ": " + core::Cp866ToUtf8(core::DescribeKind(kind)));
+    const int fd = core::CreateTemporaryBeside(options.plot, temp_);
+    if (fd < 0) {
+      const int error = errno;
+      temp_.clear();
+      throw BatchError("--plot " + shown + ": " + core::Cp866ToUtf8("Не удалось создать файл"_cp) + ": " +
+                       core::Cp866ToUtf8(core::DescribeError(error)));
+    }
+    ::close(fd);
+    platform::GraphicsScreen g;
+    g.Reset();
+    const auto count = static_cast<std::int16_t>(
+        std::min<std::size_t>(filter.response.size(), std::numeric_limits<std::int16_t>::max()));
+    flt::PlotResponse(g, flt::kPlotX1, flt::kPlotY1, flt::kPlotX2, flt::kPlotY2, count, filter.response);
+    picture::PictureFailure failure;
+    const int result = options.picture == Picture::kPng
+                           ? picture::SavePng(g, temp_, &failure)
+                           : picture::SavePcx(g, temp_, 0, 0, static_cast<std::int16_t>(g.MaxX()),
+                                              static_cast<std::int16_t>(g.MaxY()), &failure);
+    if (result != 0)
+      throw BatchError("--plot " + shown + ": " + core::Cp866ToUtf8(failure.action) + ": " +
+                       core::Cp866ToUtf8(failure.reason));
+    name_ = options.plot;
+  }
+
+  // Puts the picture in place; the reason (UTF-8) when that fails.
+  std::optional<std::string> Publish() {
+    if (temp_.empty() || name_.empty()) return std::nullopt;
+    const std::string temp = std::move(temp_);
+    temp_.clear();
+    if (auto reason = core::RenameOver(temp, name_))
+      return "--plot " + EscapeControls(name_) + ": " + core::Cp866ToUtf8(*reason);
+    return std::nullopt;
+  }
+
+ private:
+  std::string temp_;
+  std::string name_;
+};
 
 }  // namespace
 
@@ -164,6 +253,7 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
   if (const auto stop = ParseOptions(args, options, out, err)) return *stop;
 
   std::string output;
+  PendingPlot plot;
   try {
     const std::string name = options.document == "-" ? "standard input" : options.document;
     const Json document = ParseDocument(ReadDocument(options.document, in), name);
@@ -214,16 +304,28 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     }
     if (options.picture != Picture::kNone)
       for (const Outcome& o : outcomes)
-        if (o.calculation == kFilter) SavePlot(options, o);
+        if (o.calculation == kFilter) plot.Save(options, o);
   } catch (const BatchError& e) {
-    err << kProgram << e.what() << "\n";
+    err << kProgram << EscapeControls(e.what()) << "\n";
+    return kDocumentFailed;
+  } catch (const std::bad_alloc&) {
+    err << kProgram << "out of memory\n";
+    return kDocumentFailed;
+  } catch (const std::length_error&) {
+    err << kProgram << "out of memory\n";
     return kDocumentFailed;
   }
 
+  errno = 0;
   out << output;
   out.flush();
   if (!out) {
-    err << kProgram << "cannot write the output: " << std::strerror(errno) << "\n";
+    err << kProgram << "cannot write the output" << (errno != 0 ? std::string(": ") + std::strerror(errno) : "")
+        << "\n";
+    return kDocumentFailed;  // and the picture is not put in place
+  }
+  if (auto reason = plot.Publish()) {
+    err << kProgram << *reason << "\n";
     return kDocumentFailed;
   }
   return kDone;
@@ -233,9 +335,30 @@ int RunBatch(int argc, char** argv) {
   // A file-size limit (ulimit -f) fails the write with EFBIG, which is told
   // and gives exit code 1 (and no half picture), instead of killing the process.
   ::signal(SIGXFSZ, SIG_IGN);
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return RunBatch(args, std::cin, std::cout, std::cerr);
+  // Standard output into a regular file: where our output starts, so that a
+  // run that fails while writing (a full disk) leaves the file as it was.
+  struct stat st {};
+  // Only when it writes at the file's end (> or >>): nothing after it to lose.
+  off_t start = -1;
+  if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+    const off_t at = (::fcntl(STDOUT_FILENO, F_GETFL) & O_APPEND) != 0 ? st.st_size : ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+    if (at == st.st_size) start = at;
+  }
+  int code = kDocumentFailed;
+  try {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    code = RunBatch(args, std::cin, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    std::cerr << kProgram << "out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << kProgram << EscapeControls(e.what()) << "\n";
+  }
+  if (code == kDocumentFailed && start >= 0) {
+    std::cout.flush();
+    if (::ftruncate(STDOUT_FILENO, start) == 0) std::cout.clear();
+  }
+  return code;
 }
 
 }  // namespace batch

@@ -109,6 +109,51 @@ class BatchTests(unittest.TestCase):
         self.assertEqual(run.stdout, b"")
         self.assertFalse(os.path.exists(os.path.join(self.workdir, "response.pcx")))
 
+    def sanitized(self):
+        with open(BINARY, "rb") as f:
+            return b"__asan_init" in f.read()
+
+    def test_running_out_of_memory_is_told_not_an_abort(self):
+        if self.sanitized():
+            self.skipTest("the address sanitizer cannot run under a small address-space limit")
+        import resource
+
+        def small_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (120 << 20, resource.RLIM_INFINITY))
+        document = json.dumps([{"calculation": "filter"}] * 30000).encode()
+        run = subprocess.run([BINARY, "batch", "-"], cwd=self.workdir, input=document, preexec_fn=small_memory,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertEqual(run.stderr.decode(), "tavik batch: out of memory\n")
+        self.assertEqual(run.stdout, b"")
+
+    def test_a_failed_run_leaves_no_picture_and_no_half_output(self):
+        document = json.dumps({"calculation": "filter"}).encode()
+        # Standard output on a full disk: the picture is not put in place.
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([BINARY, "batch", "--plot", "response.png", "-"], cwd=self.workdir,
+                                 input=document, stdout=full, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertIn("cannot write the output", run.stderr.decode())
+        self.assertEqual(sorted(os.listdir(self.workdir)), ["tavik_b.dat", "tavik_p.dat"])
+
+        # Standard output into a file that fills (a file-size limit): the file
+        # is left as it was before the run.
+        import resource
+
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (8000, resource.RLIM_INFINITY))
+        out_path = os.path.join(self.workdir, "out.txt")
+        with open(out_path, "wb") as f:
+            f.write(b"earlier lines\n")
+        two = json.dumps([{"calculation": "filter"}, {"calculation": "filter"}]).encode()
+        with open(out_path, "ab") as out:
+            run = subprocess.run([BINARY, "batch", "-"], cwd=self.workdir, input=two, stdout=out,
+                                 stderr=subprocess.PIPE, preexec_fn=small_files, timeout=60)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        with open(out_path, "rb") as f:
+            self.assertEqual(f.read(), b"earlier lines\n")
+
     def test_exit_codes(self):
         bad_value = self.batch("-", document={"calculation": "filter", "Se": 200})
         self.assertEqual(bad_value.returncode, 1)
