@@ -341,6 +341,10 @@ std::string DescribeError(int errno_value) {
     case EIO: return std::string("ошибка ввода-вывода"_cp);
     case EMFILE:
     case ENFILE: return std::string("слишком много открытых файлов"_cp);
+    case EPIPE:
+    case ECONNRESET: return std::string("соединение разорвано"_cp);
+    case ECONNREFUSED: return std::string("в соединении отказано"_cp);
+    case ETIMEDOUT: return std::string("время ожидания истекло"_cp);
     default: break;
   }
   // Anything rarer: the system's own words, in English whatever the locale.

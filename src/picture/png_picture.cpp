@@ -45,22 +45,25 @@ bool Resolve(void* library, const char* name, F& function, std::string& error) {
   return function != nullptr;
 }
 
-const Png& Library() {
-  static Png s = [] {
-    Png lib;
-    void* library = ::dlopen(kPngLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-      lib.error = std::string("нет библиотеки "_cp) + kPngLibrary;
-      return lib;
-    }
-#define TAVIK_RESOLVE(name) Resolve(library, "png_" #name, lib.name, lib.error)
-    lib.loaded = TAVIK_RESOLVE(create_write_struct) && TAVIK_RESOLVE(create_info_struct) &&
-                 TAVIK_RESOLVE(destroy_write_struct) && TAVIK_RESOLVE(get_io_ptr) && TAVIK_RESOLVE(get_error_ptr) &&
-                 TAVIK_RESOLVE(set_write_fn) && TAVIK_RESOLVE(set_IHDR) && TAVIK_RESOLVE(set_PLTE) &&
-                 TAVIK_RESOLVE(write_info) && TAVIK_RESOLVE(write_row) && TAVIK_RESOLVE(write_end);
-#undef TAVIK_RESOLVE
+Png LoadPng() {
+  Png lib;
+  void* library = ::dlopen(kPngLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    lib.error = std::string("нет библиотеки "_cp) + kPngLibrary;
     return lib;
-  }();
+  }
+#define TAVIK_RESOLVE(name) Resolve(library, "png_" #name, lib.name, lib.error)
+  lib.loaded = TAVIK_RESOLVE(create_write_struct) && TAVIK_RESOLVE(create_info_struct) &&
+               TAVIK_RESOLVE(destroy_write_struct) && TAVIK_RESOLVE(get_io_ptr) && TAVIK_RESOLVE(get_error_ptr) &&
+               TAVIK_RESOLVE(set_write_fn) && TAVIK_RESOLVE(set_IHDR) && TAVIK_RESOLVE(set_PLTE) &&
+               TAVIK_RESOLVE(write_info) && TAVIK_RESOLVE(write_row) && TAVIK_RESOLVE(write_end);
+#undef TAVIK_RESOLVE
+  return lib;
+}
+
+// (A named loader rather than a lambda: clang 14 fails on the lambda form.)
+const Png& Library() {
+  static const Png s = LoadPng();
   return s;
 }
 

@@ -3,7 +3,13 @@
 #include <cups/cups.h>  // types and prototypes only: the library is loaded at run time
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <chrono>
+#include <sys/socket.h>
+#include <thread>
 #include <utility>
+
+#include "core/text_file.h"
 
 #include "core/cp866.h"
 #include "platform/printer_sigpipe.h"
@@ -31,6 +37,14 @@ struct Cups {
   decltype(&cupsWriteRequestData) WriteRequestData = nullptr;
   decltype(&cupsFinishDestDocument) FinishDestDocument = nullptr;
   decltype(&cupsCancelDestJob) CancelDestJob = nullptr;
+  decltype(&cupsLastError) LastError = nullptr;
+  decltype(&cupsServer) Server = nullptr;
+  decltype(&cupsEncryption) Encryption = nullptr;
+  decltype(&ippPort) IppPort = nullptr;
+  decltype(&httpConnect2) Connect2 = nullptr;
+  decltype(&httpClose) Close = nullptr;
+  decltype(&httpSetTimeout) SetTimeout = nullptr;
+  decltype(&httpError) Error = nullptr;
 };
 
 template <typename F>
@@ -39,19 +53,28 @@ bool Resolve(void* library, const char* name, F& function) {
   return function != nullptr;
 }
 
-const Cups& Library() {
-  static Cups s = [] {
-    Cups lib;
-    void* library = ::dlopen(kCupsLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return lib;
+Cups LoadCups() {
+  Cups lib;
+  void* library = ::dlopen(kCupsLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return lib;
 #define TAVIK_RESOLVE(name) Resolve(library, "cups" #name, lib.name)
-    lib.loaded = TAVIK_RESOLVE(GetOption) && TAVIK_RESOLVE(GetNamedDest) && TAVIK_RESOLVE(FreeDests) &&
-                 TAVIK_RESOLVE(LastErrorString) && TAVIK_RESOLVE(CopyDestInfo) && TAVIK_RESOLVE(FreeDestInfo) &&
-                 TAVIK_RESOLVE(CreateDestJob) && TAVIK_RESOLVE(StartDestDocument) &&
-                 TAVIK_RESOLVE(WriteRequestData) && TAVIK_RESOLVE(FinishDestDocument) && TAVIK_RESOLVE(CancelDestJob);
+#define TAVIK_RESOLVE_AS(field, symbol) Resolve(library, symbol, lib.field)
+  lib.loaded = TAVIK_RESOLVE(GetOption) && TAVIK_RESOLVE(GetNamedDest) && TAVIK_RESOLVE(FreeDests) &&
+               TAVIK_RESOLVE(LastErrorString) && TAVIK_RESOLVE(CopyDestInfo) && TAVIK_RESOLVE(FreeDestInfo) &&
+               TAVIK_RESOLVE(CreateDestJob) && TAVIK_RESOLVE(StartDestDocument) &&
+               TAVIK_RESOLVE(WriteRequestData) && TAVIK_RESOLVE(FinishDestDocument) && TAVIK_RESOLVE(CancelDestJob) &&
+               TAVIK_RESOLVE(LastError) && TAVIK_RESOLVE(Server) && TAVIK_RESOLVE(Encryption) &&
+               TAVIK_RESOLVE_AS(IppPort, "ippPort") && TAVIK_RESOLVE_AS(Connect2, "httpConnect2") &&
+               TAVIK_RESOLVE_AS(Close, "httpClose") && TAVIK_RESOLVE_AS(SetTimeout, "httpSetTimeout") &&
+               TAVIK_RESOLVE_AS(Error, "httpError");
+#undef TAVIK_RESOLVE_AS
 #undef TAVIK_RESOLVE
-    return lib;
-  }();
+  return lib;
+}
+
+// (A named loader rather than a lambda: clang 14 fails on the lambda form.)
+const Cups& Library() {
+  static const Cups s = LoadCups();
   return s;
 }
 
@@ -70,27 +93,116 @@ bool ReasonsSayOffLine(std::string_view reasons) {
   return false;
 }
 
+bool IppFailed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
+
+}  // namespace
+
+// Every call into the print service goes over a connection of our own with a
+// short socket timeout: while a call waits, the timeout callback is asked
+// every kPoll whether to go on -- not when the user gives up, nor past the
+// call's time limit.  A connection whose call was broken off is closed and
+// the next call opens a new one.
+class CupsPrinterPort::Connection {
+ public:
+  static constexpr double kPoll = 0.03;  // seconds between looks at the keys
+
+  explicit Connection(CupsPrinterPort& port) : port_(port) {}
+  ~Connection() { Drop(); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Starts a call with its time limit; the connection, or null when the
+  // service cannot be reached in time (reason() tells why).
+  http_t* Begin(std::chrono::milliseconds limit) {
+    gave_up_ = timed_out_ = false;
+    deadline_ = std::chrono::steady_clock::now() + limit;
+    if (http_ != nullptr) return http_;
+    const Cups& lib = Library();
+    if (!lib.loaded) return nullptr;
+    // Connecting is tried in short steps, so that keys are looked at between them.
+    while (http_ == nullptr) {
+      int cancel = 0;
+      http_ = lib.Connect2(lib.Server(), lib.IppPort(), nullptr, AF_UNSPEC, lib.Encryption(), 1, 100, &cancel);
+      if (http_ != nullptr) break;
+      connect_error_ = errno;
+      if (!GoOn()) return nullptr;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    lib.SetTimeout(http_, kPoll, &Connection::Wait, this);
+    return http_;
+  }
+
+  // After a call: a call broken off leaves the connection in no known state.
+  void End(bool failed) {
+    if (failed && (gave_up_ || timed_out_)) Drop();
+  }
+
+  void Drop() {
+    if (http_ != nullptr) Library().Close(http_);
+    http_ = nullptr;
+  }
+
+  bool gave_up() const { return gave_up_; }
+
+  // Why the last call failed, in the user's words.
+  std::string Reason() const {
+    if (gave_up_) return GivenUpReason();
+    const std::string prefix = std::string("служба печати: "_cp);
+    if (timed_out_) return prefix + std::string("нет ответа"_cp);
+    const Cups& lib = Library();
+    if (http_ == nullptr && connect_error_ != 0)
+      return prefix + std::string("нет связи: "_cp) + core::DescribeError(connect_error_);
+    // A broken connection leaves the service's last answer as it was
+    // ("successful-ok"): the connection's own error says what happened.
+    if (IppFailed(lib.LastError())) {
+      const char* message = lib.LastErrorString();
+      if (message && *message) return prefix + core::Utf8ToCp866(message);
+    }
+    if (http_ != nullptr && lib.Error(http_) != 0)
+      return prefix + std::string("связь прервана: "_cp) + core::DescribeError(lib.Error(http_));
+    return prefix + std::string("связь прервана"_cp);
+  }
+
+ private:
+  bool GoOn() {
+    if (port_.GivingUp()) {
+      gave_up_ = true;
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline_) {
+      timed_out_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  static int Wait(http_t*, void* self) { return static_cast<Connection*>(self)->GoOn() ? 1 : 0; }
+
+  CupsPrinterPort& port_;
+  http_t* http_ = nullptr;
+  int connect_error_ = 0;
+  bool gave_up_ = false, timed_out_ = false;
+  std::chrono::steady_clock::time_point deadline_{};
+};
+
+namespace {
+
+// How long one call may keep the program waiting at most.
+constexpr std::chrono::milliseconds kStatusLimit{5000};
+constexpr std::chrono::milliseconds kCallLimit{20000};
+
 std::string_view OptionOf(const cups_dest_t* dest, const char* name) {
   const char* value = Library().GetOption(name, dest->num_options, dest->options);
   return value ? std::string_view(value) : std::string_view();
 }
 
-// Null when there is no such destination, or no print service library.
-cups_dest_t* FindDestination(const std::string& name) {
+// Null when there is no such destination, no print service library, or no
+// answer in time.
+cups_dest_t* FindDestination(http_t* http, const std::string& name) {
   const Cups& lib = Library();
-  if (!lib.loaded) return nullptr;
-  return lib.GetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr);
+  if (!lib.loaded || http == nullptr) return nullptr;
+  return lib.GetNamedDest(http, name.empty() ? nullptr : name.c_str(), nullptr);
 }
-
-// The print service's last message, for the user.
-std::string LastError() {
-  const char* message = Library().LastErrorString();
-  std::string out = std::string("служба печати: "_cp);
-  out += (message && *message) ? core::Utf8ToCp866(message) : std::string("неизвестная ошибка"_cp);
-  return out;
-}
-
-bool IppFailed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
 
 }  // namespace
 
@@ -110,7 +222,8 @@ struct CupsPrinterPort::Job {
   int id = 0;
 };
 
-CupsPrinterPort::CupsPrinterPort(std::string name) : name_(std::move(name)) {}
+CupsPrinterPort::CupsPrinterPort(std::string name)
+    : name_(std::move(name)), connection_(std::make_unique<Connection>(*this)) {}
 
 CupsPrinterPort::~CupsPrinterPort() {
   // A printout that was never ended prints what was sent.
@@ -118,14 +231,19 @@ CupsPrinterPort::~CupsPrinterPort() {
 }
 
 bool CupsPrinterPort::DestinationExists(const std::string& name) {
-  cups_dest_t* dest = FindDestination(name);
+  CupsPrinterPort probe(name);
+  SigpipeGuard guard;
+  cups_dest_t* dest = FindDestination(probe.connection_->Begin(kStatusLimit), name);
+  probe.connection_->End(dest == nullptr);
   if (!dest) return false;
   Library().FreeDests(1, dest);
   return true;
 }
 
 std::uint8_t CupsPrinterPort::Status() {
-  cups_dest_t* dest = FindDestination(name_);
+  SigpipeGuard guard;
+  cups_dest_t* dest = FindDestination(connection_->Begin(kStatusLimit), name_);
+  connection_->End(dest == nullptr);
   if (!dest) return printer_bits::kOffLine;
   found_name_ = dest->name ? dest->name : "";
   std::uint8_t status = CupsStatusByte(OptionOf(dest, "printer-state"), OptionOf(dest, "printer-is-accepting-jobs"),
@@ -136,43 +254,67 @@ std::uint8_t CupsPrinterPort::Status() {
 
 std::optional<std::string> CupsPrinterPort::StartJob() {
   SigpipeGuard guard;
+  const Cups& lib = Library();
+  if (!lib.loaded) return std::string("нет библиотеки службы печати "_cp) + kCupsLibrary;
   job_ = std::make_unique<Job>();
-  job_->dest = FindDestination(name_);
+  http_t* http = connection_->Begin(kCallLimit);
+  job_->dest = FindDestination(http, name_);
   if (!job_->dest) {
+    std::string reason = http == nullptr || connection_->gave_up() ? connection_->Reason()
+                                                                   : std::string("нет такой очереди печати"_cp);
+    connection_->End(true);
     job_.reset();
-    if (!Library().loaded) return std::string("нет библиотеки службы печати "_cp) + kCupsLibrary;
-    return std::string("нет такой очереди печати"_cp);
+    return reason;
   }
   found_name_ = job_->dest->name ? job_->dest->name : "";
-  job_->info = Library().CopyDestInfo(CUPS_HTTP_DEFAULT, job_->dest);
+  job_->info = lib.CopyDestInfo(connection_->Begin(kCallLimit), job_->dest);
   if (!job_->info) {
-    std::string reason = LastError();
+    std::string reason = connection_->Reason();
+    connection_->End(true);
     DropJob(false);
     return reason;
   }
-  if (IppFailed(Library().CreateDestJob(CUPS_HTTP_DEFAULT, job_->dest, job_->info, &job_->id, kJobTitle, 0, nullptr))) {
-    std::string reason = LastError();
-    job_->id = 0;
-    DropJob(false);
+  http = connection_->Begin(kCallLimit);
+  if (IppFailed(lib.CreateDestJob(http, job_->dest, job_->info, &job_->id, kJobTitle, 0, nullptr))) {
+    std::string reason = connection_->Reason();
+    const bool given_up = connection_->gave_up();
+    // A job may have been made before the answer was lost.
+    connection_->End(true);
+    if (!given_up || job_->id <= 0) DropJob(job_->id > 0);
     return reason;
   }
-  if (Library().StartDestDocument(CUPS_HTTP_DEFAULT, job_->dest, job_->info, job_->id, kJobTitle, CUPS_FORMAT_TEXT, 0,
-                            nullptr, 1) != HTTP_STATUS_CONTINUE) {
-    std::string reason = LastError();
-    DropJob(true);
+  http = connection_->Begin(kCallLimit);
+  if (lib.StartDestDocument(http, job_->dest, job_->info, job_->id, kJobTitle, CUPS_FORMAT_TEXT, 0, nullptr, 1) !=
+      HTTP_STATUS_CONTINUE) {
+    std::string reason = connection_->Reason();
+    const bool given_up = connection_->gave_up();
+    connection_->End(true);
+    if (!given_up) DropJob(true);
     return reason;
   }
   return std::nullopt;
 }
 
-void CupsPrinterPort::DropJob(bool cancel) {
-  if (!job_) return;
+std::optional<std::string> CupsPrinterPort::DropJob(bool cancel) {
+  if (!job_) return std::nullopt;
   SigpipeGuard guard;
-  // A printout that failed half-way is taken back rather than printed in part.
-  if (cancel && job_->id > 0) Library().CancelDestJob(CUPS_HTTP_DEFAULT, job_->dest, job_->id);
-  if (job_->info) Library().FreeDestInfo(job_->info);
-  if (job_->dest) Library().FreeDests(1, job_->dest);
+  const Cups& lib = Library();
+  std::optional<std::string> failure;
+  // A printout that failed half-way or was given up is taken back rather than
+  // printed in part.  The document under way is on the old connection, which
+  // is closed; the cancel goes over a new one, with its own time limit.
+  if (cancel && job_->id > 0) {
+    connection_->Drop();
+    http_t* http = connection_->Begin(kStatusLimit);
+    if (http == nullptr || IppFailed(lib.CancelDestJob(http, job_->dest, job_->id))) {
+      failure = connection_->Reason();
+      connection_->End(true);
+    }
+  }
+  if (job_->info) lib.FreeDestInfo(job_->info);
+  if (job_->dest) lib.FreeDests(1, job_->dest);
   job_.reset();
+  return failure;
 }
 
 std::optional<std::string> CupsPrinterPort::SendLine(std::string_view line) {
@@ -183,9 +325,12 @@ std::optional<std::string> CupsPrinterPort::SendLine(std::string_view line) {
   std::string text = core::Cp866ToUtf8(line);
   text += '\n';
   SigpipeGuard guard;
-  if (Library().WriteRequestData(CUPS_HTTP_DEFAULT, text.data(), text.size()) != HTTP_STATUS_CONTINUE) {
-    std::string reason = LastError();
-    DropJob(true);
+  http_t* http = connection_->Begin(kCallLimit);
+  if (Library().WriteRequestData(http, text.data(), text.size()) != HTTP_STATUS_CONTINUE) {
+    std::string reason = connection_->Reason();
+    const bool given_up = connection_->gave_up();
+    connection_->End(true);
+    if (!given_up) DropJob(true);  // given up: kept for CancelJob
     return reason;
   }
   return std::nullopt;
@@ -195,10 +340,19 @@ std::optional<std::string> CupsPrinterPort::EndJob() {
   if (!job_) return std::nullopt;
   SigpipeGuard guard;
   std::optional<std::string> reason;
-  if (IppFailed(Library().FinishDestDocument(CUPS_HTTP_DEFAULT, job_->dest, job_->info))) reason = LastError();
+  http_t* http = connection_->Begin(kCallLimit);
+  if (IppFailed(Library().FinishDestDocument(http, job_->dest, job_->info))) {
+    reason = connection_->Reason();
+    const bool given_up = connection_->gave_up();
+    connection_->End(true);
+    if (!given_up) DropJob(true);  // given up: kept for CancelJob
+    return reason;
+  }
   DropJob(false);
   return reason;
 }
+
+std::optional<std::string> CupsPrinterPort::CancelJob() { return DropJob(true); }
 
 std::string CupsPrinterPort::Describe() const {
   const std::string& shown = found_name_.empty() ? name_ : found_name_;

@@ -2,6 +2,8 @@
 // looked up each time its state is asked for, so a queue that is stopped,
 // resumed or made the default while the print dialog waits is seen at once.
 // The lines go out as one plain-text job in UTF-8, streamed as they are sent.
+// No call keeps the program waiting long: each has a time limit, and the
+// port's give_up is asked every few hundredths of a second while it waits.
 #pragma once
 
 #include <memory>
@@ -34,15 +36,20 @@ class CupsPrinterPort : public PrinterPort {
   std::uint8_t Status() override;
   std::optional<std::string> SendLine(std::string_view line) override;
   std::optional<std::string> EndJob() override;
+  std::optional<std::string> CancelJob() override;
   std::string Describe() const override;
 
  private:
   struct Job;
+  class Connection;
   std::optional<std::string> StartJob();
-  void DropJob(bool cancel);
+  // Forgets the job, cancelling it first when asked; the reason when the
+  // cancel failed.
+  std::optional<std::string> DropJob(bool cancel);
 
   std::string name_;
   std::string found_name_;  // the destination last seen, for messages
+  std::unique_ptr<Connection> connection_;
   std::unique_ptr<Job> job_;
 };
 

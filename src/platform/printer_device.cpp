@@ -109,7 +109,9 @@ std::optional<std::string> DevicePrinterPort::SendLine(std::string_view line) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return core::DescribeError(errno);
-    // The printer is busy (its buffer is full, or it is out of paper or off line).
+    // The printer is busy (its buffer is full, or it is out of paper or off
+    // line): waited for a bounded time, and the user may give up meanwhile.
+    if (GivingUp()) return GivenUpReason();
     if (std::chrono::steady_clock::now() - stalled_since >= stall_limit_)
       return std::string("принтер не принимает данные"_cp);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

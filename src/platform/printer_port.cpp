@@ -32,20 +32,28 @@ class SearchingPrinterPort : public PrinterPort {
   }
 
   std::uint8_t Status() override {
+    if (found_) found_->give_up = give_up;
     if (!found_) {
       auto now = std::chrono::steady_clock::now();
       if (now - last_search_ < std::chrono::seconds(1)) return printer_bits::kOffLine;
       last_search_ = now;
       found_ = ChooseOnce(sources_);
       if (!found_) return printer_bits::kOffLine;
+      found_->give_up = give_up;
     }
     return found_->Status();
   }
   std::optional<std::string> SendLine(std::string_view line) override {
     if (!found_) return std::string("принтер не найден"_cp);
+    found_->give_up = give_up;
     return found_->SendLine(line);
   }
   std::optional<std::string> EndJob() override { return found_ ? found_->EndJob() : std::nullopt; }
+  std::optional<std::string> CancelJob() override {
+    if (!found_) return std::nullopt;
+    found_->give_up = give_up;
+    return found_->CancelJob();
+  }
   std::string Describe() const override {
     return found_ ? found_->Describe() : std::string("принтер не выбран"_cp);
   }
@@ -57,6 +65,8 @@ class SearchingPrinterPort : public PrinterPort {
 };
 
 }  // namespace
+
+std::string GivenUpReason() { return std::string("печать прервана"_cp); }
 
 PrinterSources SystemPrinterSources() {
   PrinterSources sources;

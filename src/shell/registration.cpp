@@ -65,15 +65,17 @@ enum class ExistingFile { kKeep = 1, kReplace = 2, kOtherName = 3 };
 // A results file of that name is there already (a session before this one):
 // keep it and add this session at its end (the first choice, Enter), replace
 // it, or give another name.
+tui::ChoiceItems ExistingFileItems() {
+  tui::ChoiceItems slots;
+  slots.fill(" ");
+  slots[0] = " ДОПИСАТЬ В КОНЕЦ ФАЙЛА "_cp;
+  slots[1] = "     ЗАМЕНИТЬ ФАЙЛ      "_cp;
+  slots[2] = "   ВВЕСТИ ДРУГОЕ ИМЯ    "_cp;
+  return slots;
+}
+
 ExistingFile AskAboutExistingFile() {
-  static const tui::ChoiceItems items = [] {
-    tui::ChoiceItems slots;
-    slots.fill(" ");
-    slots[0] = " ДОПИСАТЬ В КОНЕЦ ФАЙЛА "_cp;
-    slots[1] = "     ЗАМЕНИТЬ ФАЙЛ      "_cp;
-    slots[2] = "   ВВЕСТИ ДРУГОЕ ИМЯ    "_cp;
-    return slots;
-  }();
+  static const tui::ChoiceItems items = ExistingFileItems();
   const tui::WindowState form = tui::SaveWindowState();
   tui::FileChoicePrompt();
   const auto choice = static_cast<ExistingFile>(tui::ChoiceList(28, 16, 3, "ФАЙЛ ОТЧЕТА УЖЕ ЕСТЬ"_cp, items));

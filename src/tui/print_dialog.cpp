@@ -50,24 +50,39 @@ std::optional<std::uint8_t> TakeWaitingKey() {
   return code;
 }
 
-bool SpacePressed() {
-  auto key = TakeWaitingKey();
-  return key && *key == platform::kSpace;
-}
+// The user gives up with Esc or Space at any moment: the keys are looked at
+// between lines, while the dialog waits, and through the port while one of
+// its calls waits on the printer or the print service.  Other keys are dropped.
+class GiveUpKeys {
+ public:
+  // One waiting key is read each time.
+  bool Pressed() {
+    if (!pressed_) {
+      const auto key = TakeWaitingKey();
+      pressed_ = key && (*key == platform::kEsc || *key == platform::kSpace);
+    }
+    return pressed_;
+  }
+  bool given_up() const { return pressed_; }
+  void Reset() { pressed_ = false; }
 
-// Waits until the printer is ready; false when the user gave up with Space.
-bool WaitUntilReady(platform::PrinterPort& printer, const PrintPacing& pacing) {
+ private:
+  bool pressed_ = false;
+};
+
+// Waits until the printer is ready; false when the user gave up.
+bool WaitUntilReady(platform::PrinterPort& printer, const PrintPacing& pacing, GiveUpKeys& keys) {
   while (true) {
     const PrinterStatus status = platform::StatusOf(printer.Status());
     ShowState(status);
-    if (SpacePressed()) return false;
+    if (keys.Pressed()) return false;
     if (status == PrinterStatus::Ready) return true;
     // A print service is asked a few times a second, not in a busy loop;
     // Space is still answered at once.
     const auto next_query = std::chrono::steady_clock::now() + pacing.query_interval;
     for (auto now = std::chrono::steady_clock::now(); now < next_query; now = std::chrono::steady_clock::now()) {
       std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pacing.key_poll, next_query - now));
-      if (SpacePressed()) return false;
+      if (keys.Pressed()) return false;
     }
   }
 }
@@ -88,7 +103,14 @@ void PrintReport(const std::string& file_name, platform::PrinterPort& printer, c
   SetShadow(w, 8);
   OpenWindow(w);
 
-  if (!WaitUntilReady(printer, pacing)) {
+  GiveUpKeys keys;
+  printer.give_up = [&keys] { return keys.Pressed(); };
+  struct Forget {  // the port may outlive this dialog
+    platform::PrinterPort& printer;
+    ~Forget() { printer.give_up = nullptr; }
+  } forget{printer};
+
+  if (!WaitUntilReady(printer, pacing, keys)) {
     CloseWindow(w);
     return;
   }
@@ -108,12 +130,21 @@ void PrintReport(const std::string& file_name, platform::PrinterPort& printer, c
   std::optional<std::string> failure;
   std::size_t sent = 0;
   for (const auto& line : *lines) {
-    auto key = TakeWaitingKey();
-    if (key && *key == platform::kEsc) break;  // that line is not printed
+    if (keys.Pressed()) break;  // that line is not printed
     if ((failure = printer.SendLine(std::string_view(line).substr(0, kMaxLine)))) break;
     ++sent;
   }
-  if (!failure) failure = printer.EndJob();
+  if (!failure && !keys.given_up()) failure = printer.EndJob();
+  if (keys.given_up()) {
+    // Given up: the job is taken back, not printed in part.  A key pressed
+    // again stops waiting for that too.
+    keys.Reset();
+    if (auto reason = printer.CancelJob())
+      ShowAlert({std::string("Печать прервана"_cp), ShownName(file_name), printer.Describe() + ":",
+                 std::string("задание не удалось отменить: "_cp) + *reason});
+    CloseWindow(w);
+    return;
+  }
   if (failure) {
     std::string count = std::string("Передано строк: "_cp) + std::to_string(sent) + std::string(" из "_cp) +
                         std::to_string(lines->size());

@@ -269,6 +269,10 @@ TEST(TextFileTest, DescribesErrors) {
       {EIO, Utf8ToCp866("ошибка ввода-вывода")},
       {EMFILE, Utf8ToCp866("слишком много открытых файлов")},
       {ENFILE, Utf8ToCp866("слишком много открытых файлов")},
+      {EPIPE, Utf8ToCp866("соединение разорвано")},
+      {ECONNRESET, Utf8ToCp866("соединение разорвано")},
+      {ECONNREFUSED, Utf8ToCp866("в соединении отказано")},
+      {ETIMEDOUT, Utf8ToCp866("время ожидания истекло")},
       // Rarer reasons in the system's English words.
       {EXDEV, "Invalid cross-device link"},
   };
