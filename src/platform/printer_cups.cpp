@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <sys/socket.h>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -143,6 +146,7 @@ class CupsPrinterPort::Connection {
   }
 
   bool gave_up() const { return gave_up_; }
+  bool timed_out() const { return timed_out_; }
 
   // Why the last call failed, in the user's words.
   std::string Reason() const {
@@ -164,8 +168,9 @@ class CupsPrinterPort::Connection {
   }
 
  private:
+  // On the worker: the flag the waiting thread sets when the user gives up.
   bool GoOn() {
-    if (port_.GivingUp()) {
+    if (port_.abort_.load()) {
       gave_up_ = true;
       return false;
     }
@@ -184,6 +189,97 @@ class CupsPrinterPort::Connection {
   bool gave_up_ = false, timed_out_ = false;
   std::chrono::steady_clock::time_point deadline_{};
 };
+
+// The thread every call into the print service runs on.  The calling
+// thread waits for it in short slices and looks at the user's keys between
+// them, so that giving up is answered at once, whatever the library is
+// waiting for (some of its waits, such as the second it gives a server to
+// say "100 Continue", do not ask the timeout callback).  A call given up is
+// told to break off and finishes on its own; the next call waits for it.
+class CupsPrinterPort::Worker {
+ public:
+  Worker() : thread_([this] { Loop(); }) {}
+  ~Worker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  void Start(std::function<void()> task) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    task_ = std::move(task);
+    busy_ = true;
+    changed_.notify_all();
+  }
+
+  // Waits until the worker is idle; false as soon as stop() says so
+  // (asked every slice).
+  bool WaitIdle(const std::function<bool()>& stop) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (busy_) {
+      if (changed_.wait_for(lock, std::chrono::milliseconds(20), [this] { return !busy_; })) break;
+      lock.unlock();
+      const bool stopping = stop && stop();
+      lock.lock();
+      if (stopping && busy_) return false;
+    }
+    return true;
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [this] { return quit_ || busy_; });
+      if (busy_) {
+        auto task = std::move(task_);
+        lock.unlock();
+        {
+          SigpipeGuard guard;  // the signal mask is the thread's own
+          task();
+        }
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
+        continue;
+      }
+      if (quit_) return;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> task_;
+  bool busy_ = false, quit_ = false;
+  std::thread thread_;
+};
+
+bool CupsPrinterPort::Call(const std::function<void()>& task) {
+  const auto stop = [this] { return GivingUp(); };
+  if (!worker_->WaitIdle(stop)) return false;  // a call given up before still finishing
+  abort_ = false;
+  worker_->Start(task);
+  if (worker_->WaitIdle(stop)) return true;
+  abort_ = true;  // it breaks off at its next wait
+  return false;
+}
+
+namespace {
+
+// While a printer is looked for on behalf of a port, that port's give-up.
+thread_local const std::function<bool()>* g_search_give_up = nullptr;
+
+}  // namespace
+
+SearchGiveUp::SearchGiveUp(const std::function<bool()>& give_up) : previous_(g_search_give_up) {
+  g_search_give_up = &give_up;
+}
+SearchGiveUp::~SearchGiveUp() { g_search_give_up = previous_; }
 
 namespace {
 
@@ -223,37 +319,57 @@ struct CupsPrinterPort::Job {
 };
 
 CupsPrinterPort::CupsPrinterPort(std::string name)
-    : name_(std::move(name)), connection_(std::make_unique<Connection>(*this)) {}
+    : name_(std::move(name)),
+      connection_(std::make_unique<Connection>(*this)),
+      worker_(std::make_unique<Worker>()) {}
 
 CupsPrinterPort::~CupsPrinterPort() {
-  // A printout that was never ended prints what was sent.
-  if (job_) EndJob();
+  // A call given up finishes first (it breaks off at its next wait); a
+  // printout that was never ended prints what was sent.
+  give_up = nullptr;
+  worker_->WaitIdle({});
+  if (job_) Call([this] { DropJob(false, /*finish=*/true); });
+  worker_->WaitIdle({});
+  worker_.reset();  // before the connection it uses
 }
 
 bool CupsPrinterPort::DestinationExists(const std::string& name) {
+  // The probe waits for its worker when it goes, also after a give-up.
   CupsPrinterPort probe(name);
-  SigpipeGuard guard;
-  cups_dest_t* dest = FindDestination(probe.connection_->Begin(kStatusLimit), name);
-  probe.connection_->End(dest == nullptr);
-  if (!dest) return false;
-  Library().FreeDests(1, dest);
-  return true;
+  if (g_search_give_up != nullptr) probe.give_up = *g_search_give_up;
+  const auto exists = std::make_shared<bool>(false);
+  Connection* connection = probe.connection_.get();
+  if (!probe.Call([connection, exists, name] {
+        cups_dest_t* dest = FindDestination(connection->Begin(kStatusLimit), name);
+        connection->End(dest == nullptr);
+        *exists = dest != nullptr;
+        if (dest) Library().FreeDests(1, dest);
+      }))
+    return false;
+  return *exists;
 }
 
 std::uint8_t CupsPrinterPort::Status() {
-  SigpipeGuard guard;
-  cups_dest_t* dest = FindDestination(connection_->Begin(kStatusLimit), name_);
-  connection_->End(dest == nullptr);
-  if (!dest) return printer_bits::kOffLine;
-  found_name_ = dest->name ? dest->name : "";
-  std::uint8_t status = CupsStatusByte(OptionOf(dest, "printer-state"), OptionOf(dest, "printer-is-accepting-jobs"),
-                                       OptionOf(dest, "printer-state-reasons"));
-  Library().FreeDests(1, dest);
-  return status;
+  const auto status = std::make_shared<std::uint8_t>(printer_bits::kOffLine);
+  if (!Call([this, status] {
+        cups_dest_t* dest = FindDestination(connection_->Begin(kStatusLimit), name_);
+        connection_->End(dest == nullptr);
+        if (!dest) return;
+        SetFoundName(dest->name ? dest->name : "");
+        *status = CupsStatusByte(OptionOf(dest, "printer-state"), OptionOf(dest, "printer-is-accepting-jobs"),
+                                 OptionOf(dest, "printer-state-reasons"));
+        Library().FreeDests(1, dest);
+      }))
+    return printer_bits::kOffLine;
+  return *status;
+}
+
+void CupsPrinterPort::SetFoundName(std::string name) {
+  std::lock_guard<std::mutex> lock(name_mutex_);
+  found_name_ = std::move(name);
 }
 
 std::optional<std::string> CupsPrinterPort::StartJob() {
-  SigpipeGuard guard;
   const Cups& lib = Library();
   if (!lib.loaded) return std::string("нет библиотеки службы печати "_cp) + kCupsLibrary;
   job_ = std::make_unique<Job>();
@@ -266,12 +382,12 @@ std::optional<std::string> CupsPrinterPort::StartJob() {
     job_.reset();
     return reason;
   }
-  found_name_ = job_->dest->name ? job_->dest->name : "";
+  SetFoundName(job_->dest->name ? job_->dest->name : "");
   job_->info = lib.CopyDestInfo(connection_->Begin(kCallLimit), job_->dest);
   if (!job_->info) {
     std::string reason = connection_->Reason();
     connection_->End(true);
-    DropJob(false);
+    DropJob(false, false);
     return reason;
   }
   http = connection_->Begin(kCallLimit);
@@ -280,7 +396,7 @@ std::optional<std::string> CupsPrinterPort::StartJob() {
     const bool given_up = connection_->gave_up();
     // A job may have been made before the answer was lost.
     connection_->End(true);
-    if (!given_up || job_->id <= 0) DropJob(job_->id > 0);
+    if (!given_up || job_->id <= 0) DropJob(job_->id > 0, false);
     return reason;
   }
   http = connection_->Begin(kCallLimit);
@@ -289,17 +405,26 @@ std::optional<std::string> CupsPrinterPort::StartJob() {
     std::string reason = connection_->Reason();
     const bool given_up = connection_->gave_up();
     connection_->End(true);
-    if (!given_up) DropJob(true);
+    if (!given_up) DropJob(true, false);
     return reason;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> CupsPrinterPort::DropJob(bool cancel) {
+std::optional<std::string> CupsPrinterPort::DropJob(bool cancel, bool finish) {
   if (!job_) return std::nullopt;
-  SigpipeGuard guard;
   const Cups& lib = Library();
   std::optional<std::string> failure;
+  if (finish) {
+    http_t* http = connection_->Begin(kCallLimit);
+    if (IppFailed(lib.FinishDestDocument(http, job_->dest, job_->info))) {
+      failure = connection_->Reason();
+      const bool given_up = connection_->gave_up();
+      connection_->End(true);
+      if (given_up) return failure;  // kept for CancelJob
+      cancel = true;
+    }
+  }
   // A printout that failed half-way or was given up is taken back rather than
   // printed in part.  The document under way is on the old connection, which
   // is closed; the cancel goes over a new one, with its own time limit.
@@ -307,7 +432,10 @@ std::optional<std::string> CupsPrinterPort::DropJob(bool cancel) {
     connection_->Drop();
     http_t* http = connection_->Begin(kStatusLimit);
     if (http == nullptr || IppFailed(lib.CancelDestJob(http, job_->dest, job_->id))) {
-      failure = connection_->Reason();
+      if (!finish)
+        failure = connection_->gave_up() || connection_->timed_out()
+                      ? std::string("служба печати не ответила на отмену"_cp)
+                      : connection_->Reason();
       connection_->End(true);
     }
   }
@@ -317,45 +445,54 @@ std::optional<std::string> CupsPrinterPort::DropJob(bool cancel) {
   return failure;
 }
 
+// A call given up goes on on the worker after its caller has returned: what
+// it takes and gives is its own, never the caller's locals.
+using Outcome = std::shared_ptr<std::optional<std::string>>;
+
 std::optional<std::string> CupsPrinterPort::SendLine(std::string_view line) {
+  const Outcome failure = std::make_shared<std::optional<std::string>>();
+  if (!Call([this, failure, text = std::string(line)] { *failure = DoSendLine(text); })) return GivenUpReason();
+  return *failure;
+}
+
+std::optional<std::string> CupsPrinterPort::DoSendLine(std::string_view line) {
   if (!job_) {
     if (auto reason = StartJob()) return reason;
   }
   // The print service takes plain text in UTF-8 with Unix line ends.
   std::string text = core::Cp866ToUtf8(line);
   text += '\n';
-  SigpipeGuard guard;
   http_t* http = connection_->Begin(kCallLimit);
   if (Library().WriteRequestData(http, text.data(), text.size()) != HTTP_STATUS_CONTINUE) {
     std::string reason = connection_->Reason();
     const bool given_up = connection_->gave_up();
     connection_->End(true);
-    if (!given_up) DropJob(true);  // given up: kept for CancelJob
+    if (!given_up) DropJob(true, false);  // given up: kept for CancelJob
     return reason;
   }
   return std::nullopt;
 }
 
 std::optional<std::string> CupsPrinterPort::EndJob() {
-  if (!job_) return std::nullopt;
-  SigpipeGuard guard;
-  std::optional<std::string> reason;
-  http_t* http = connection_->Begin(kCallLimit);
-  if (IppFailed(Library().FinishDestDocument(http, job_->dest, job_->info))) {
-    reason = connection_->Reason();
-    const bool given_up = connection_->gave_up();
-    connection_->End(true);
-    if (!given_up) DropJob(true);  // given up: kept for CancelJob
-    return reason;
-  }
-  DropJob(false);
-  return reason;
+  const Outcome failure = std::make_shared<std::optional<std::string>>();
+  if (!Call([this, failure] { *failure = DropJob(false, /*finish=*/true); })) return GivenUpReason();
+  return *failure;
 }
 
-std::optional<std::string> CupsPrinterPort::CancelJob() { return DropJob(true); }
+std::optional<std::string> CupsPrinterPort::CancelJob() {
+  const Outcome failure = std::make_shared<std::optional<std::string>>();
+  if (!Call([this, failure] { *failure = DropJob(true, false); }))
+    return std::string("служба печати не ответила на отмену"_cp);
+  return *failure;
+}
 
 std::string CupsPrinterPort::Describe() const {
-  const std::string& shown = found_name_.empty() ? name_ : found_name_;
+  std::string found;
+  {
+    std::lock_guard<std::mutex> lock(name_mutex_);
+    found = found_name_;
+  }
+  const std::string& shown = found.empty() ? name_ : found;
   if (shown.empty()) return std::string("очередь печати по умолчанию"_cp);
   return std::string("очередь печати "_cp) + core::Utf8ToCp866(shown);
 }

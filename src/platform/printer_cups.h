@@ -6,7 +6,10 @@
 // port's give_up is asked every few hundredths of a second while it waits.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -21,6 +24,19 @@ namespace platform {
 std::uint8_t CupsStatusByte(std::string_view printer_state, std::string_view accepting_jobs,
                             std::string_view state_reasons);
 
+// While one lives, DestinationExists on this thread gives up when give_up
+// says so (the dialog's keys while a printer is looked for).
+class SearchGiveUp {
+ public:
+  explicit SearchGiveUp(const std::function<bool()>& give_up);
+  ~SearchGiveUp();
+  SearchGiveUp(const SearchGiveUp&) = delete;
+  SearchGiveUp& operator=(const SearchGiveUp&) = delete;
+
+ private:
+  const std::function<bool()>* previous_;
+};
+
 class CupsPrinterPort : public PrinterPort {
  public:
   // name: a destination, or "" for the user's default (PRINTER, LPDEST,
@@ -30,7 +46,8 @@ class CupsPrinterPort : public PrinterPort {
   CupsPrinterPort(const CupsPrinterPort&) = delete;
   CupsPrinterPort& operator=(const CupsPrinterPort&) = delete;
 
-  // True when the destination exists now.
+  // True when the destination exists now (as far as the service answers in
+  // time; while a searching port looks, its give-up counts).
   static bool DestinationExists(const std::string& name);
 
   std::uint8_t Status() override;
@@ -42,15 +59,24 @@ class CupsPrinterPort : public PrinterPort {
  private:
   struct Job;
   class Connection;
+  class Worker;
+  // Runs task on the worker thread; false when the user gave up first.
+  bool Call(const std::function<void()>& task);
+  // On the worker thread:
   std::optional<std::string> StartJob();
-  // Forgets the job, cancelling it first when asked; the reason when the
-  // cancel failed.
-  std::optional<std::string> DropJob(bool cancel);
+  std::optional<std::string> DoSendLine(std::string_view line);
+  // Forgets the job: finished first (finish) or cancelled (cancel) when asked;
+  // the reason when that failed.
+  std::optional<std::string> DropJob(bool cancel, bool finish);
+  void SetFoundName(std::string name);
 
   std::string name_;
+  mutable std::mutex name_mutex_;
   std::string found_name_;  // the destination last seen, for messages
+  std::atomic<bool> abort_{false};  // the call under way is to break off
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<Job> job_;
+  std::unique_ptr<Worker> worker_;
 };
 
 }  // namespace platform

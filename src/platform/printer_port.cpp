@@ -27,8 +27,10 @@ std::unique_ptr<PrinterPort> ChooseOnce(const PrinterSources& sources) {
 // repeated at most once a second, however often the state is asked for.
 class SearchingPrinterPort : public PrinterPort {
  public:
-  explicit SearchingPrinterPort(PrinterSources sources) : sources_(std::move(sources)) {
-    last_search_ = std::chrono::steady_clock::now();
+  // search_now: the first query looks at once (the printer is looked for
+  // inside the dialog, where the user can give up), else after a second.
+  SearchingPrinterPort(PrinterSources sources, bool search_now) : sources_(std::move(sources)) {
+    last_search_ = std::chrono::steady_clock::now() - (search_now ? std::chrono::seconds(2) : std::chrono::seconds(0));
   }
 
   std::uint8_t Status() override {
@@ -37,7 +39,10 @@ class SearchingPrinterPort : public PrinterPort {
       auto now = std::chrono::steady_clock::now();
       if (now - last_search_ < std::chrono::seconds(1)) return printer_bits::kOffLine;
       last_search_ = now;
-      found_ = ChooseOnce(sources_);
+      {
+        const SearchGiveUp keys(give_up);
+        found_ = ChooseOnce(sources_);
+      }
       if (!found_) return printer_bits::kOffLine;
       found_->give_up = give_up;
     }
@@ -94,9 +99,14 @@ std::unique_ptr<PrinterPort> ChoosePrinterPort(const PrinterSources& sources) {
     if (port) return port;
   }
   if (auto port = ChooseOnce(sources)) return port;
-  return std::make_unique<SearchingPrinterPort>(sources);
+  return std::make_unique<SearchingPrinterPort>(sources, false);
 }
 
 std::unique_ptr<PrinterPort> ChoosePrinterPort() { return ChoosePrinterPort(SystemPrinterSources()); }
+
+std::unique_ptr<PrinterPort> ChoosePrinterPortWhenAsked(const PrinterSources& sources) {
+  if (!sources.forced.empty()) return ChoosePrinterPort(sources);  // nothing is looked up for it
+  return std::make_unique<SearchingPrinterPort>(sources, true);
+}
 
 }  // namespace platform

@@ -86,5 +86,9 @@ PrinterSources SystemPrinterSources();
 // printer that is switched on or plugged in while the dialog waits is found.
 std::unique_ptr<PrinterPort> ChoosePrinterPort(const PrinterSources& sources);
 std::unique_ptr<PrinterPort> ChoosePrinterPort();
+// The same choice made when the port is first asked for its state, so that
+// a print service that does not answer keeps no one waiting before the
+// dialog is there to give up in.
+std::unique_ptr<PrinterPort> ChoosePrinterPortWhenAsked(const PrinterSources& sources);
 
 }  // namespace platform

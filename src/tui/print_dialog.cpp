@@ -32,14 +32,16 @@ std::string_view StateText(PrinterStatus status) {
   return "Результаты выводятся ...."_cp;
 }
 
-void ShowState(PrinterStatus status) {
+void ShowStateText(std::string_view text) {
   MoveCursor(2, 3);
-  WriteText(StateText(status));
+  WriteText(text);
   WriteText("Отказ - ПРОБЕЛ"_cp);
   // The texts differ in length: blank the rest of the row, so that no letter
   // of a longer one stays behind a shorter one.
   PutChars(CursorColumn(), 3, CurrentWindow().Width() - CursorColumn() + 1, ' ', CurrentAttribute());
 }
+
+void ShowState(PrinterStatus status) { ShowStateText(StateText(status)); }
 
 // The character of a key that is waiting, read whole (an extended key gives 0
 // and its scan code is read and dropped); nothing when no key waits.
@@ -92,7 +94,10 @@ std::string ShownName(const std::string& file_name) { return core::Utf8ToCp866(f
 }  // namespace
 
 void PrintReport(const std::string& file_name) {
-  auto printer = platform::ChoosePrinterPort();
+  // Kept until the next printout: a print-service call given up may still
+  // be finishing, and nobody should wait for it now.
+  static std::unique_ptr<platform::PrinterPort> printer;
+  printer = platform::ChoosePrinterPortWhenAsked(platform::SystemPrinterSources());
   PrintReport(file_name, *printer, PrintPacing{});
 }
 
@@ -139,6 +144,8 @@ void PrintReport(const std::string& file_name, platform::PrinterPort& printer, c
     // Given up: the job is taken back, not printed in part.  A key pressed
     // again stops waiting for that too.
     keys.Reset();
+    ShowStateText("Задание отменяется ...."_cp);
+    (void)KeyWaiting();  // shown now: the cancel may keep us a moment
     if (auto reason = printer.CancelJob())
       ShowAlert({std::string("Печать прервана"_cp), ShownName(file_name), printer.Describe() + ":",
                  std::string("задание не удалось отменить: "_cp) + *reason});

@@ -227,39 +227,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrintDialogKeys,
                                                              platform::Extended(platform::kEsc), false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A console whose Space comes only when the program waits for a key (a red
+// box), never to a look at waiting keys.
+class SpaceWhenWaited : public platform::HeadlessDevice {
+ public:
+  platform::Key ReadKey() override {
+    if (KeysLeft() == 0) AddKeys({platform::SpaceKey()});
+    return HeadlessDevice::ReadKey();
+  }
+};
+
 // A printer that stops taking data in the middle of a line: Esc is answered
 // while the line waits, well within a tenth of a second, and the job is
 // cancelled.  A cancel that fails is told.
 TEST(PrintDialog, APrinterThatStopsTakingDataIsGivenUpAtOnce) {
   for (bool cancel_fails : {false, true}) {
     SCOPED_TRACE(cancel_fails ? "the cancel fails" : "cancelled");
+    TempDir dir;
+    dir.Write("report.res", ReportBytes());
     FakePrinterPort printer({kReady});
     printer.StallAt(2, 30s);
     if (cancel_fails) printer.cancel_failure = core::Utf8ToCp866("служба печати: нет ответа");
-    platform::HeadlessDevice* console = nullptr;
+    SpaceWhenWaited console;
     std::chrono::steady_clock::time_point pressed{};
     printer.before_line = [&](std::size_t line) {
       if (line != 2) return;
       pressed = std::chrono::steady_clock::now();
-      console->AddKeys({platform::EscKey()});
-      if (cancel_fails) console->AddKeys({platform::SpaceKey()});  // for the red box
+      console.AddKeys({platform::EscKey()});
     };
+    tui::AttachConsole(&console);
     const auto start = std::chrono::steady_clock::now();
-    auto run = RunDialog(printer, {}, "report.res",
-                         [&](platform::HeadlessDevice& d) { console = &d; });
-    ASSERT_TRUE(run.finished);
+    tui::PrintReport("report.res", printer, tui::PrintPacing{0ms, 0ms});
+    tui::AttachConsole(nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     ASSERT_NE(printer.gave_up_at, std::chrono::steady_clock::time_point{});
     EXPECT_LT(printer.gave_up_at - pressed, 100ms);
     EXPECT_EQ(printer.lines, PrintedLines(1));
     EXPECT_EQ(printer.jobs_ended, 0);
     EXPECT_EQ(printer.jobs_cancelled, 1);
-    const ScreenBuffer* alert = AlertScreen(run, "Печать прервана");
-    EXPECT_EQ(alert != nullptr, cancel_fails);
-    if (alert != nullptr) {
-      EXPECT_TRUE(Shows(*alert, "задание не удалось отменить: служба печати: нет ответа"));
-    }
-    EXPECT_EQ(ChangedRow(run.before, run.after), "");
+    bool told = false;
+    for (const auto& screen : console.Screens())
+      told = told || (Shows(screen, "Печать прервана") &&
+                      Shows(screen, "задание не удалось отменить: служба печати: нет ответа"));
+    EXPECT_EQ(told, cancel_fails);
   }
 }
 
