@@ -125,11 +125,14 @@ class CupsPrinterPort::Connection {
     // Connecting is tried in short steps, so that keys are looked at between them.
     while (http_ == nullptr) {
       int cancel = 0;
+      const auto tried = std::chrono::steady_clock::now();
       http_ = lib.Connect2(lib.Server(), lib.IppPort(), nullptr, AF_UNSPEC, lib.Encryption(), 1, 100, &cancel);
       if (http_ != nullptr) break;
       connect_error_ = errno;
+      // Refused, or no such socket: no service there, nothing to wait for.
+      // Only an attempt that ran out of its time is tried again.
+      if (std::chrono::steady_clock::now() - tried < std::chrono::milliseconds(90)) return nullptr;
       if (!GoOn()) return nullptr;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     lib.SetTimeout(http_, kPoll, &Connection::Wait, this);
     return http_;
