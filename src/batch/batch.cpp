@@ -149,12 +149,12 @@ std::string ReadDocument(const std::string& name, std::istream& in) {
 }
 
 // The calculations of a document: one object, or an array of them.
-std::vector<const Json*> CalculationsOf(const Json& document, std::string_view name) {
-  std::vector<const Json*> calculations;
+std::vector<Json*> CalculationsOf(Json& document, std::string_view name) {
+  std::vector<Json*> calculations;
   if (document.is_object()) {
     calculations.push_back(&document);
   } else if (document.is_array()) {
-    for (const Json& item : document) calculations.push_back(&item);
+    for (Json& item : document) calculations.push_back(&item);
   } else {
     throw BatchError(std::string(name) + ": the document must be a calculation {...} or an array [...] of them");
   }
@@ -169,16 +169,83 @@ void AppendShownLine(std::string& text, std::string_view line) {
   text += '\n';
 }
 
-std::string TextOutput(const std::vector<Outcome>& outcomes, bool cp866) {
-  std::string text;
-  for (const Outcome& o : outcomes)
-    for (const std::string& line : o.report) {
-      if (cp866)
-        core::AppendLine(text, line);
-      else
-        AppendShownLine(text, line);
+// The output while it is made: pieces of about a megabyte, so that it never
+// needs twice its size to grow.
+class Output {
+ public:
+  std::string& text() { return pieces_.back(); }
+  // Starts a new piece when the last one is full.
+  void Grew() {
+    if (pieces_.back().size() < kPiece) return;
+    pieces_.emplace_back();
+    pieces_.back().reserve(kPiece + kPiece / 8);
+  }
+  void WriteTo(std::ostream& out) const {
+    for (const std::string& piece : pieces_) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  }
+  Output() { pieces_.emplace_back(); }
+
+ private:
+  static constexpr std::size_t kPiece = 1 << 20;
+  std::vector<std::string> pieces_;
+};
+
+void AppendText(Output& output, const Outcome& o, bool cp866) {
+  std::string& text = output.text();
+  const auto append = [&](std::string_view line) {
+    if (cp866)
+      core::AppendLine(text, line);
+    else
+      AppendShownLine(text, line);
+  };
+  for (const std::string& line : o.report) append(line);
+  output.Grew();
+  for (std::size_t i = 0; i < o.report_row_count; ++i) {
+    std::string& piece = output.text();
+    if (cp866)
+      core::AppendLine(piece, o.report_row(i));
+    else
+      AppendShownLine(piece, o.report_row(i));
+    output.Grew();
+  }
+}
+
+// Appends value as dump(2) writes it, standing `depth` levels deep in the
+// whole: every line after the first indented by two spaces a level.
+void AppendIndented(std::string& out, const OutJson& value, int depth) {
+  nlohmann::detail::serializer<OutJson> writer(nlohmann::detail::output_adapter<char>(out), ' ');
+  writer.dump(value, /*pretty_print=*/true, /*ensure_ascii=*/false, /*indent_step=*/2,
+              /*current_indent=*/2 * static_cast<unsigned>(depth));
+}
+
+// One calculation's JSON at depth, as dump(2) of the whole would write it,
+// its "results" rows (a sweep) made one at a time.
+void AppendJson(Output& output, const Outcome& o, int depth) {
+  std::string& out = output.text();
+  if (!o.row) {
+    AppendIndented(out, o.json, depth);
+    output.Grew();
+    return;
+  }
+  const std::string pad(2 * static_cast<std::size_t>(depth), ' ');
+  std::string head;
+  AppendIndented(head, o.json, depth);
+  head.resize(head.size() - 1 - pad.size() - 1);  // without the closing "\n" + pad + "}"
+  out += head;
+  out += ",\n" + pad + "  \"results\": [";
+  if (o.row_count == 0) {
+    out += "]";
+  } else {
+    for (std::size_t i = 0; i < o.row_count; ++i) {
+      std::string& piece = output.text();
+      piece += i == 0 ? "\n" : ",\n";
+      piece += pad + "    ";
+      AppendIndented(piece, o.row(i), depth + 2);
+      output.Grew();
     }
-  return text;
+    output.text() += "\n" + pad + "  ]";
+  }
+  output.text() += "\n" + pad + "}";
 }
 
 std::string CsvOutput(const Outcome& filter) {
@@ -252,12 +319,12 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
   Options options;
   if (const auto stop = ParseOptions(args, options, out, err)) return *stop;
 
-  std::string output;
+  Output output;
   PendingPlot plot;
   try {
     const std::string name = options.document == "-" ? "standard input" : options.document;
-    const Json document = ParseDocument(ReadDocument(options.document, in), name);
-    const std::vector<const Json*> calculations = CalculationsOf(document, name);
+    Json document = ParseDocument(ReadDocument(options.document, in), name);
+    const std::vector<Json*> calculations = CalculationsOf(document, name);
 
     // Options that the document's calculations cannot serve are usage errors.
     int filters = 0, sweeps = 0;
@@ -283,28 +350,32 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
       return kUsageError;
     }
 
-    std::vector<Outcome> outcomes;
-    for (std::size_t i = 0; i < calculations.size(); ++i)
-      outcomes.push_back(RunCalculation(*calculations[i], static_cast<int>(i + 1)));
-
-    switch (options.format) {
-      case Format::kText:
-      case Format::kCp866:
-        output = TextOutput(outcomes, options.format == Format::kCp866);
-        break;
-      case Format::kJson: {
-        OutJson json = OutJson::array();
-        for (const Outcome& o : outcomes) json.push_back(o.json);
-        output = (document.is_array() ? json : json[0]).dump(2) + "\n";
-        break;
+    // Each calculation's output is made as soon as it has run and the
+    // calculation let go, so that no more than the output is held; it goes
+    // out only when every calculation has run.
+    const bool array = document.is_array();
+    if (options.format == Format::kJson && array) output.text() = "[\n  ";
+    std::optional<Outcome> filter;  // kept for --csv and --plot
+    for (std::size_t i = 0; i < calculations.size(); ++i) {
+      Outcome o = RunCalculation(*calculations[i], static_cast<int>(i + 1));
+      *calculations[i] = nullptr;  // its part of the document is let go as the output grows
+      switch (options.format) {
+        case Format::kText:
+        case Format::kCp866:
+          AppendText(output, o, options.format == Format::kCp866);
+          break;
+        case Format::kJson:
+          if (i > 0) output.text() += ",\n  ";
+          AppendJson(output, o, array ? 1 : 0);
+          break;
+        case Format::kCsv:
+          break;
       }
-      case Format::kCsv:
-        output = CsvOutput(outcomes[0]);
-        break;
+      if (o.calculation == kFilter) filter = std::move(o);
     }
-    if (options.picture != Picture::kNone)
-      for (const Outcome& o : outcomes)
-        if (o.calculation == kFilter) plot.Save(options, o);
+    if (options.format == Format::kJson) output.text() += array ? "\n]\n" : "\n";
+    if (options.format == Format::kCsv) output.text() = CsvOutput(*filter);
+    if (options.picture != Picture::kNone && filter) plot.Save(options, *filter);
   } catch (const BatchError& e) {
     err << kProgram << EscapeControls(e.what()) << "\n";
     return kDocumentFailed;
@@ -317,7 +388,7 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
   }
 
   errno = 0;
-  out << output;
+  output.WriteTo(out);
   out.flush();
   if (!out) {
     err << kProgram << "cannot write the output" << (errno != 0 ? std::string(": ") + std::strerror(errno) : "")

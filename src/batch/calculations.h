@@ -3,6 +3,8 @@
 // interactive program.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,15 @@ struct Outcome {
   // sweep the Touchstone file.
   shell::Lines report;
   OutJson json;  // every computed quantity with its unit
+  // A long "results" array (a sweep) made row by row while the output is
+  // written, so that it is never held whole: row_count rows, row(i) the i-th,
+  // to stand last in json under "results".
+  std::size_t row_count = 0;
+  std::function<OutJson(std::size_t)> row;
+  // Likewise the report's lines after those in `report` (the data lines of a
+  // Touchstone file): report_row_count of them, report_row(i) the i-th.
+  std::size_t report_row_count = 0;
+  std::function<std::string(std::size_t)> report_row;
   std::vector<calc::filter::ResponsePoint> response;  // the filter's response table
 };
 

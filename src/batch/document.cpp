@@ -127,30 +127,78 @@ std::string Quoted(std::string_view utf8) {
   return out + "\"";
 }
 
+namespace {
+
+// Builds the document as the library's own reader does, and watches as it
+// goes: a field given twice in one object would otherwise keep its last value
+// without a word (the document says two things, and neither is taken), and
+// nesting beyond the limit is refused when it is met.  (The library's reader
+// with a callback looks through the whole enclosing array after every value:
+// an array of many objects would take hours.)
+class DocumentReader {
+ public:
+  explicit DocumentReader(Json& result) : dom_(result, /*allow_exceptions=*/true) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool value) { return dom_.boolean(value); }
+  bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+  bool number_float(Json::number_float_t value, const Json::string_t& text) { return dom_.number_float(value, text); }
+  bool string(Json::string_t& value) { return dom_.string(value); }
+  bool binary(Json::binary_t& value) { return dom_.binary(value); }
+  bool start_object(std::size_t size) {
+    Enter();
+    keys_.emplace_back();
+    return dom_.start_object(size);
+  }
+  bool key(Json::string_t& name) {
+    if (!keys_.back().insert(name).second && twice.empty()) twice = name;
+    return dom_.key(name);
+  }
+  bool end_object() {
+    keys_.pop_back();
+    --depth_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t size) {
+    Enter();
+    return dom_.start_array(size);
+  }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
+  template <typename Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+    return dom_.parse_error(position, token, e);  // throws it
+  }
+
+  std::string twice;  // the first field given twice
+
+ private:
+  void Enter() {
+    if (++depth_ > kMaxDocumentDepth) throw TooDeep{};
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  std::vector<std::set<std::string>> keys_;  // the names seen, one set per open object
+  int depth_ = 0;
+};
+
+}  // namespace
+
 Json ParseDocument(const std::string& text, std::string_view document_name) {
-  // A field given twice in one object would otherwise keep its last value
-  // without a word: the document says two things, and neither is taken.
   // The reader takes a NUL byte for the end of the text: what follows would
   // be ignored without a word.
   if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
     throw BatchError(std::string(document_name) + ": malformed JSON: a NUL byte at " + PlaceOf(text, nul));
-  std::vector<std::set<std::string>> keys;  // the names seen, one set per open object or array
-  std::string twice;
-  const auto watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    using Event = Json::parse_event_t;
-    if ((event == Event::object_start || event == Event::array_start) && depth >= kMaxDocumentDepth)
-      throw TooDeep{};
-    if (event == Event::object_start || event == Event::array_start) keys.emplace_back();
-    if ((event == Event::object_end || event == Event::array_end) && !keys.empty()) keys.pop_back();
-    if (event == Event::key && !keys.empty() && !keys.back().insert(parsed.get<std::string>()).second &&
-        twice.empty())
-      twice = parsed.get<std::string>();
-    return true;
-  };
   try {
-    Json document = Json::parse(text, watch);
-    if (!twice.empty())
-      throw BatchError(std::string(document_name) + ": the field " + Quoted(twice) + " is given twice in one object");
+    Json document;
+    DocumentReader reader(document);
+    Json::sax_parse(text, &reader);
+    if (!reader.twice.empty())
+      throw BatchError(std::string(document_name) + ": the field " + Quoted(reader.twice) +
+                       " is given twice in one object");
     return document;
   } catch (const TooDeep&) {
     throw BatchError(std::string(document_name) + ": malformed JSON: arrays and objects nested deeper than " +
@@ -167,32 +215,119 @@ Json ParseDocument(const std::string& text, std::string_view document_name) {
 
 namespace {
 
-// The fewest significant digits that read back as the same stored real.
-std::string FewestDigits(Real stored) {
-  char buffer[64];
-  for (int precision = 1; precision <= 21; ++precision) {
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, stored, std::chars_format::general, precision);
-    Real back = 0;
-    std::from_chars(buffer, written.ptr, back);
-    if (core::StoreReal48(back) == stored) return std::string(buffer, written.ptr);
-  }
-  return ValueText(stored);
+// The values that store as a stored real (a stored real is a double exactly:
+// 40 significant bits), as doubles; usable only away from zero and the ends
+// of the stored reals' range.
+struct StoredInterval {
+  double value = 0, low = 0, high = 0;  // magnitudes; low and high are the midpoints
+  bool usable = false;
+};
+
+StoredInterval IntervalOf(Real stored) {
+  StoredInterval in;
+  in.value = std::fabs(static_cast<double>(stored));
+  if (stored == 0 || !std::isfinite(stored)) return in;
+  int e = 0;
+  std::frexp(in.value, &e);  // value = m * 2^e, m in [0.5, 1)
+  const long biased = static_cast<long>(e) - 1 + 129;
+  if (biased < 2 || biased > 254) return in;
+  const double ulp = std::ldexp(1.0, e - 40);
+  in.high = in.value + ulp / 2;
+  // Below a power of two the stored reals lie twice as close.
+  in.low = in.value == std::ldexp(0.5, e) ? in.value - ulp / 4 : in.value - ulp / 2;
+  in.usable = true;
+  return in;
 }
 
-}  // namespace
+// True when the text of stored with `precision` significant digits reads
+// back (as the program reads a number: into the extended real, then stored)
+// as the same stored real; the text in buffer up to end.  The digits are
+// those of the double, which is the same value; the reading is decided on
+// the double the text reads as whenever that double is clearly inside or
+// outside the stored real's interval (the text lies within half a double's
+// step of it), and only near a midpoint by the extended reading itself.
+bool ReadsBack(Real stored, const StoredInterval& in, int precision, char* buffer, std::size_t size, char*& end) {
+  end = std::to_chars(buffer, buffer + size, static_cast<double>(stored), std::chars_format::general, precision).ptr;
+  if (in.usable) {
+    double d = 0;
+    std::from_chars(buffer, end, d);
+    if (std::signbit(d) != std::signbit(static_cast<double>(stored))) return false;
+    d = std::fabs(d);
+    if (d == in.value) return true;
+    const double up = std::nextafter(d, HUGE_VAL), down = std::nextafter(d, 0.0);
+    if (down > in.low && up < in.high) return true;
+    if (up < in.low || down > in.high) return false;
+  }
+  Real back = 0;
+  std::from_chars(buffer, end, back);
+  return core::StoreReal48(back) == stored;
+}
 
-double NumberValue(Real value) {
-  const std::string text = FewestDigits(core::StoreReal48(value));
+// The fewest significant digits that read back as the same stored real.  If
+// p digits read back, so do p + 1 (the nearer decimal is nearer still), so
+// the fewest are found by halving.  A computed value mostly needs 12 or 13
+// digits, so those are tried first; 17 always do (the double's own).
+std::string FewestDigits(Real stored) {
+  if (stored == 0) return "0";
+  const StoredInterval in = IntervalOf(stored);
+  char buffer[64];
+  char* end = nullptr;
+  auto reads = [&](int p) { return ReadsBack(stored, in, p, buffer, sizeof buffer, end); };
+  if (!in.usable) {
+    // Near the ends of the range (where values saturate or vanish) fewer
+    // digits may read back when more do not: every precision in turn.
+    for (int precision = 1; precision <= 21; ++precision) {
+      end = std::to_chars(buffer, buffer + sizeof buffer, stored, std::chars_format::general, precision).ptr;
+      Real back = 0;
+      std::from_chars(buffer, end, back);
+      if (core::StoreReal48(back) == stored) return std::string(buffer, end);
+    }
+    return ValueText(stored);
+  }
+  int low = 0, high = 0;  // fewer than low + 1 digits do not read back; high digits do
+  std::string best;
+  if (reads(12)) {
+    best.assign(buffer, end);
+    high = 12;
+    if (!reads(11)) return best;
+    best.assign(buffer, end);
+    high = 11;
+  } else if (reads(13)) {
+    return std::string(buffer, end);
+  } else {
+    low = 13;
+    high = 17;
+    if (!reads(high)) return ValueText(stored);
+    best.assign(buffer, end);
+  }
+  while (high - low > 1) {
+    const int mid = (low + high) / 2;
+    if (reads(mid)) {
+      high = mid;
+      best.assign(buffer, end);
+    } else {
+      low = mid;
+    }
+  }
+  return best;
+}
+
+double ValueOfText(const std::string& text) {
   double d = 0;
   std::from_chars(text.data(), text.data() + text.size(), d);
   return d;
 }
 
+}  // namespace
+
+double NumberValue(Real value) { return ValueOfText(FewestDigits(core::StoreReal48(value))); }
+
 std::string NumberText(Real value) {
   // Those digits as the shortest plain or exponent text: 9000, 1e-05.
   const Real stored = core::StoreReal48(value);
-  const double d = NumberValue(stored);
-  if (core::StoreReal48(d) != stored) return FewestDigits(stored);
+  std::string fewest = FewestDigits(stored);
+  const double d = ValueOfText(fewest);
+  if (core::StoreReal48(d) != stored) return fewest;
   char buffer[64];
   const auto written = std::to_chars(buffer, buffer + sizeof buffer, d);
   return std::string(buffer, written.ptr);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "batch/transistors.h"
@@ -87,22 +88,18 @@ OutJson YResults(Real F, const calc::YParameters& y) {
 // A Touchstone 1.1 two-port file of Y parameters in siemens (reference
 // resistance 1 ohm leaves them as they are): frequency in MHz, then
 // Y11, Y21, Y12, Y22 as real and imaginary parts.
-struct SweepPoint {
-  Real mhz;
-  calc::YParameters y;
-};
-shell::Lines TouchstoneLines(std::string_view kind, const std::vector<SweepPoint>& points) {
-  shell::Lines lines = {
+shell::Lines TouchstoneHeader(std::string_view kind) {
+  return {
       "! Y-parameters of a " + std::string(kind) + " transistor, computed by TAVIK",
       "! Two-port, Y11 Y21 Y12 Y22 in siemens, real and imaginary parts",
       "# MHZ Y RI R 1",
   };
-  for (const SweepPoint& p : points) {
-    std::string line = NumberText(p.mhz);
-    for (Real v : {p.y.g11, p.y.b11, p.y.g21, p.y.b21, p.y.g12, p.y.b12, p.y.g22, p.y.b22}) line += " " + NumberText(v);
-    lines.push_back(line);
-  }
-  return lines;
+}
+
+std::string TouchstoneLine(Real mhz, const calc::YParameters& y) {
+  std::string line = NumberText(mhz);
+  for (Real v : {y.g11, y.b11, y.g21, y.b21, y.g12, y.b12, y.g22, y.b22}) line += " " + NumberText(v);
+  return line;
 }
 
 }  // namespace
@@ -121,17 +118,20 @@ Outcome RunYParameters(const Fields& f) {
   else
     field_effect = ReadFieldEffectTransistor(f, transistor);
 
-  OutJson results = OutJson::array();
-  std::vector<SweepPoint> points;
-  for (Real mhz : frequencies.mhz) {
+  // The Y-parameters and every quantity at one frequency, as JSON.  For a
+  // sweep the Touchstone lines and the JSON rows are made one at a time while
+  // the output is written (the model run again), never held whole.
+  const auto y_at = [kind, bipolar, field_effect](Real mhz) {
     const Real F = MegahertzToHertz(mhz);
-    calc::YParameters y;
+    if (kind == TransistorKind::kBipolar) return calc::ComputeBipolarModel(bipolar, F).y;
+    return calc::ComputeFieldEffectModel(field_effect, F).y;
+  };
+  const auto results_at = [kind, bipolar, field_effect](Real mhz) {
+    const Real F = MegahertzToHertz(mhz);
     OutJson r;
     if (kind == TransistorKind::kBipolar) {
       const calc::BipolarYModel m = calc::ComputeBipolarModel(bipolar, F);
-      if (!m.impossible.empty()) FailImpossible(f, bipolar.name, m.impossible);
-      y = m.y;
-      r = YResults(F, y);
+      r = YResults(F, m.y);
       r["alpha"] = Quantity(m.q.alpha, "");
       r["r_b"] = Quantity(m.q.r_b, "Ω");
       r["r_e"] = Quantity(m.q.r_e, "Ω");
@@ -140,26 +140,40 @@ Outcome RunYParameters(const Fields& f) {
       r["xi"] = Quantity(m.q.xi, "");
       r["nu"] = Quantity(m.q.nu, "");
       r["D"] = Quantity(m.q.D, "");
-      if (!frequencies.sweep) out.report = calc::WriteBipolarYReport(y, F, bipolar).file;
+    } else {
+      const calc::FieldEffectYModel m = calc::ComputeFieldEffectModel(field_effect, F);
+      r = YResults(F, m.y);
+      r["omega"] = Quantity(m.omega, "1/s");
+    }
+    return r;
+  };
+  // Every frequency is run once here: a transistor the model cannot take is
+  // refused before any output.
+  for (Real mhz : frequencies.mhz) {
+    const Real F = MegahertzToHertz(mhz);
+    if (kind == TransistorKind::kBipolar) {
+      const calc::BipolarYModel m = calc::ComputeBipolarModel(bipolar, F);
+      if (!m.impossible.empty()) FailImpossible(f, bipolar.name, m.impossible);
+      if (!frequencies.sweep) out.report = calc::WriteBipolarYReport(m.y, F, bipolar).file;
     } else {
       const calc::FieldEffectYModel m = calc::ComputeFieldEffectModel(field_effect, F);
       if (!m.impossible.empty()) FailImpossible(f, field_effect.name, m.impossible);
-      y = m.y;
-      r = YResults(F, y);
-      r["omega"] = Quantity(m.omega, "1/s");
-      if (!frequencies.sweep) out.report = calc::WriteFieldEffectYReport(y, F, field_effect).file;
+      if (!frequencies.sweep) out.report = calc::WriteFieldEffectYReport(m.y, F, field_effect).file;
     }
-    points.push_back({mhz, y});
-    results.push_back(r);
-  }
-  if (frequencies.sweep) {
-    out.sweep = true;
-    out.report = TouchstoneLines(KindName(kind), points);
   }
   out.json["kind"] = KindName(kind);
   out.json["inputs"] = inputs;
   out.json["transistor"] = transistor;
-  out.json["results"] = frequencies.sweep ? results : results[0];
+  if (frequencies.sweep) {
+    out.sweep = true;
+    out.report = TouchstoneHeader(KindName(kind));
+    const auto mhz = std::make_shared<const std::vector<Real>>(frequencies.mhz);
+    out.report_row_count = out.row_count = mhz->size();
+    out.report_row = [y_at, mhz](std::size_t i) { return TouchstoneLine((*mhz)[i], y_at((*mhz)[i])); };
+    out.row = [results_at, mhz](std::size_t i) { return results_at((*mhz)[i]); };
+  } else {
+    out.json["results"] = results_at(frequencies.mhz[0]);
+  }
   return out;
 }
 
