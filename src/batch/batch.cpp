@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +44,34 @@ struct Options {
 };
 
 constexpr std::string_view kProgram = "tavik batch: ";
+
+// Running out of memory.  The JSON library frees its values with the help of
+// a little memory of its own, also while an exception unwinds, where a second
+// failure would end the program with an abort.  So memory is kept in reserve:
+// the first failure frees it and is noted, the run stops at its next step
+// with "out of memory", and what is let go on the way there has room.
+std::atomic<bool> g_memory_ran_out{false};
+void* g_reserve = nullptr;
+constexpr std::size_t kReserve = 32u << 20;
+
+void OnMemoryRanOut() {
+  if (g_reserve == nullptr) throw std::bad_alloc();
+  std::free(g_reserve);
+  g_reserve = nullptr;
+  g_memory_ran_out = true;  // the allocation is tried again, and now fits
+}
+
+void KeepMemoryInReserve() {
+  // Address space, not memory in use: its pages are never touched.
+  g_reserve = std::malloc(kReserve);
+  std::set_new_handler(OnMemoryRanOut);
+}
+
+// Between the steps of a run: memory that ran out ends it here, where it is
+// safe to.
+void CheckMemory() {
+  if (g_memory_ran_out) throw std::bad_alloc();
+}
 
 std::string Lowercase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -176,6 +206,7 @@ class Output {
   std::string& text() { return pieces_.back(); }
   // Starts a new piece when the last one is full.
   void Grew() {
+    CheckMemory();
     if (pieces_.back().size() < kPiece) return;
     pieces_.emplace_back();
     pieces_.back().reserve(kPiece + kPiece / 8);
@@ -357,6 +388,7 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     if (options.format == Format::kJson && array) output.text() = "[\n  ";
     std::optional<Outcome> filter;  // kept for --csv and --plot
     for (std::size_t i = 0; i < calculations.size(); ++i) {
+      CheckMemory();
       Outcome o = RunCalculation(*calculations[i], static_cast<int>(i + 1));
       *calculations[i] = nullptr;  // its part of the document is let go as the output grows
       switch (options.format) {
@@ -406,6 +438,7 @@ int RunBatch(int argc, char** argv) {
   // A file-size limit (ulimit -f) fails the write with EFBIG, which is told
   // and gives exit code 1 (and no half picture), instead of killing the process.
   ::signal(SIGXFSZ, SIG_IGN);
+  KeepMemoryInReserve();
   // Standard output into a regular file: where our output starts, so that a
   // run that fails while writing (a full disk) leaves the file as it was.
   struct stat st {};
