@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -281,6 +282,48 @@ TEST(BatchErrors, DocumentsThatCannotBeRunAreToldWithExitCode1AndNoOutput) {
     for (const std::string& part : c.expected) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
     EXPECT_EQ(w.Appended(), "");  // nothing goes to a results file
   }
+}
+
+// The shortest text that reads back as the same stored real, at the edges:
+// values that saturate or vanish, powers of two, repeating fractions.
+TEST(BatchNumbers, ShortestTextOfAStoredReal) {
+  struct Case {
+    long double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {1e39L, "2e+38"},  // beyond the largest stored real, which "2e+38" reads as too
+      {-1e39L, "-2e+38"},
+      {1e-40L, "0"},
+      {3e-39L, "3e-39"},
+      {1.7014118346e38L, "1.7014118346e+38"},
+      {0.1L, "0.1"},
+      {1.9L, "1.9"},
+      {1e-5L, "1e-05"},
+      {9000, "9000"},
+      {1.0L / 3, "0.3333333333335"},
+      {2.0L / 3 * 1e-20L, "6.66666666667e-21"},
+      {0x1p100L, "1.267650600228e+30"},
+      {0x1p-100L, "7.88860905221e-31"},
+      {0x1p-100L * (1 - 1e-12L), "7.8886090522e-31"},
+      {123456789012.345L, "123456789012.4"},
+      {6.02214076e23L, "6.02214076e+23"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(batch::NumberText(c.value), c.text) << static_cast<double>(c.value);
+}
+
+// An array of very many objects is read in a time that grows with its size
+// (the library's reader with a callback took hours over a million).
+TEST(BatchErrors, AnArrayOfManyObjectsIsReadQuickly) {
+  std::string document = "[";
+  for (int i = 0; i < 1000000; ++i) document += i == 0 ? "{}" : ",{}";
+  document += "]";
+  const auto start = std::chrono::steady_clock::now();
+  const BatchRun run = Batch({"-"}, document);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(run.code, batch::kDocumentFailed);
+  EXPECT_NE(run.err.find("calculation 1: the field \"calculation\" is missing"), std::string::npos) << run.err;
 }
 
 // Documents made to break the reader: each ends with a message and exit 1,
