@@ -263,6 +263,53 @@ TEST(PublishReport, AResultsFileThatCannotBeAppendedToIsReportedAndTheProgramGoe
   }
 }
 
+// The results file registration made, changed under the program: the next
+// report notices, says so in the red box, and writes into nothing else -- not
+// the file a link leads to, not a file put in its place.
+TEST(PublishReport, AResultsFileRemovedOrReplacedIsToldAndNothingElseIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"removed", [] { ::unlink("r.res"); }, "файла больше нет: его удалили или переименовали"},
+      {"replaced by a link",
+       [] {
+         ::unlink("r.res");
+         ::symlink("target", "r.res");
+       },
+       "файл подменен: это символическая ссылка, она не тронута"},
+      {"replaced by another file",
+       [] {
+         ::rename("r.res", "kept.res");
+         std::ofstream("r.res") << "another";
+       },
+       "файл подменен: на его месте другой файл, он не тронут"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f;
+    f.dir.Write("target", "target");
+    struct stat st {};
+    ASSERT_EQ(::stat("r.res", &st), 0);
+    shell::Run().RegisteredFileName = "r.res";
+    shell::Run().RegisteredFile = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    shell::Run().RegisteredFileHeld = core::HeldFile::Hold("r.res", shell::Run().RegisteredFile);
+    c.change();
+    auto run = Publish(false, Space() + Esc());
+    ASSERT_TRUE(run.finished);
+    ASSERT_GE(run.screens.size(), 2u);
+    EXPECT_TRUE(Shows(run.screens[0], "Не удалось дописать файл:")) << ScreenText(run.screens[0]);
+    EXPECT_TRUE(Shows(run.screens[0], c.told)) << ScreenText(run.screens[0]);
+    EXPECT_TRUE(ShowsReport(run.screens[1]));
+    EXPECT_EQ(f.dir.Read("target"), "target");
+    if (f.dir.Exists("kept.res")) EXPECT_EQ(f.dir.Read("r.res"), "another");
+    EXPECT_FALSE(std::string(c.what) == "removed" && f.dir.Exists("r.res"));
+    shell::Run() = shell::RunState{};
+  }
+}
+
 // A disk that fills up: writes beyond a size limit fail.  A half-written
 // work.tmp is erased and the report shown from memory; the failed append is
 // reported too.
