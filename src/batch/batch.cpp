@@ -8,6 +8,8 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <thread>
 #include <cstdlib>
 #include <cerrno>
 #include <cstdio>
@@ -51,13 +53,13 @@ constexpr std::string_view kProgram = "tavik batch: ";
 // the first failure frees it and is noted, the run stops at its next step
 // with "out of memory", and what is let go on the way there has room.
 std::atomic<bool> g_memory_ran_out{false};
-void* g_reserve = nullptr;
+std::atomic<void*> g_reserve{nullptr};
 constexpr std::size_t kReserve = 32u << 20;
 
 void OnMemoryRanOut() {
-  if (g_reserve == nullptr) throw std::bad_alloc();
-  std::free(g_reserve);
-  g_reserve = nullptr;
+  void* reserve = g_reserve.exchange(nullptr);
+  if (reserve == nullptr) throw std::bad_alloc();
+  std::free(reserve);
   g_memory_ran_out = true;  // the allocation is tried again, and now fits
 }
 
@@ -211,6 +213,17 @@ class Output {
     pieces_.emplace_back();
     pieces_.back().reserve(kPiece + kPiece / 8);
   }
+  // Puts other's text after this one's.
+  void Take(Output&& other) {
+    for (std::string& piece : other.pieces_) {
+      if (piece.empty()) continue;
+      if (pieces_.back().size() + piece.size() <= kPiece)
+        pieces_.back() += piece;
+      else
+        pieces_.push_back(std::move(piece));
+      Grew();
+    }
+  }
   void WriteTo(std::ostream& out) const {
     for (const std::string& piece : pieces_) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
   }
@@ -220,6 +233,53 @@ class Output {
   static constexpr std::size_t kPiece = 1 << 20;
   std::vector<std::string> pieces_;
 };
+
+// While one lives, AppendRows on this thread makes its rows itself (it is
+// one of several threads already).
+thread_local bool t_sequential_rows = false;
+struct SequentialRows {
+  SequentialRows() { t_sequential_rows = true; }
+  ~SequentialRows() { t_sequential_rows = false; }
+};
+
+// Appends rows 0..count-1 of a long array in order, each made by
+// make(i, text).  The rows do not depend on one another: blocks of them are
+// made on several threads at once and put in place one after the other, so
+// that no more than a few blocks are held beside the output.
+template <typename Make>
+void AppendRows(Output& output, std::size_t count, const Make& make) {
+  constexpr std::size_t kBlock = 1024;
+  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  if (threads == 1 || count < 2 * kBlock || t_sequential_rows) {
+    for (std::size_t i = 0; i < count; ++i) {
+      make(i, output.text());
+      output.Grew();
+    }
+    return;
+  }
+  for (std::size_t first = 0; first < count; first += threads * kBlock) {
+    std::vector<std::string> parts(threads);
+    std::vector<std::exception_ptr> failures(threads);
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < threads && first + t * kBlock < count; ++t)
+      pool.emplace_back([&, t] {
+        try {
+          const std::size_t begin = first + t * kBlock, end = std::min(count, begin + kBlock);
+          for (std::size_t i = begin; i < end; ++i) make(i, parts[t]);
+        } catch (...) {
+          failures[t] = std::current_exception();
+        }
+      });
+    for (std::thread& thread : pool) thread.join();
+    for (const std::exception_ptr& failure : failures)
+      if (failure) std::rethrow_exception(failure);
+    for (std::string& part : parts) {
+      output.text() += part;
+      std::string().swap(part);
+      output.Grew();
+    }
+  }
+}
 
 void AppendText(Output& output, const Outcome& o, bool cp866) {
   std::string& text = output.text();
@@ -231,14 +291,12 @@ void AppendText(Output& output, const Outcome& o, bool cp866) {
   };
   for (const std::string& line : o.report) append(line);
   output.Grew();
-  for (std::size_t i = 0; i < o.report_row_count; ++i) {
-    std::string& piece = output.text();
+  AppendRows(output, o.report_row_count, [&](std::size_t i, std::string& piece) {
     if (cp866)
       core::AppendLine(piece, o.report_row(i));
     else
       AppendShownLine(piece, o.report_row(i));
-    output.Grew();
-  }
+  });
 }
 
 // Appends value as dump(2) writes it, standing `depth` levels deep in the
@@ -267,13 +325,11 @@ void AppendJson(Output& output, const Outcome& o, int depth) {
   if (o.row_count == 0) {
     out += "]";
   } else {
-    for (std::size_t i = 0; i < o.row_count; ++i) {
-      std::string& piece = output.text();
+    AppendRows(output, o.row_count, [&](std::size_t i, std::string& piece) {
       piece += i == 0 ? "\n" : ",\n";
       piece += pad + "    ";
       AppendIndented(piece, o.row(i), depth + 2);
-      output.Grew();
-    }
+    });
     output.text() += "\n" + pad + "  ]";
   }
   output.text() += "\n" + pad + "}";
@@ -383,27 +439,61 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
 
     // Each calculation's output is made as soon as it has run and the
     // calculation let go, so that no more than the output is held; it goes
-    // out only when every calculation has run.
+    // out only when every calculation has run.  The calculations of a long
+    // array run a block at a time on several threads; their outputs are put
+    // in order, and the first that failed, in document order, is told.
     const bool array = document.is_array();
     if (options.format == Format::kJson && array) output.text() = "[\n  ";
     std::optional<Outcome> filter;  // kept for --csv and --plot
-    for (std::size_t i = 0; i < calculations.size(); ++i) {
-      CheckMemory();
-      Outcome o = RunCalculation(*calculations[i], static_cast<int>(i + 1));
-      *calculations[i] = nullptr;  // its part of the document is let go as the output grows
-      switch (options.format) {
-        case Format::kText:
-        case Format::kCp866:
-          AppendText(output, o, options.format == Format::kCp866);
-          break;
-        case Format::kJson:
-          if (i > 0) output.text() += ",\n  ";
-          AppendJson(output, o, array ? 1 : 0);
-          break;
-        case Format::kCsv:
-          break;
+    struct Done {
+      Output text;
+      std::optional<Outcome> filter;
+      std::exception_ptr failure;
+    };
+    const auto run = [&](std::size_t i, Done& done) {
+      try {
+        CheckMemory();
+        Outcome o = RunCalculation(*calculations[i], static_cast<int>(i + 1));
+        switch (options.format) {
+          case Format::kText:
+          case Format::kCp866:
+            AppendText(done.text, o, options.format == Format::kCp866);
+            break;
+          case Format::kJson:
+            if (i > 0) done.text.text() += ",\n  ";
+            AppendJson(done.text, o, array ? 1 : 0);
+            break;
+          case Format::kCsv:
+            break;
+        }
+        if (o.calculation == kFilter) done.filter = std::move(o);
+      } catch (...) {
+        done.failure = std::current_exception();
       }
-      if (o.calculation == kFilter) filter = std::move(o);
+    };
+    const std::size_t threads =
+        calculations.size() < 64 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t block = threads * 32;
+    for (std::size_t first = 0; first < calculations.size(); first += block) {
+      const std::size_t count = std::min(block, calculations.size() - first);
+      std::vector<Done> done(count);
+      if (threads == 1) {
+        for (std::size_t k = 0; k < count; ++k) run(first + k, done[k]);
+      } else {
+        std::vector<std::thread> pool;
+        for (std::size_t t = 0; t < threads; ++t)
+          pool.emplace_back([&, t] {
+            const SequentialRows sequential;  // each thread makes its own rows
+            for (std::size_t k = t; k < count; k += threads) run(first + k, done[k]);
+          });
+        for (std::thread& thread : pool) thread.join();
+      }
+      for (std::size_t k = 0; k < count; ++k) {
+        if (done[k].failure) std::rethrow_exception(done[k].failure);
+        output.Take(std::move(done[k].text));
+        if (done[k].filter) filter = std::move(done[k].filter);
+        *calculations[first + k] = nullptr;  // its part of the document is let go as the output grows
+      }
     }
     if (options.format == Format::kJson) output.text() += array ? "\n]\n" : "\n";
     if (options.format == Format::kCsv) output.text() = CsvOutput(*filter);
