@@ -326,6 +326,52 @@ TEST(BatchErrors, AnArrayOfManyObjectsIsReadQuickly) {
   EXPECT_NE(run.err.find("calculation 1: the field \"calculation\" is missing"), std::string::npos) << run.err;
 }
 
+// A long array runs on several threads: its output is that of each
+// calculation alone, in document order, and of two that fail the first in
+// document order is told.
+TEST(BatchInput, ALongArrayKeepsTheOrderOfItsCalculations) {
+  Workplace w;
+  const std::vector<std::string> kinds = {
+      R"({"calculation": "y-parameters", "kind": "bipolar", "F": %, "transistor": "КТ368А"})",
+      R"({"calculation": "allowable-noise", "antenna": "unmatched", "modulation": "FM", "Ea": %})",
+      R"({"calculation": "real-noise", "kind": "field-effect", "F": %, "transistor": {}})",
+  };
+  std::vector<std::string> calculations;
+  for (int i = 0; i < 300; ++i) {
+    std::string c = kinds[static_cast<std::size_t>(i) % kinds.size()];
+    c.replace(c.find('%'), 1, std::to_string(1 + i % 50));
+    calculations.push_back(c);
+  }
+  for (const char* format : {"--cp866", "--json"}) {
+    SCOPED_TRACE(format);
+    std::string document = "[", expected = std::string(format) == "--json" ? "[\n  " : "";
+    for (std::size_t i = 0; i < calculations.size(); ++i) {
+      document += (i > 0 ? "," : "") + calculations[i];
+      const BatchRun alone = Batch({format, "-"}, calculations[i]);
+      ASSERT_EQ(alone.code, batch::kDone) << alone.err;
+      if (std::string(format) == "--json") {
+        std::string indented;
+        for (std::size_t k = 0; k + 1 < alone.out.size(); ++k) indented += alone.out[k] == '\n' ? "\n  " : std::string(1, alone.out[k]);
+        expected += (i > 0 ? ",\n  " : "") + indented;
+      } else {
+        expected += alone.out;
+      }
+    }
+    if (std::string(format) == "--json") expected += "\n]\n";
+    const BatchRun all = Batch({format, "-"}, document + "]");
+    ASSERT_EQ(all.code, batch::kDone) << all.err;
+    EXPECT_TRUE(all.out == expected) << "the array's output is not its calculations' outputs in order";
+  }
+  calculations[149] = R"({"calculation": "filter", "Se": 10})";
+  calculations[179] = R"({"calculation": "filter", "Se": 11})";
+  std::string document = "[";
+  for (std::size_t i = 0; i < calculations.size(); ++i) document += (i > 0 ? "," : "") + calculations[i];
+  const BatchRun failed = Batch({"-"}, document + "]");
+  EXPECT_EQ(failed.code, batch::kDocumentFailed);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_NE(failed.err.find("calculation 150 (filter): Se = 10 dB"), std::string::npos) << failed.err;
+}
+
 // Documents made to break the reader: each ends with a message and exit 1,
 // and no control byte of the document reaches the terminal.
 TEST(BatchErrors, HostileDocumentsAreToldSafely) {
