@@ -3,6 +3,8 @@
 // interactive program.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,9 +40,20 @@ struct Outcome {
   // sweep the Touchstone file.
   core::Lines report;
   OutJson json;  // every computed quantity with its unit
+  // A long "results" array (a sweep) made row by row while the output is
+  // written, so that it is never held whole: row_count rows, row(i) the i-th,
+  // to stand last in json under "results".
+  std::size_t row_count = 0;
+  std::function<OutJson(std::size_t)> row;
+  // Likewise the report's lines after those in `report` (the data lines of a
+  // Touchstone file): report_row_count of them, report_row(i) the i-th.
+  std::size_t report_row_count = 0;
+  std::function<std::string(std::size_t)> report_row;
   std::vector<calc::filter::ResponsePoint> response;  // the filter's response table
   std::string netlist;                      // the filter as an ngspice deck (UTF-8)
-  std::vector<SweepPoint> sweep_points;     // a Y-parameter sweep, for its Touchstone file
+  // A Y-parameter sweep's points, made one at a time (row i of the Touchstone
+  // file), so that the file can be written as S parameters too.
+  std::function<SweepPoint(std::size_t)> sweep_point;
 };
 
 // Reads, checks and runs calculation number (1-based) of the document.

@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::size_t kMaxText = 255;
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // What a document's value is, for a message.
 std::string Describe(const Json& value) {
   if (const auto n = NumberOf(value)) return ValueText(*n);
@@ -40,33 +38,178 @@ std::string Join(const std::vector<std::string_view>& names) {
   return out;
 }
 
+// The UTF-8 sequence at text[i] and its length (1 for a byte that starts none).
+std::size_t SequenceLength(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+  if (i + length > text.size()) return 1;
+  for (std::size_t k = 1; k < length; ++k)
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
+  return length;
+}
+
+// Appends text[i..i+length) escaped when it is a control character: the C0
+// controls, DEL and the C1 controls (U+0080..U+009F), and stray bytes.
+void AppendEscaped(std::string& out, std::string_view text, std::size_t i, std::size_t length) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  char code[16];
+  if (length == 1 && (c < 0x20 || c == 0x7F)) {
+    switch (c) {
+      case '\n': out += "\\n"; return;
+      case '\r': out += "\\r"; return;
+      case '\t': out += "\\t"; return;
+      default: break;
+    }
+    std::snprintf(code, sizeof code, "\\u%04x", c);
+    out += code;
+  } else if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+    std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+    out += code;
+  } else if (length == 1 && c >= 0x80) {
+    std::snprintf(code, sizeof code, "\\x%02x", c);  // not UTF-8: shown, not sent
+    out += code;
+  } else {
+    out.append(text.substr(i, length));
+  }
+}
+
+// The lexer's "last read: '...'" may hold a whole long string of the document.
+std::string SafeReason(std::string_view reason) {
+  const std::string_view marker = "last read: '";
+  const std::size_t at = reason.find(marker);
+  if (at == std::string_view::npos) return EscapeControls(reason);
+  const std::size_t start = at + marker.size();
+  const std::size_t end = reason.rfind('\'');
+  if (end == std::string_view::npos || end < start) return EscapeControls(reason);
+  const std::string inner = Quoted(reason.substr(start, end - start));
+  return EscapeControls(reason.substr(0, start)) + inner.substr(1, inner.size() - 2) + "'" +
+         EscapeControls(reason.substr(end + 1));
+}
+
+// Line and column of a byte offset, for a message.
+std::string PlaceOf(const std::string& text, std::size_t offset) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+struct TooDeep {};
+
+}  // namespace
+
+std::string EscapeControls(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t length = SequenceLength(utf8, i);
+    AppendEscaped(out, utf8, i, length);
+    i += length;
+  }
+  return out;
+}
+
+std::string Quoted(std::string_view utf8) {
+  std::string out = "\"";
+  std::size_t characters = 0, i = 0;
+  for (; i < utf8.size() && characters < kMaxQuoted; ++characters) {
+    const std::size_t length = SequenceLength(utf8, i);
+    AppendEscaped(out, utf8, i, length);
+    i += length;
+  }
+  if (i < utf8.size()) out += "…";
+  return out + "\"";
+}
+
+namespace {
+
+// Builds the document as the library's own reader does, and watches as it
+// goes: a field given twice in one object would otherwise keep its last value
+// without a word (the document says two things, and neither is taken), and
+// nesting beyond the limit is refused when it is met.  (The library's reader
+// with a callback looks through the whole enclosing array after every value:
+// an array of many objects would take hours.)
+class DocumentReader {
+ public:
+  explicit DocumentReader(Json& result) : dom_(result, /*allow_exceptions=*/true) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool value) { return dom_.boolean(value); }
+  bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+  bool number_float(Json::number_float_t value, const Json::string_t& text) { return dom_.number_float(value, text); }
+  bool string(Json::string_t& value) { return dom_.string(value); }
+  bool binary(Json::binary_t& value) { return dom_.binary(value); }
+  bool start_object(std::size_t size) {
+    Enter();
+    keys_.emplace_back();
+    return dom_.start_object(size);
+  }
+  bool key(Json::string_t& name) {
+    if (!keys_.back().insert(name).second && twice.empty()) twice = name;
+    return dom_.key(name);
+  }
+  bool end_object() {
+    keys_.pop_back();
+    --depth_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t size) {
+    Enter();
+    return dom_.start_array(size);
+  }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
+  template <typename Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+    return dom_.parse_error(position, token, e);  // throws it
+  }
+
+  std::string twice;  // the first field given twice
+
+ private:
+  void Enter() {
+    if (++depth_ > kMaxDocumentDepth) throw TooDeep{};
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  std::vector<std::set<std::string>> keys_;  // the names seen, one set per open object
+  int depth_ = 0;
+};
+
 }  // namespace
 
 Json ParseDocument(const std::string& text, std::string_view document_name) {
-  // A field given twice in one object would otherwise keep its last value
-  // without a word: the document says two things, and neither is taken.
-  std::vector<std::set<std::string>> keys;  // the names seen, one set per open object or array
-  std::string twice;
-  const auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
-    using Event = Json::parse_event_t;
-    if (event == Event::object_start || event == Event::array_start) keys.emplace_back();
-    if ((event == Event::object_end || event == Event::array_end) && !keys.empty()) keys.pop_back();
-    if (event == Event::key && !keys.empty() && !keys.back().insert(parsed.get<std::string>()).second &&
-        twice.empty())
-      twice = parsed.get<std::string>();
-    return true;
-  };
+  // The reader takes a NUL byte for the end of the text: what follows would
+  // be ignored without a word.
+  if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
+    throw BatchError(std::string(document_name) + ": malformed JSON: a NUL byte at " + PlaceOf(text, nul));
   try {
-    Json document = Json::parse(text, watch);
-    if (!twice.empty())
-      throw BatchError(std::string(document_name) + ": the field \"" + twice + "\" is given twice in one object");
+    Json document;
+    DocumentReader reader(document);
+    Json::sax_parse(text, &reader);
+    if (!reader.twice.empty())
+      throw BatchError(std::string(document_name) + ": the field " + Quoted(reader.twice) +
+                       " is given twice in one object");
     return document;
-  } catch (const Json::parse_error& e) {
+  } catch (const TooDeep&) {
+    throw BatchError(std::string(document_name) + ": malformed JSON: arrays and objects nested deeper than " +
+                     std::to_string(kMaxDocumentDepth) + " levels");
+  } catch (const Json::exception& e) {
+    // A syntax error, and also a number beyond the reader's range (1e99999).
     std::string reason = e.what();
     // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
     if (const auto bracket = reason.find("] "); reason.starts_with("[json.") && bracket != std::string::npos)
       reason = reason.substr(bracket + 2);
-    throw BatchError(std::string(document_name) + ": malformed JSON: " + reason);
+    throw BatchError(std::string(document_name) + ": malformed JSON: " + SafeReason(reason));
   }
 }
 
@@ -158,6 +301,10 @@ std::string ReadText(const Fields& fields, std::string_view name, std::string_vi
   const std::string& utf8 = value->get_ref<const std::string&>();
   if (utf8.empty()) return std::string(default_cp866);
   std::string cp866 = ToCp866(fields, name, utf8);
+  // A control character in a report would act on the terminal that shows it.
+  for (const char c : cp866)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      Fail(fields, std::string(name) + " = " + Quoted(utf8) + " has a control character, which a report cannot hold");
   if (cp866.size() > kMaxText)
     Fail(fields, std::string(name) + " is " + std::to_string(cp866.size()) + " characters long; allowed: at most " +
                      std::to_string(kMaxText));

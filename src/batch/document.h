@@ -32,8 +32,25 @@ struct BatchError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Parses the document's text; malformed JSON is a BatchError naming the place.
+// The largest document read, in bytes; a larger one is refused before it is
+// read whole.
+inline constexpr std::size_t kMaxDocumentBytes = 64u << 20;
+// The deepest nesting of arrays and objects a document may have (a document
+// needs 3); deeper is refused as soon as it is met, so memory stays bounded.
+inline constexpr int kMaxDocumentDepth = 64;
+
+// Parses the document's text; malformed JSON (a NUL byte included, a number
+// beyond the reader's range, nesting deeper than kMaxDocumentDepth) is a
+// BatchError naming the place.
 Json ParseDocument(const std::string& text, std::string_view document_name);
+
+// A text of the document, quoted for a message: control characters escaped
+// (\n, \u001b), never sent to the terminal as they are, and a text longer
+// than kMaxQuoted characters shortened with "…".
+inline constexpr std::size_t kMaxQuoted = 80;
+std::string Quoted(std::string_view utf8);
+// The same escaping without quotes or shortening, for a whole message.
+std::string EscapeControls(std::string_view utf8);
 
 // The shortest decimal text that reads back as the same stored real.
 std::string NumberText(Real value);

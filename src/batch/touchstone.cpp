@@ -20,35 +20,38 @@ std::string Digits(long double value) {
 
 }  // namespace
 
-core::Lines TouchstoneLines(std::string_view kind, const std::vector<SweepPoint>& points,
-                             const TouchstoneFormat& format) {
-  if (!format.s_parameters) {
-    core::Lines lines = {
+core::Lines TouchstoneHeader(std::string_view kind, const TouchstoneFormat& format) {
+  if (!format.s_parameters)
+    return {
         "! Y-parameters of a " + std::string(kind) + " transistor, computed by TAVIK",
         "! Two-port, Y11 Y21 Y12 Y22 in siemens, real and imaginary parts",
         "# MHZ Y RI R 1",
     };
-    for (const SweepPoint& p : points) {
-      std::string line = NumberText(p.mhz);
-      for (core::Real v : {p.y.g11, p.y.b11, p.y.g21, p.y.b21, p.y.g12, p.y.b12, p.y.g22, p.y.b22})
-        line += " " + NumberText(v);
-      lines.push_back(line);
-    }
-    return lines;
-  }
-  core::Lines lines = {
+  return {
       "! S-parameters of a " + std::string(kind) + " transistor, computed by TAVIK from its Y-parameters",
       "! Two-port, S11 S21 S12 S22 for a reference impedance of " + NumberText(format.z0) +
           " ohms, real and imaginary parts",
       "# MHZ S RI R " + NumberText(format.z0),
   };
-  for (const SweepPoint& p : points) {
-    const core::TwoPort y{{p.y.g11, p.y.b11}, {p.y.g12, p.y.b12}, {p.y.g21, p.y.b21}, {p.y.g22, p.y.b22}};
-    const core::TwoPort s = core::YToS(y, format.z0);
-    std::string line = NumberText(p.mhz);
-    for (const core::Complex& v : {s.p11, s.p21, s.p12, s.p22}) line += " " + Digits(v.real()) + " " + Digits(v.imag());
-    lines.push_back(line);
+}
+
+std::string TouchstoneLine(const SweepPoint& p, const TouchstoneFormat& format) {
+  std::string line = NumberText(p.mhz);
+  if (!format.s_parameters) {
+    for (core::Real v : {p.y.g11, p.y.b11, p.y.g21, p.y.b21, p.y.g12, p.y.b12, p.y.g22, p.y.b22})
+      line += " " + NumberText(v);
+    return line;
   }
+  const core::TwoPort y{{p.y.g11, p.y.b11}, {p.y.g12, p.y.b12}, {p.y.g21, p.y.b21}, {p.y.g22, p.y.b22}};
+  const core::TwoPort s = core::YToS(y, format.z0);
+  for (const core::Complex& v : {s.p11, s.p21, s.p12, s.p22}) line += " " + Digits(v.real()) + " " + Digits(v.imag());
+  return line;
+}
+
+core::Lines TouchstoneLines(std::string_view kind, const std::vector<SweepPoint>& points,
+                             const TouchstoneFormat& format) {
+  core::Lines lines = TouchstoneHeader(kind, format);
+  for (const SweepPoint& p : points) lines.push_back(TouchstoneLine(p, format));
   return lines;
 }
 

@@ -3,6 +3,7 @@
 // impedance z0, frequencies in MHz, real and imaginary parts.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,7 +29,13 @@ struct TouchstoneFormat {
 inline constexpr core::Real kMinReferenceImpedance = 1e-3L;
 inline constexpr core::Real kMaxReferenceImpedance = 1e6L;
 
-// The file's lines; kind names the transistor ("bipolar", "field-effect").
+// The comment lines and the option line; kind names the transistor
+// ("bipolar", "field-effect").
+core::Lines TouchstoneHeader(std::string_view kind, const TouchstoneFormat& format = {});
+// The data line of one point.
+std::string TouchstoneLine(const SweepPoint& point, const TouchstoneFormat& format = {});
+
+// The file's lines: the header, then a line for each point.
 core::Lines TouchstoneLines(std::string_view kind, const std::vector<SweepPoint>& points,
                              const TouchstoneFormat& format = {});
 

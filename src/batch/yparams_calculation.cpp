@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "batch/touchstone.h"
@@ -102,17 +103,20 @@ Outcome RunYParameters(const Fields& f) {
   else
     field_effect = ReadFieldEffectTransistor(f, transistor);
 
-  OutJson results = OutJson::array();
-  std::vector<SweepPoint> points;
-  for (Real mhz : frequencies.mhz) {
+  // The Y-parameters and every quantity at one frequency, as JSON.  For a
+  // sweep the Touchstone lines and the JSON rows are made one at a time while
+  // the output is written (the model run again), never held whole.
+  const auto y_at = [kind, bipolar, field_effect](Real mhz) {
     const Real F = calc::kBipolarYForm.frequency.Working(mhz);
-    calc::YParameters y;
+    if (kind == TransistorKind::kBipolar) return calc::ComputeBipolarModel(bipolar, F).y;
+    return calc::ComputeFieldEffectModel(field_effect, F).y;
+  };
+  const auto results_at = [kind, bipolar, field_effect](Real mhz) {
+    const Real F = calc::kBipolarYForm.frequency.Working(mhz);
     OutJson r;
     if (kind == TransistorKind::kBipolar) {
       const calc::BipolarYModel m = calc::ComputeBipolarModel(bipolar, F);
-      if (!m.impossible.empty()) FailImpossible(f, bipolar.name, m.impossible);
-      y = m.y;
-      r = YResults(F, y);
+      r = YResults(F, m.y);
       r["alpha"] = Quantity(m.q.alpha, "");
       r["r_b"] = Quantity(m.q.r_b, "Ω");
       r["r_e"] = Quantity(m.q.r_e, "Ω");
@@ -121,27 +125,41 @@ Outcome RunYParameters(const Fields& f) {
       r["xi"] = Quantity(m.q.xi, "");
       r["nu"] = Quantity(m.q.nu, "");
       r["D"] = Quantity(m.q.D, "");
-      if (!frequencies.sweep) out.report = calc::WriteBipolarYReport(y, F, bipolar).file;
+    } else {
+      const calc::FieldEffectYModel m = calc::ComputeFieldEffectModel(field_effect, F);
+      r = YResults(F, m.y);
+      r["omega"] = Quantity(m.omega, "1/s");
+    }
+    return r;
+  };
+  // Every frequency is run once here: a transistor the model cannot take is
+  // refused before any output.
+  for (Real mhz : frequencies.mhz) {
+    const Real F = calc::kBipolarYForm.frequency.Working(mhz);
+    if (kind == TransistorKind::kBipolar) {
+      const calc::BipolarYModel m = calc::ComputeBipolarModel(bipolar, F);
+      if (!m.impossible.empty()) FailImpossible(f, bipolar.name, m.impossible);
+      if (!frequencies.sweep) out.report = calc::WriteBipolarYReport(m.y, F, bipolar).file;
     } else {
       const calc::FieldEffectYModel m = calc::ComputeFieldEffectModel(field_effect, F);
       if (!m.impossible.empty()) FailImpossible(f, field_effect.name, m.impossible);
-      y = m.y;
-      r = YResults(F, y);
-      r["omega"] = Quantity(m.omega, "1/s");
-      if (!frequencies.sweep) out.report = calc::WriteFieldEffectYReport(y, F, field_effect).file;
+      if (!frequencies.sweep) out.report = calc::WriteFieldEffectYReport(m.y, F, field_effect).file;
     }
-    points.push_back({mhz, y});
-    results.push_back(r);
-  }
-  if (frequencies.sweep) {
-    out.sweep = true;
-    out.report = TouchstoneLines(KindName(kind), points);
-    out.sweep_points = points;
   }
   out.json["kind"] = KindName(kind);
   out.json["inputs"] = inputs;
   out.json["transistor"] = transistor;
-  out.json["results"] = frequencies.sweep ? results : results[0];
+  if (frequencies.sweep) {
+    out.sweep = true;
+    out.report = TouchstoneHeader(KindName(kind));
+    const auto mhz = std::make_shared<const std::vector<Real>>(frequencies.mhz);
+    out.report_row_count = out.row_count = mhz->size();
+    out.sweep_point = [y_at, mhz](std::size_t i) { return SweepPoint{(*mhz)[i], y_at((*mhz)[i])}; };
+    out.report_row = [point = out.sweep_point](std::size_t i) { return TouchstoneLine(point(i)); };
+    out.row = [results_at, mhz](std::size_t i) { return results_at((*mhz)[i]); };
+  } else {
+    out.json["results"] = results_at(frequencies.mhz[0]);
+  }
   return out;
 }
 

@@ -33,6 +33,10 @@ int WriteAll(int fd, const void* data, std::size_t size, const WriteOptions& opt
       result = errno;
       break;
     }
+    if (options.give_up && options.give_up()) {
+      result = ECANCELED;
+      break;
+    }
     auto wait = kSlice;
     if (options.stall_limit) {
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -19,6 +20,9 @@ struct WriteOptions {
   // With wait_when_busy: give up with ETIMEDOUT once the descriptor has taken
   // nothing for this long.  Without it the wait has no end.
   std::optional<std::chrono::milliseconds> stall_limit;
+  // With wait_when_busy: asked between waits; true ends the write with
+  // ECANCELED (the user gave up).
+  std::function<bool()> give_up;
 };
 
 // Writes every byte, going on after an interruption or a partial write.

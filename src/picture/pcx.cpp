@@ -25,17 +25,12 @@ void PutWord(std::uint8_t* at, int value) {
   at[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-// Closes the file and removes what was written of it.  Only a regular file
-// is removed: a name that leads to a device is left alone.
+// Closes the temporary file and removes it (its name stays in file, to tell
+// that it had been created).
 void Discard(PcxFile& file) {
-  bool regular = false;
-  if (file.fd >= 0) {
-    struct stat info;
-    regular = ::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(file.fd);
-  }
+  if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
-  if (regular && !file.name.empty()) ::unlink(file.name.c_str());
+  if (!file.name.empty()) ::unlink(file.name.c_str());
 }
 
 std::string ReasonOf(int error) {
@@ -90,8 +85,7 @@ std::array<std::uint8_t, kPcxHeaderSize> PcxHeader(std::int16_t x1, std::int16_t
 std::int16_t WritePcxHeader(PcxFile& file, const std::string& name, std::int16_t x1, std::int16_t y1,
                             std::int16_t x2, std::int16_t y2) {
   file = PcxFile{};
-  file.name = name;
-  file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  file.fd = core::CreateTemporaryBeside(name, file.name);
   if (file.fd < 0) {
     file.error = errno;
     file.name.clear();  // nothing of ours to remove
@@ -152,6 +146,11 @@ void EncodePcxPicture(const platform::GraphicsScreen& screen, int x1, int y1, in
 
 std::int16_t SavePcx(const platform::GraphicsScreen& screen, const std::string& name, std::int16_t x1,
                      std::int16_t y1, std::int16_t x2, std::int16_t y2, PictureFailure* failure) {
+  // A folder, FIFO or device of that name is left alone, and nothing is made.
+  if (const auto kind = core::KindOfName(name); !core::DescribeKind(kind).empty() && kind != core::NameKind::kLink) {
+    if (failure != nullptr) *failure = {std::string("Не удалось создать файл"_cp), core::DescribeKind(kind)};
+    return -1;
+  }
   PcxFile file;
   if (WritePcxHeader(file, name, x1, y1, x2, y2) != 0) {
     // An empty name: the file could not even be created.
@@ -172,14 +171,19 @@ std::int16_t SavePcx(const platform::GraphicsScreen& screen, const std::string& 
   out.Finish();
 
   if (!out.failed) {
-    struct stat info;
-    const bool regular = ::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode);
     const int fd = file.fd;
     file.fd = -1;
-    if (::close(fd) == 0) return 0;
+    if (::close(fd) == 0 || errno == EINTR) {
+      const std::string temp = file.name;
+      file.name.clear();
+      if (auto reason = core::RenameOver(temp, name)) {
+        if (failure != nullptr) *failure = {std::string("Не удалось записать файл"_cp), *reason};
+        return -2;
+      }
+      return 0;
+    }
     // The data may not have reached the disk: as bad as a failed write.
     write_error = errno;
-    if (regular) ::unlink(file.name.c_str());
   }
   Discard(file);
   if (failure != nullptr) *failure = {std::string("Не удалось записать файл"_cp), ReasonOf(write_error)};

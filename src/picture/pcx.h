@@ -37,17 +37,18 @@ int PcxBytesPerPlane(int x1, int x2);
 std::array<std::uint8_t, kPcxHeaderSize> PcxHeader(std::int16_t x1, std::int16_t y1, std::int16_t x2,
                                                     std::int16_t y2);
 
-// The picture file while it is written.
+// The picture file while it is written: a temporary file beside the name,
+// renamed over it when the picture is whole.
 struct PcxFile {
   int fd = -1;
-  std::string name;
+  std::string name;  // the temporary file; empty when nothing was created
   int error = 0;  // errno of the failure, 0 for a short write
 };
 
-// Creates (or overwrites) the file and writes the header; the file stays open
-// in file.  0 on success; the error number when creating or writing failed;
-// -1 when fewer than 128 bytes were written.  On failure the file is closed
-// and removed.
+// Creates a temporary file beside name and writes the header; the file stays
+// open in file.  0 on success; the error number when creating or writing
+// failed; -1 when fewer than 128 bytes were written.  On failure the file is
+// closed and removed.
 std::int16_t WritePcxHeader(PcxFile& file, const std::string& name, std::int16_t x1, std::int16_t y1,
                             std::int16_t x2, std::int16_t y2);
 
@@ -76,8 +77,11 @@ void EncodePcxPicture(const platform::GraphicsScreen& screen, int x1, int y1, in
 
 // Writes the screen's rectangle (x1, y1)-(x2, y2) as a PCX file.  0 when the
 // picture was written; -1 when the header step failed (no image data are
-// written); -2 when writing the image data failed.  On failure the
-// incomplete file is removed and failure, when given, tells why.
+// written) or the name is a folder, FIFO or device; -2 when writing the image
+// data failed.  The picture goes to a temporary file in the same folder that
+// is renamed over the name (a symbolic link of that name is replaced, never
+// its target); on failure the temporary file is removed, whatever had the
+// name stays as it was, and failure, when given, tells why.
 std::int16_t SavePcx(const platform::GraphicsScreen& screen, const std::string& name, std::int16_t x1,
                      std::int16_t y1, std::int16_t x2, std::int16_t y2, PictureFailure* failure = nullptr);
 

@@ -130,24 +130,34 @@ int SavePng(const platform::GraphicsScreen& screen, const std::string& name, Pic
     if (failure != nullptr) *failure = {std::string("Не удалось записать файл"_cp), lib.error};
     return -1;
   }
+  // A folder, FIFO or device of that name is left alone, and nothing is made.
+  if (const auto kind = core::KindOfName(name); !core::DescribeKind(kind).empty() && kind != core::NameKind::kLink) {
+    if (failure != nullptr) *failure = {std::string("Не удалось создать файл"_cp), core::DescribeKind(kind)};
+    return -1;
+  }
+  // Written to a temporary file beside the name and renamed over it when
+  // whole: a symbolic link of that name is replaced, never its target.
   PngSink sink;
   sink.lib = &lib;
-  sink.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::string temp;
+  sink.fd = core::CreateTemporaryBeside(name, temp);
   if (sink.fd < 0) {
     if (failure != nullptr) *failure = {std::string("Не удалось создать файл"_cp), core::DescribeError(errno)};
     return -1;
   }
   bool ok = EncodePng(sink, rows.data(), row_bytes);
-  // Only a regular file is removed after a failure: a name that leads to a
-  // device is left alone.
-  struct stat info;
-  const bool regular = ::fstat(sink.fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (::close(sink.fd) != 0 && ok) {
+  if (::close(sink.fd) != 0 && errno != EINTR && ok) {
     ok = false;
     sink.error = errno;
   }
-  if (ok) return 0;
-  if (regular) ::unlink(name.c_str());
+  if (ok) {
+    if (auto reason = core::RenameOver(temp, name)) {
+      if (failure != nullptr) *failure = {std::string("Не удалось записать файл"_cp), *reason};
+      return -1;
+    }
+    return 0;
+  }
+  ::unlink(temp.c_str());
   if (failure != nullptr)
     *failure = {std::string("Не удалось записать файл"_cp),
                 sink.error > 0    ? core::DescribeError(sink.error)

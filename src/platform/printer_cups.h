@@ -2,9 +2,14 @@
 // looked up each time its state is asked for, so a queue that is stopped,
 // resumed or made the default while the print dialog waits is seen at once.
 // The lines go out as one plain-text job in UTF-8, streamed as they are sent.
+// No call keeps the program waiting long: each has a time limit, and the
+// port's give_up is asked every few hundredths of a second while it waits.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -19,6 +24,19 @@ namespace platform {
 std::uint8_t CupsStatusByte(std::string_view printer_state, std::string_view accepting_jobs,
                             std::string_view state_reasons);
 
+// While one lives, DestinationExists on this thread gives up when give_up
+// says so (the dialog's keys while a printer is looked for).
+class SearchGiveUp {
+ public:
+  explicit SearchGiveUp(const std::function<bool()>& give_up);
+  ~SearchGiveUp();
+  SearchGiveUp(const SearchGiveUp&) = delete;
+  SearchGiveUp& operator=(const SearchGiveUp&) = delete;
+
+ private:
+  const std::function<bool()>* previous_;
+};
+
 class CupsPrinterPort : public PrinterPort {
  public:
   // name: a destination, or "" for the user's default (PRINTER, LPDEST,
@@ -28,22 +46,37 @@ class CupsPrinterPort : public PrinterPort {
   CupsPrinterPort(const CupsPrinterPort&) = delete;
   CupsPrinterPort& operator=(const CupsPrinterPort&) = delete;
 
-  // True when the destination exists now.
+  // True when the destination exists now (as far as the service answers in
+  // time; while a searching port looks, its give-up counts).
   static bool DestinationExists(const std::string& name);
 
   std::uint8_t Status() override;
   std::optional<std::string> SendLine(std::string_view line) override;
   std::optional<std::string> EndJob() override;
+  std::optional<std::string> CancelJob() override;
   std::string Describe() const override;
 
  private:
   struct Job;
+  class Connection;
+  class Worker;
+  // Runs task on the worker thread; false when the user gave up first.
+  bool Call(const std::function<void()>& task);
+  // On the worker thread:
   std::optional<std::string> StartJob();
-  void DropJob(bool cancel);
+  std::optional<std::string> DoSendLine(std::string_view line);
+  // Forgets the job: finished first (finish) or cancelled (cancel) when asked;
+  // the reason when that failed.
+  std::optional<std::string> DropJob(bool cancel, bool finish);
+  void SetFoundName(std::string name);
 
   std::string name_;
+  mutable std::mutex name_mutex_;
   std::string found_name_;  // the destination last seen, for messages
+  std::atomic<bool> abort_{false};  // the call under way is to break off
+  std::unique_ptr<Connection> connection_;
   std::unique_ptr<Job> job_;
+  std::unique_ptr<Worker> worker_;
 };
 
 }  // namespace platform

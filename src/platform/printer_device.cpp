@@ -99,11 +99,14 @@ std::optional<std::string> DevicePrinterPort::SendLine(std::string_view line) {
   bytes += "\r\n";
   SigpipeGuard guard;
   // The printer may be busy for a while (its buffer is full, or it is out of
-  // paper or off line); one that takes nothing for the stall limit has failed.
+  // paper or off line): waited for a bounded time, and the user may give up
+  // meanwhile; one that takes nothing for the stall limit has failed.
   core::WriteOptions options;
   options.wait_when_busy = true;
   options.stall_limit = stall_limit_;
+  options.give_up = [this] { return GivingUp(); };
   const int error = core::WriteAll(fd_, bytes, options);
+  if (error == ECANCELED) return GivenUpReason();
   if (error == ETIMEDOUT || error == core::kWroteNothing) return std::string("принтер не принимает данные"_cp);
   if (error != 0) return core::DescribeError(error);
   return std::nullopt;

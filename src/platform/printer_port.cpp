@@ -29,25 +29,38 @@ std::unique_ptr<PrinterPort> ChooseOnce(const PrinterSources& sources) {
 // repeated at most once a second, however often the state is asked for.
 class SearchingPrinterPort : public PrinterPort {
  public:
-  explicit SearchingPrinterPort(PrinterSources sources) : sources_(std::move(sources)) {
-    last_search_ = std::chrono::steady_clock::now();
+  // search_now: the first query looks at once (the printer is looked for
+  // inside the dialog, where the user can give up), else after a second.
+  SearchingPrinterPort(PrinterSources sources, bool search_now) : sources_(std::move(sources)) {
+    last_search_ = std::chrono::steady_clock::now() - (search_now ? std::chrono::seconds(2) : std::chrono::seconds(0));
   }
 
   std::uint8_t Status() override {
+    if (found_) found_->give_up = give_up;
     if (!found_) {
       auto now = std::chrono::steady_clock::now();
       if (now - last_search_ < std::chrono::seconds(1)) return printer_bits::kOffLine;
       last_search_ = now;
-      found_ = ChooseOnce(sources_);
+      {
+        const SearchGiveUp keys(give_up);
+        found_ = ChooseOnce(sources_);
+      }
       if (!found_) return printer_bits::kOffLine;
+      found_->give_up = give_up;
     }
     return found_->Status();
   }
   std::optional<std::string> SendLine(std::string_view line) override {
     if (!found_) return std::string("принтер не найден"_cp);
+    found_->give_up = give_up;
     return found_->SendLine(line);
   }
   std::optional<std::string> EndJob() override { return found_ ? found_->EndJob() : std::nullopt; }
+  std::optional<std::string> CancelJob() override {
+    if (!found_) return std::nullopt;
+    found_->give_up = give_up;
+    return found_->CancelJob();
+  }
   std::string Describe() const override {
     return found_ ? found_->Describe() : std::string("принтер не выбран"_cp);
   }
@@ -59,6 +72,8 @@ class SearchingPrinterPort : public PrinterPort {
 };
 
 }  // namespace
+
+std::string GivenUpReason() { return std::string("печать прервана"_cp); }
 
 #ifndef __EMSCRIPTEN__
 PrinterSources SystemPrinterSources() {
@@ -88,9 +103,14 @@ std::unique_ptr<PrinterPort> ChoosePrinterPort(const PrinterSources& sources) {
     if (port) return port;
   }
   if (auto port = ChooseOnce(sources)) return port;
-  return std::make_unique<SearchingPrinterPort>(sources);
+  return std::make_unique<SearchingPrinterPort>(sources, false);
 }
 
 std::unique_ptr<PrinterPort> ChoosePrinterPort() { return ChoosePrinterPort(SystemPrinterSources()); }
+
+std::unique_ptr<PrinterPort> ChoosePrinterPortWhenAsked(const PrinterSources& sources) {
+  if (!sources.forced.empty()) return ChoosePrinterPort(sources);  // nothing is looked up for it
+  return std::make_unique<SearchingPrinterPort>(sources, true);
+}
 
 }  // namespace platform

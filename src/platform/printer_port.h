@@ -40,9 +40,25 @@ class PrinterPort {
   // Ends the printout: everything sent so far is printed.  Nothing happens
   // when no line was sent.  Returns the reason (CP866) of a failure.
   virtual std::optional<std::string> EndJob() = 0;
+  // Gives the printout up: the print service cancels its job (what went to a
+  // device is out already).  Nothing happens when no line was sent.  Returns
+  // the reason (CP866) when the job could not be cancelled.
+  virtual std::optional<std::string> CancelJob() { return std::nullopt; }
   // Which printer this is, for messages (CP866).
   virtual std::string Describe() const = 0;
+
+  // The user's way out: asked every few hundredths of a second while a call
+  // waits on the printer or the print service; true gives that wait up at
+  // once (the call then fails with the reason kGivenUp).  Every wait also has
+  // a time limit of its own.
+  std::function<bool()> give_up;
+
+ protected:
+  bool GivingUp() const { return give_up && give_up(); }
 };
+
+// The reason of a call given up by the user (CP866).
+std::string GivenUpReason();
 
 // Where a printer may come from.  The program uses the system's sources; tests
 // put their own in.
@@ -70,5 +86,9 @@ PrinterSources SystemPrinterSources();
 // printer that is switched on or plugged in while the dialog waits is found.
 std::unique_ptr<PrinterPort> ChoosePrinterPort(const PrinterSources& sources);
 std::unique_ptr<PrinterPort> ChoosePrinterPort();
+// The same choice made when the port is first asked for its state, so that
+// a print service that does not answer keeps no one waiting before the
+// dialog is there to give up in.
+std::unique_ptr<PrinterPort> ChoosePrinterPortWhenAsked(const PrinterSources& sources);
 
 }  // namespace platform

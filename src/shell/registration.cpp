@@ -1,5 +1,7 @@
 #include "shell/registration.h"
 
+#include <optional>
+
 #include "core/cp866.h"
 #include "core/text_file.h"
 #include "tui/console.h"
@@ -14,6 +16,8 @@ namespace {
 constexpr int kLabelColumn = 3;
 constexpr int kFieldColumn = 18;
 constexpr int kNameRow = 2, kGroupRow = 4, kFileRow = 6;
+// The file name field runs from kFieldColumn to the window's right edge.
+constexpr std::size_t kFileFieldWidth = 40 - kFieldColumn + 1;
 
 void RegistrationStatus() {
   const tui::WindowState form = tui::SaveWindowState();
@@ -54,6 +58,78 @@ std::string ResultsFileName(std::string_view typed_base) {
   return core::Cp866ToUtf8(typed_base) + ".res";
 }
 
+namespace {
+
+enum class ExistingFile { kKeep = 1, kReplace = 2, kOtherName = 3 };
+
+// A results file of that name is there already (a session before this one):
+// keep it and add this session at its end (the first choice, Enter), replace
+// it, or give another name.
+tui::ChoiceItems ExistingFileItems() {
+  tui::ChoiceItems slots;
+  slots.fill(" ");
+  slots[0] = " ДОПИСАТЬ В КОНЕЦ ФАЙЛА "_cp;
+  slots[1] = "     ЗАМЕНИТЬ ФАЙЛ      "_cp;
+  slots[2] = "   ВВЕСТИ ДРУГОЕ ИМЯ    "_cp;
+  return slots;
+}
+
+ExistingFile AskAboutExistingFile() {
+  static const tui::ChoiceItems items = ExistingFileItems();
+  const tui::WindowState form = tui::SaveWindowState();
+  tui::FileChoicePrompt();
+  const auto choice = static_cast<ExistingFile>(tui::ChoiceList(28, 16, 3, "ФАЙЛ ОТЧЕТА УЖЕ ЕСТЬ"_cp, items));
+  tui::RestoreWindowState(form);
+  RegistrationStatus();
+  tui::ShowCursor(true);
+  return choice;
+}
+
+// The header written into the file the name leads to, as the user chose; the
+// file's identity on success, else the box has told why and nullopt.
+std::optional<core::FileIdentity> StartResultsFile(const std::string& base, const std::string& file,
+                                                   const std::string& bytes) {
+  const std::string_view again = "Введите другое имя файла отчета"_cp;
+  const std::string_view create = "Не удалось создать файл"_cp;
+  // The name typed is the name used: never cut to what the field shows.
+  if (base.size() > kFileFieldWidth) {
+    ShowFileError("Слишком длинное имя файла отчета"_cp, file,
+                  std::string("допускается не более "_cp) + std::to_string(kFileFieldWidth) +
+                      std::string(" знаков"_cp),
+                  again);
+    return std::nullopt;
+  }
+  core::FileIdentity identity;
+  std::optional<std::string> failure;
+  std::string_view action = create;
+  const core::NameKind kind = core::KindOfName(file);
+  if (kind == core::NameKind::kRegular) {
+    switch (AskAboutExistingFile()) {
+      case ExistingFile::kKeep:
+        action = "Не удалось дописать файл"_cp;
+        failure = core::AppendFileBytes(file, bytes, nullptr, &identity);
+        break;
+      case ExistingFile::kReplace:
+        failure = core::ReplaceFileBytes(file, bytes, &identity);
+        break;
+      case ExistingFile::kOtherName:
+        return std::nullopt;
+    }
+  } else if (kind == core::NameKind::kMissing || kind == core::NameKind::kUnknown) {
+    failure = core::CreateFileBytes(file, bytes, &identity);
+  } else {
+    // A link, a FIFO, a device or a folder is never opened, let alone cut short.
+    failure = core::DescribeKind(kind);
+  }
+  if (failure) {
+    ShowFileError(action, file, *failure, again);
+    return std::nullopt;
+  }
+  return identity;
+}
+
+}  // namespace
+
 void RegisterUser() {
   tui::ShowCursor(true);
   tui::StatusLine("                                  Регистрация"_cp);
@@ -69,12 +145,13 @@ void RegisterUser() {
   while (true) {
     const std::string base = tui::EditText(kFieldColumn, kFileRow, "Noname");
     const std::string file = ResultsFileName(base);
-    const auto failure = core::WriteFileBytes(file, bytes, /*append=*/false);
-    if (!failure) {
+    if (const auto identity = StartResultsFile(base, file, bytes)) {
       Run().ReportFileName = file;
+      Run().RegisteredFileName = file;
+      Run().RegisteredFile = *identity;
+      Run().RegisteredFileHeld = core::HeldFile::Hold(file, *identity);
       break;
     }
-    ShowFileError("Не удалось создать файл"_cp, file, *failure, "Введите другое имя файла отчета"_cp);
     RegistrationStatus();
     RedrawForm(name, group);
   }

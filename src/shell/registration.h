@@ -9,9 +9,12 @@
 
 namespace shell {
 
-// The registration form; creates the results file with its header and sets
-// Run().ReportFileName.  A results file that cannot be created is reported in
-// a red box and its name is asked again.
+// The registration form; starts the results file with its header and sets
+// Run().ReportFileName.  When a file of that name is there, a box asks whether
+// to keep it and add this session at its end (Enter), replace it, or give
+// another name.  A name that is a link, a FIFO, a device or a folder, a name
+// longer than the field, or a file that cannot be written is reported in a
+// red box and the name asked again; nothing is left behind by a failure.
 void RegisterUser();
 
 // The five header lines of the results file (CP866) for a name and a group.

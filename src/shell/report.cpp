@@ -140,14 +140,16 @@ void ShowScratchReport(ScratchReport& scratch) {
 std::optional<std::string> AppendToResultsFile(const Lines& file_version) {
   const std::string& name = Run().ReportFileName;
   if (name.empty()) return std::string("файл результатов не задан"_cp);
-  return core::WriteFileBytes(name, JoinLines(file_version), /*append=*/true);
+  const RunState& run = Run();
+  const core::FileIdentity* registered = run.RegisteredFileName == name ? &run.RegisteredFile : nullptr;
+  return core::AppendFileBytes(name, JoinLines(file_version), registered);
 }
 
 void PublishReport(const Lines& screen_version, const Lines& file_version) {
   ScratchReport scratch;
   WriteScratchAndTell(scratch, screen_version);
+  AppendAndTell(file_version);  // before the pager: what is seen is kept
   ShowScratchReport(scratch);
-  AppendAndTell(file_version);
 }
 
 void PublishReportInterleaved(const Lines& screen_version, const Lines& file_version) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/report.h"
+#include "core/text_file.h"
 
 namespace shell {
 
@@ -24,6 +25,12 @@ struct RunState {
   // the file отчет.res), relative to the current folder unless a path was typed.
   // Open it under this name; ShowFileError shows it in CP866.
   std::string ReportFileName;
+  // The results file registration started: while ReportFileName is this
+  // name, every append goes into that very file and no other (not one put in
+  // its place, not through a link).
+  std::string RegisteredFileName;
+  core::FileIdentity RegisteredFile;
+  core::HeldFile RegisteredFileHeld;  // so that no other file can take its inode
 };
 RunState& Run();
 
@@ -33,10 +40,11 @@ std::string_view ResultsTitle();
 // The scratch file's name, in the current folder.
 inline constexpr std::string_view kScratchFileName = "work.tmp";
 
-// Usual order: work.tmp written, shown, erased; then the file version appended.
+// Usual order: work.tmp written, the file version appended, then work.tmp
+// shown and erased -- a report the user has seen is in the results file, even
+// when the terminal is closed while the pager shows it.
 void PublishReport(const Lines& screen_version, const Lines& file_version);
-// Interleaved order (the filter report): work.tmp is written and the file
-// version appended first; then work.tmp is shown and erased.
+// The same order, the name the filter report has always used.
 void PublishReportInterleaved(const Lines& screen_version, const Lines& file_version);
 
 // A file operation that failed: what was being done ("Не удалось создать
@@ -67,7 +75,8 @@ std::optional<FileFailure> OpenScratchReport(ScratchReport& scratch, const Lines
 // Shows the report in the pager: work.tmp when it was written, else the lines
 // from memory; then erases work.tmp if it is still the file we created.
 void ShowScratchReport(ScratchReport& scratch);
-// Appends the file version to the results file; the reason of a failure.
+// Appends the file version to the results file; the reason of a failure
+// (also when the file registration made was removed or replaced meanwhile).
 std::optional<std::string> AppendToResultsFile(const Lines& file_version);
 
 // Tells the user that a file operation failed and waits for Space: the action,

@@ -132,6 +132,10 @@ void ModeChoicePrompt() {
               {"> для выбора режима работы "_cp, 0}});
 }
 
+void FileChoicePrompt() {
+  PromptLine({{"        Нажмите < "_cp, 0}, {"Вверх, Вниз и ENTER "_cp, 4}, {"> для выбора, что делать с файлом"_cp, 0}});
+}
+
 void StatusLine(std::string_view text) { PromptLine({{text, 1}}); }
 
 void MessageBox(bool wait, int x1, int y1, int x2, int y2, std::string_view text) {

@@ -28,6 +28,7 @@ std::int16_t ChoiceList(int x, int y, int count, std::string_view title, const C
 void PressSpacePrompt();
 void TransistorChoicePrompt();
 void ModeChoicePrompt();
+void FileChoicePrompt();
 void StatusLine(std::string_view text);
 
 // A white-on-red box with text centred on its first row; with wait it stays

@@ -32,14 +32,16 @@ std::string_view StateText(PrinterStatus status) {
   return "Результаты выводятся ...."_cp;
 }
 
-void ShowState(PrinterStatus status) {
+void ShowStateText(std::string_view text) {
   MoveCursor(2, 3);
-  WriteText(StateText(status));
+  WriteText(text);
   WriteText("Отказ - ПРОБЕЛ"_cp);
   // The texts differ in length: blank the rest of the row, so that no letter
   // of a longer one stays behind a shorter one.
   PutChars(CursorColumn(), 3, CurrentWindow().Width() - CursorColumn() + 1, ' ', CurrentAttribute());
 }
+
+void ShowState(PrinterStatus status) { ShowStateText(StateText(status)); }
 
 // The character of a key that is waiting, read whole (an extended key gives 0
 // and its scan code is read and dropped); nothing when no key waits.
@@ -50,24 +52,39 @@ std::optional<std::uint8_t> TakeWaitingKey() {
   return code;
 }
 
-bool SpacePressed() {
-  auto key = TakeWaitingKey();
-  return key && *key == platform::kSpace;
-}
+// The user gives up with Esc or Space at any moment: the keys are looked at
+// between lines, while the dialog waits, and through the port while one of
+// its calls waits on the printer or the print service.  Other keys are dropped.
+class GiveUpKeys {
+ public:
+  // One waiting key is read each time.
+  bool Pressed() {
+    if (!pressed_) {
+      const auto key = TakeWaitingKey();
+      pressed_ = key && (*key == platform::kEsc || *key == platform::kSpace);
+    }
+    return pressed_;
+  }
+  bool given_up() const { return pressed_; }
+  void Reset() { pressed_ = false; }
 
-// Waits until the printer is ready; false when the user gave up with Space.
-bool WaitUntilReady(platform::PrinterPort& printer, const PrintPacing& pacing) {
+ private:
+  bool pressed_ = false;
+};
+
+// Waits until the printer is ready; false when the user gave up.
+bool WaitUntilReady(platform::PrinterPort& printer, const PrintPacing& pacing, GiveUpKeys& keys) {
   while (true) {
     const PrinterStatus status = platform::StatusOf(printer.Status());
     ShowState(status);
-    if (SpacePressed()) return false;
+    if (keys.Pressed()) return false;
     if (status == PrinterStatus::Ready) return true;
     // A print service is asked a few times a second, not in a busy loop;
     // Space is still answered at once.
     const auto next_query = std::chrono::steady_clock::now() + pacing.query_interval;
     for (auto now = std::chrono::steady_clock::now(); now < next_query; now = std::chrono::steady_clock::now()) {
       std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pacing.key_poll, next_query - now));
-      if (SpacePressed()) return false;
+      if (keys.Pressed()) return false;
     }
   }
 }
@@ -77,7 +94,10 @@ std::string ShownName(const std::string& file_name) { return core::Utf8ToCp866(f
 }  // namespace
 
 void PrintReport(const std::string& file_name) {
-  auto printer = platform::ChoosePrinterPort();
+  // Kept until the next printout: a print-service call given up may still
+  // be finishing, and nobody should wait for it now.
+  static std::unique_ptr<platform::PrinterPort> printer;
+  printer = platform::ChoosePrinterPortWhenAsked(platform::SystemPrinterSources());
   PrintReport(file_name, *printer, PrintPacing{});
 }
 
@@ -88,7 +108,14 @@ void PrintReport(const std::string& file_name, platform::PrinterPort& printer, c
   SetShadow(w, 8);
   OpenWindow(w);
 
-  if (!WaitUntilReady(printer, pacing)) {
+  GiveUpKeys keys;
+  printer.give_up = [&keys] { return keys.Pressed(); };
+  struct Forget {  // the port may outlive this dialog
+    platform::PrinterPort& printer;
+    ~Forget() { printer.give_up = nullptr; }
+  } forget{printer};
+
+  if (!WaitUntilReady(printer, pacing, keys)) {
     CloseWindow(w);
     return;
   }
@@ -108,12 +135,23 @@ void PrintReport(const std::string& file_name, platform::PrinterPort& printer, c
   std::optional<std::string> failure;
   std::size_t sent = 0;
   for (const auto& line : *lines) {
-    auto key = TakeWaitingKey();
-    if (key && *key == platform::kEsc) break;  // that line is not printed
+    if (keys.Pressed()) break;  // that line is not printed
     if ((failure = printer.SendLine(std::string_view(line).substr(0, kMaxLine)))) break;
     ++sent;
   }
-  if (!failure) failure = printer.EndJob();
+  if (!failure && !keys.given_up()) failure = printer.EndJob();
+  if (keys.given_up()) {
+    // Given up: the job is taken back, not printed in part.  A key pressed
+    // again stops waiting for that too.
+    keys.Reset();
+    ShowStateText("Задание отменяется ...."_cp);
+    (void)KeyWaiting();  // shown now: the cancel may keep us a moment
+    if (auto reason = printer.CancelJob())
+      ShowAlert({std::string("Печать прервана"_cp), ShownName(file_name), printer.Describe() + ":",
+                 std::string("задание не удалось отменить: "_cp) + *reason});
+    CloseWindow(w);
+    return;
+  }
   if (failure) {
     std::string count = std::string("Передано строк: "_cp) + std::to_string(sent) + std::string(" из "_cp) +
                         std::to_string(lines->size());

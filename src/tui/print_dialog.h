@@ -1,6 +1,7 @@
 // Printing the results file: a small red dialog shows the printer's state and
-// waits until it is ready (Space gives up), then sends the file line by line
-// (Esc stops after the last complete line).
+// waits until it is ready, then sends the file line by line.  Esc or Space
+// gives up at any moment, also while the printer or the print service keeps a
+// call waiting; a printout given up is cancelled, not printed in part.
 #pragma once
 
 #include <chrono>

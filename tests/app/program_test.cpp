@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/cp866.h"
 #include "support/session.h"
 
@@ -109,6 +111,7 @@ TEST(RunProgram, HelpEntryShowsTheHelpViewerAndViewEntryTheResultsFile) {
   EXPECT_EQ(Row(help.screens.back(), 3, 4, 26), "Помощь из текущей папки");
 
   // Right after registration the results file holds only its header.
+  std::filesystem::remove(dir.path() / "Noname.res");  // no earlier session to keep
   auto view = RunProgramWithKeys(ToMainMenu() + Down(5) + Enter());
   const auto& s = view.screens.back();
   EXPECT_TRUE(Row(s, 1).find("ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА") != std::string::npos) << ScreenText(s);
@@ -118,6 +121,7 @@ TEST(RunProgram, HelpEntryShowsTheHelpViewerAndViewEntryTheResultsFile) {
   EXPECT_EQ(Row(s, 7, 2, 78), std::string(77, ' '));
 
   // Esc leaves the viewer and the menu comes back.
+  std::filesystem::remove(dir.path() / "Noname.res");
   auto back = RunProgramWithKeys(ToMainMenu() + Down(5) + Enter() + Esc());
   EXPECT_TRUE(IsMainMenu(back.screens.back()));
 }

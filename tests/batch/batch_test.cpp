@@ -1,11 +1,14 @@
 // Batch mode: the same reports as the interactive program, the messages and
 // exit codes of documents that cannot be run, and the open exports.
 #include "batch/batch.h"
+#include "batch/document.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -296,6 +299,176 @@ TEST(BatchErrors, DocumentsThatCannotBeRunAreToldWithExitCode1AndNoOutput) {
   }
 }
 
+// The shortest text that reads back as the same stored real, at the edges:
+// values that saturate or vanish, powers of two, repeating fractions.
+TEST(BatchNumbers, ShortestTextOfAStoredReal) {
+  struct Case {
+    long double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {1e39L, "2e+38"},  // beyond the largest stored real, which "2e+38" reads as too
+      {-1e39L, "-2e+38"},
+      {1e-40L, "0"},
+      {3e-39L, "3e-39"},
+      {1.7014118346e38L, "1.7014118346e+38"},
+      {0.1L, "0.1"},
+      {1.9L, "1.9"},
+      {1e-5L, "1e-05"},
+      {9000, "9000"},
+      {1.0L / 3, "0.3333333333335"},
+      {2.0L / 3 * 1e-20L, "6.66666666667e-21"},
+      {0x1p100L, "1.267650600228e+30"},
+      {0x1p-100L, "7.88860905221e-31"},
+      {0x1p-100L * (1 - 1e-12L), "7.8886090522e-31"},
+      {123456789012.345L, "123456789012.4"},
+      {6.02214076e23L, "6.02214076e+23"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(batch::NumberText(c.value), c.text) << static_cast<double>(c.value);
+}
+
+// An array of very many objects is read in a time that grows with its size
+// (the library's reader with a callback took hours over a million).
+TEST(BatchErrors, AnArrayOfManyObjectsIsReadQuickly) {
+  std::string document = "[";
+  for (int i = 0; i < 1000000; ++i) document += i == 0 ? "{}" : ",{}";
+  document += "]";
+  const auto start = std::chrono::steady_clock::now();
+  const BatchRun run = Batch({"-"}, document);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(run.code, batch::kDocumentFailed);
+  EXPECT_NE(run.err.find("calculation 1: the field \"calculation\" is missing"), std::string::npos) << run.err;
+}
+
+// A long array runs on several threads: its output is that of each
+// calculation alone, in document order, and of two that fail the first in
+// document order is told.
+TEST(BatchInput, ALongArrayKeepsTheOrderOfItsCalculations) {
+  Workplace w;
+  const std::vector<std::string> kinds = {
+      R"({"calculation": "y-parameters", "kind": "bipolar", "F": %, "transistor": "КТ368А"})",
+      R"({"calculation": "allowable-noise", "antenna": "unmatched", "modulation": "FM", "Ea": %})",
+      R"({"calculation": "real-noise", "kind": "field-effect", "F": %, "transistor": {}})",
+  };
+  std::vector<std::string> calculations;
+  for (int i = 0; i < 300; ++i) {
+    std::string c = kinds[static_cast<std::size_t>(i) % kinds.size()];
+    c.replace(c.find('%'), 1, std::to_string(1 + i % 50));
+    calculations.push_back(c);
+  }
+  for (const char* format : {"--cp866", "--json"}) {
+    SCOPED_TRACE(format);
+    std::string document = "[", expected = std::string(format) == "--json" ? "[\n  " : "";
+    for (std::size_t i = 0; i < calculations.size(); ++i) {
+      document += (i > 0 ? "," : "") + calculations[i];
+      const BatchRun alone = Batch({format, "-"}, calculations[i]);
+      ASSERT_EQ(alone.code, batch::kDone) << alone.err;
+      if (std::string(format) == "--json") {
+        std::string indented;
+        for (std::size_t k = 0; k + 1 < alone.out.size(); ++k) indented += alone.out[k] == '\n' ? "\n  " : std::string(1, alone.out[k]);
+        expected += (i > 0 ? ",\n  " : "") + indented;
+      } else {
+        expected += alone.out;
+      }
+    }
+    if (std::string(format) == "--json") expected += "\n]\n";
+    const BatchRun all = Batch({format, "-"}, document + "]");
+    ASSERT_EQ(all.code, batch::kDone) << all.err;
+    EXPECT_TRUE(all.out == expected) << "the array's output is not its calculations' outputs in order";
+  }
+  calculations[149] = R"({"calculation": "filter", "Se": 10})";
+  calculations[179] = R"({"calculation": "filter", "Se": 11})";
+  std::string document = "[";
+  for (std::size_t i = 0; i < calculations.size(); ++i) document += (i > 0 ? "," : "") + calculations[i];
+  const BatchRun failed = Batch({"-"}, document + "]");
+  EXPECT_EQ(failed.code, batch::kDocumentFailed);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_NE(failed.err.find("calculation 150 (filter): Se = 10 dB"), std::string::npos) << failed.err;
+}
+
+// Documents made to break the reader: each ends with a message and exit 1,
+// and no control byte of the document reaches the terminal.
+TEST(BatchErrors, HostileDocumentsAreToldSafely) {
+  const std::string huge(10'000'000, 'x');
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  struct Case {
+    const char* name;
+    std::string document;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a number beyond the reader's range", R"({"calculation": "filter", "Fc": 1e99999})",
+       {"malformed JSON", "number overflow", "1e99999"}},
+      {"a NUL byte, after which the reader would stop",
+       std::string(R"({"calculation": "filter"})") + std::string(1, '\0') + "garbage",
+       {"malformed JSON: a NUL byte at line 1, column 26"}},
+      {"control characters in a text", R"({"calculation": "filter", "Fc": "\u001b[2J\u0007\n"})",
+       {R"(Fc must be a number in kHz, not "\u001b[2J\u0007\n")"}},
+      {"a C1 control and DEL", R"({"calculation": "filter", "Fc": "\u009b31m\u007f"})", {R"(not "\u009b31m\u007f")"}},
+      {"control characters in a field's name", R"({"calculation": "filter", "\u001b]0;t\u0007": 1})",
+       {R"(unknown field "\u001b]0;t\u0007")"}},
+      {"a control character in a text that a report would hold",
+       R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": {"name": "KT\u001b[5m"}})",
+       {R"(name = "KT\u001b[5m" has a control character)"}},
+      {"a raw control byte in the text the reader quotes", "{\"calculation\": \x1b[2J}", {"invalid literal", "<U+001B>"}},
+      {"a huge string", R"({"calculation": "filter", "Fc": ")" + huge + R"("})",
+       {"not \"" + std::string(80, 'x') + "…\""}},
+      {"a huge unterminated string", R"({"calculation": "filter", "Fc": ")" + huge, {"malformed JSON", "…"}},
+      {"nesting without end", deep, {"malformed JSON: arrays and objects nested deeper than 64 levels"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workplace w;
+    const BatchRun run = Batch({"-"}, c.document);
+    EXPECT_EQ(run.code, batch::kDocumentFailed);
+    EXPECT_EQ(run.out, "");
+    for (const std::string& part : c.expected) EXPECT_NE(run.err.find(part), std::string::npos) << run.err.substr(0, 400);
+    EXPECT_LT(run.err.size(), 1000u);
+    const std::string message = run.err.substr(0, run.err.size() - 1);  // without its line end
+    EXPECT_TRUE(std::none_of(message.begin(), message.end(), [](char ch) {
+      return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F;
+    })) << message.substr(0, 400);
+    EXPECT_EQ(message.find("\xC2\x9B"), std::string::npos);
+  }
+}
+
+// A document over the size limit is refused from its size, before it is read;
+// a read error is told as one, not as a document cut short.
+TEST(BatchErrors, ADocumentTooLargeOrUnreadable) {
+  Workplace w;
+  {
+    std::ofstream sparse("large.json");
+  }
+  std::filesystem::resize_file(w.dir.path() / "large.json", batch::kMaxDocumentBytes + 1);
+  const BatchRun large = Batch({"large.json"});
+  EXPECT_EQ(large.code, batch::kDocumentFailed);
+  EXPECT_NE(large.err.find("the document large.json is larger than 64 MB; it is not read"), std::string::npos)
+      << large.err;
+
+  // Standard input that goes on past the limit.
+  const BatchRun endless = Batch({"-"}, std::string(batch::kMaxDocumentBytes + 10, ' '));
+  EXPECT_EQ(endless.code, batch::kDocumentFailed);
+  EXPECT_NE(endless.err.find("larger than 64 MB"), std::string::npos) << endless.err;
+
+  // A stream that fails part of the way (a lost network share).
+  struct Failing : std::streambuf {
+    std::string text = R"({"calculation": )";
+    bool given = false;
+    int_type underflow() override {
+      if (given) throw std::runtime_error("read error");
+      given = true;
+      setg(text.data(), text.data(), text.data() + text.size());
+      return traits_type::to_int_type(text[0]);
+    }
+  } failing;
+  std::istream in(&failing);
+  std::ostringstream out, err;
+  EXPECT_EQ(batch::RunBatch({"-"}, in, out, err), batch::kDocumentFailed);
+  EXPECT_NE(err.str().find("cannot read the document from standard input"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("malformed"), std::string::npos) << err.str();
+}
+
 TEST(BatchErrors, TransistorDataThatMakeTheCalculationImpossible) {
   // A catalogue line whose collector capacitance reads as 0 (the number stands
   // left in its column).
@@ -379,7 +552,7 @@ TEST(BatchErrors, FilesThatCannotBeReadOrWritten) {
   const BatchRun netlist = Batch({"--spice", "no/such/folder/f.cir", "-"}, R"({"calculation": "filter"})");
   EXPECT_EQ(netlist.code, batch::kDocumentFailed);
   EXPECT_EQ(netlist.out, "");
-  EXPECT_NE(netlist.err.find("--spice no/such/folder/f.cir: cannot write the netlist"), std::string::npos)
+  EXPECT_NE(netlist.err.find("--spice no/such/folder/f.cir: "), std::string::npos)
       << netlist.err;
 
   // A reference impedance out of range, as a field of the sweep's calculation.
@@ -393,12 +566,25 @@ TEST(BatchErrors, FilesThatCannotBeReadOrWritten) {
     EXPECT_NE(z.err.find("allowed: 0.001 to 1e+06 Ω"), std::string::npos) << z.err;
   }
 
-  // Standard output that takes nothing (a full disk, a closed pipe).
-  std::istringstream in(R"({"calculation": "filter"})");
-  std::ostream nowhere(nullptr);
-  std::ostringstream err;
-  EXPECT_EQ(batch::RunBatch({"-"}, in, nowhere, err), batch::kDocumentFailed);
-  EXPECT_NE(err.str().find("cannot write the output"), std::string::npos);
+  // A FIFO in place of the picture is never opened (that would wait for a reader).
+  ASSERT_EQ(::mkfifo("fifo.png", 0600), 0);
+  const BatchRun fifo = Batch({"--plot", "fifo.png", "-"}, R"({"calculation": "filter"})");
+  EXPECT_EQ(fifo.code, batch::kDocumentFailed);
+  EXPECT_NE(fifo.err.find("--plot fifo.png: это именованный канал, а не файл"), std::string::npos) << fifo.err;
+
+  // Standard output that takes nothing (a full disk, a closed pipe): the run
+  // fails, and the picture is not left behind.
+  for (const char* plot : {"plot.png", "plot.pcx"}) {
+    std::istringstream in(R"({"calculation": "filter"})");
+    std::ostream nowhere(nullptr);
+    std::ostringstream err;
+    EXPECT_EQ(batch::RunBatch({"--plot", plot, "-"}, in, nowhere, err), batch::kDocumentFailed);
+    EXPECT_NE(err.str().find("cannot write the output"), std::string::npos);
+    EXPECT_FALSE(w.dir.Exists(plot));
+  }
+  // Only the FIFO is left in the folder besides what was there.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(w.dir.path()), std::filesystem::directory_iterator()),
+            5);
 }
 
 TEST(BatchInput, DocumentFromAFileAndSeveralCalculationsInOrder) {

@@ -1,6 +1,11 @@
 #include "core/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "support/file_size_limit.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -111,9 +116,107 @@ TEST_F(TextFileDirTest, ReportsWhyAWriteFails) {
   EXPECT_EQ(WriteFileBytes(Path(std::string(300, 'n')), "x", false), std::string("слишком длинное имя"_cp));
 }
 
-TEST(TextFileTest, ReportsAFullDisk) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  EXPECT_EQ(WriteFileBytes("/dev/full", "some bytes", false), std::string("нет места на диске"_cp));
+// Nothing that is not a regular file is written to, and nothing blocks: a
+// FIFO without a reader (open would wait for one for ever), a device, a
+// symbolic link (its target is never touched).  Each way of writing refuses.
+TEST_F(TextFileDirTest, WritesNeverGoThroughOrWaitOnWhatIsNotARegularFile) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(WriteFileBytes(Path("target"), "precious", false), std::nullopt);
+  ASSERT_EQ(symlink("target", Path("link").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", Path("device-link").c_str()), 0);
+  struct Case {
+    std::string name;
+    std::string told;
+  };
+  const Case cases[] = {
+      {Path("fifo"), std::string("это именованный канал, а не файл"_cp)},
+      {Path("link"), std::string("это символическая ссылка, она не тронута"_cp)},
+      {Path("device-link"), std::string("это символическая ссылка, она не тронута"_cp)},
+      {"/dev/null", std::string("это устройство, а не файл"_cp)},
+      {dir_, std::string("это каталог"_cp)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WriteFileBytes(c.name, "x", true), c.told);
+    EXPECT_EQ(WriteFileBytes(c.name, "x", false), c.told);
+    EXPECT_EQ(CreateFileBytes(c.name, "x"), c.told);
+    std::string reason;
+    EXPECT_EQ(OpenRegularForWriting(c.name, true, false, true, reason), -1);
+    EXPECT_EQ(reason, c.told);
+  }
+  EXPECT_EQ(Contents(Path("target")), "precious");
+  EXPECT_EQ(KindOfName(Path("fifo")), NameKind::kFifo);
+  EXPECT_EQ(KindOfName(Path("link")), NameKind::kLink);
+  // Nothing of ours stays in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 4);
+}
+
+// Replacing writes a new file beside the old one and renames it over: when
+// the write fails the old file is whole and no temporary file stays.
+TEST_F(TextFileDirTest, AFailedReplacementKeepsTheOldFileAndACreationLeavesNothing) {
+  const std::string file = Path("Noname.res");
+  ASSERT_EQ(WriteFileBytes(file, "the earlier session\r\n", false), std::nullopt);
+  {
+    testing_support::FileSizeLimit limit(4);
+    EXPECT_EQ(ReplaceFileBytes(file, "a header longer than four bytes"), std::string("файл превысил допустимый размер"_cp));
+    EXPECT_EQ(CreateFileBytes(Path("new.res"), "a header longer than four bytes"),
+              std::string("файл превысил допустимый размер"_cp));
+  }
+  EXPECT_EQ(Contents(file), "the earlier session\r\n");
+  EXPECT_EQ(CreateFileBytes(file, "x"), std::string("файл с таким именем уже есть"_cp));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+}
+
+// An append to the file registration made: when the name no longer leads to
+// that file, nothing is written anywhere and the reason says what happened.
+TEST_F(TextFileDirTest, AnAppendNoticesTheFileWasRemovedOrReplaced) {
+  const std::string file = Path("r.res");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"left alone", [] {}, ""},
+      {"removed", [&] { std::filesystem::remove(file); }, std::string("файла больше нет: его удалили или переименовали"_cp)},
+      {"replaced by another file",
+       [&] {
+         std::filesystem::remove(file);
+         ASSERT_EQ(CreateFileBytes(file, "another"), std::nullopt);
+       },
+       std::string("файл подменен: на его месте другой файл, он не тронут"_cp)},
+      {"replaced by a link",
+       [&] {
+         std::filesystem::remove(file);
+         ASSERT_EQ(symlink("target", file.c_str()), 0);
+       },
+       std::string("файл подменен: это символическая ссылка, она не тронута"_cp)},
+      {"replaced by a FIFO",
+       [&] {
+         std::filesystem::remove(file);
+         ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+       },
+       std::string("файл подменен: это именованный канал, а не файл"_cp)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    ASSERT_EQ(WriteFileBytes(Path("target"), "target", false), std::nullopt);
+    FileIdentity identity;
+    ASSERT_EQ(CreateFileBytes(file, "header\r\n", &identity), std::nullopt);
+    const HeldFile held = HeldFile::Hold(file, identity);  // as the program holds it
+    ASSERT_TRUE(held.held());
+    c.change();
+    const auto result = AppendFileBytes(file, "report\r\n", &identity);
+    if (c.told.empty()) {
+      EXPECT_EQ(result, std::nullopt);
+      EXPECT_EQ(Contents(file), "header\r\nreport\r\n");
+    } else {
+      EXPECT_EQ(result, c.told);
+    }
+    EXPECT_EQ(Contents(Path("target")), "target");
+    EXPECT_FALSE(c.what == std::string("removed") && std::filesystem::exists(file));  // not made again
+  }
 }
 
 // As an ordinary user (permissions do not bind root), in a child, in a folder
@@ -175,6 +278,10 @@ TEST(TextFileTest, DescribesErrors) {
       {EIO, Utf8ToCp866("ошибка ввода-вывода")},
       {EMFILE, Utf8ToCp866("слишком много открытых файлов")},
       {ENFILE, Utf8ToCp866("слишком много открытых файлов")},
+      {EPIPE, Utf8ToCp866("соединение разорвано")},
+      {ECONNRESET, Utf8ToCp866("соединение разорвано")},
+      {ECONNREFUSED, Utf8ToCp866("в соединении отказано")},
+      {ETIMEDOUT, Utf8ToCp866("время ожидания истекло")},
       // Rarer reasons in the system's English words.
       {EXDEV, "Invalid cross-device link"},
   };

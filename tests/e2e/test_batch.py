@@ -109,6 +109,90 @@ class BatchTests(unittest.TestCase):
         self.assertEqual(run.stdout, b"")
         self.assertFalse(os.path.exists(os.path.join(self.workdir, "response.pcx")))
 
+    def sanitized(self):
+        with open(BINARY, "rb") as f:
+            return b"__asan_init" in f.read()
+
+    def test_running_out_of_memory_is_told_not_an_abort(self):
+        if self.sanitized():
+            self.skipTest("the address sanitizer cannot run under a small address-space limit")
+        import resource
+
+        def small_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (120 << 20, resource.RLIM_INFINITY))
+        document = json.dumps([{"calculation": "filter"}] * 30000).encode()
+        run = subprocess.run([BINARY, "batch", "-"], cwd=self.workdir, input=document, preexec_fn=small_memory,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertEqual(run.stderr.decode(), "tavik batch: out of memory\n")
+        self.assertEqual(run.stdout, b"")
+
+    def test_a_failed_run_leaves_no_picture_and_no_half_output(self):
+        document = json.dumps({"calculation": "filter"}).encode()
+        # Standard output on a full disk: the picture is not put in place.
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([BINARY, "batch", "--plot", "response.png", "-"], cwd=self.workdir,
+                                 input=document, stdout=full, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertIn("cannot write the output", run.stderr.decode())
+        self.assertEqual(sorted(os.listdir(self.workdir)), ["tavik_b.dat", "tavik_p.dat"])
+
+        # Standard output into a file that fills (a file-size limit): the file
+        # is left as it was before the run.
+        import resource
+
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (8000, resource.RLIM_INFINITY))
+        out_path = os.path.join(self.workdir, "out.txt")
+        with open(out_path, "wb") as f:
+            f.write(b"earlier lines\n")
+        two = json.dumps([{"calculation": "filter"}, {"calculation": "filter"}]).encode()
+        with open(out_path, "ab") as out:
+            run = subprocess.run([BINARY, "batch", "-"], cwd=self.workdir, input=two, stdout=out,
+                                 stderr=subprocess.PIPE, preexec_fn=small_files, timeout=60)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        with open(out_path, "rb") as f:
+            self.assertEqual(f.read(), b"earlier lines\n")
+
+    def measured(self, args, document):
+        """Runs the binary on a document file under GNU time (its peak memory
+        counts from its own start, not from the fork of this test): (exit code,
+        output bytes, seconds, peak memory in bytes)."""
+        path = os.path.join(self.workdir, "scale.json")
+        with open(path, "w") as f:
+            json.dump(document, f, ensure_ascii=False)
+        out_path = os.path.join(self.workdir, "scale.out")
+        with open(out_path, "wb") as out:
+            run = subprocess.run(["/usr/bin/time", "-f", "%M %e", BINARY, "batch", *args, path], cwd=self.workdir,
+                                 stdout=out, stderr=subprocess.PIPE, timeout=300)
+        peak_kb, seconds = run.stderr.decode().strip().splitlines()[-1].split()
+        size = os.path.getsize(out_path)
+        os.remove(out_path)
+        return run.returncode, size, float(seconds), int(peak_kb) * 1024
+
+    def test_a_sweep_at_its_limit_and_many_calculations_stay_within_the_output_size(self):
+        # Peak memory no more than the output plus 50 MB, whatever the format;
+        # the limit sweep in about a second (here with room for a loaded
+        # machine and a sanitizer build).
+        if self.sanitized():
+            self.skipTest("the address sanitizer's own memory and speed are not the program's")
+        if not os.path.exists("/usr/bin/time"):
+            self.skipTest("no /usr/bin/time (package time, in scripts/setup)")
+        sweep = {"calculation": "y-parameters", "kind": "bipolar", "transistor": {},
+                 "F": {"from": 0.01, "to": 1000, "step": 0.01}}
+        for args in ([], ["--cp866"], ["--json"]):
+            with self.subTest(document="sweep", args=args):
+                code, size, seconds, peak = self.measured(args, sweep)
+                self.assertEqual(code, 0)
+                self.assertGreater(size, 10 << 20)
+                self.assertLessEqual(peak, size + (50 << 20), "peak %d MB for %d MB of output" % (peak >> 20, size >> 20))
+                self.assertLess(seconds, 8.0)
+        many = [{"calculation": "y-parameters", "kind": "bipolar", "F": 10 + i % 100, "transistor": "КТ368А"}
+                for i in range(100000)]
+        code, size, seconds, peak = self.measured(["--cp866"], many)
+        self.assertEqual(code, 0)
+        self.assertLessEqual(peak, size + (50 << 20), "peak %d MB for %d MB of output" % (peak >> 20, size >> 20))
+
     def test_exit_codes(self):
         bad_value = self.batch("-", document={"calculation": "filter", "Se": 200})
         self.assertEqual(bad_value.returncode, 1)

@@ -14,6 +14,7 @@ import ctypes
 import fcntl
 import io
 import os
+import stat
 import pty
 import re
 import shutil
@@ -364,6 +365,33 @@ class PlotTests(unittest.TestCase):
             self.assertTrue(s.capture().row(25).startswith(CAPTION))
             s.keys("Space")
             s.wait_for_menu(highlighted=1)
+            s.choose_menu_item(9)
+            self.assertEqual(s.exit_code(), 0)
+
+    def test_a_fifo_or_a_link_in_place_of_a_picture(self):
+        # A FIFO named like the PCX picture would hang the program in open();
+        # it is told and left alone.  A link named like the PNG picture is
+        # replaced by the picture, and the file it led to is not touched.
+        env = {"DISPLAY": "", "WAYLAND_DISPLAY": "", "TAVIK_GRAPHICS": ""}
+        with h.TmuxSession(BINARY, env=env) as s:
+            os.mkfifo(self.path(s, "Noname.pcx"))
+            with open(self.path(s, "precious"), "w") as f:
+                f.write("keep me")
+            os.symlink("precious", self.path(s, "Noname.png"))
+            s.to_main_menu()
+            to_plot(s)
+            s.wait_for("Рисунок: Noname.png.", timeout=15)
+            s.keys("Space")
+            s.wait_for("Не удалось создать файл:", "Noname.pcx", "это именованный канал, а не файл",
+                       "Рисунок в этот файл не записан")
+            s.keys("Space")
+            s.wait_for_menu(highlighted=1)
+            with open(self.path(s, "precious")) as f:
+                self.assertEqual(f.read(), "keep me")
+            self.assertFalse(os.path.islink(self.path(s, "Noname.png")))
+            with open(self.path(s, "Noname.png"), "rb") as f:
+                self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+            self.assertTrue(stat.S_ISFIFO(os.lstat(self.path(s, "Noname.pcx")).st_mode))
             s.choose_menu_item(9)
             self.assertEqual(s.exit_code(), 0)
 

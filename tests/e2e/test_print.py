@@ -109,7 +109,7 @@ class PrivateScheduler:
     """A CUPS scheduler of our own: configuration, spool, logs and socket in a
     temporary folder, a cups-pdf queue as its default destination."""
 
-    TOOLS = ("cupsd", "lpadmin", "lpinfo", "cupsenable", "cupsdisable", "lpstat", "pdfinfo", "iconv")
+    TOOLS = ("cupsd", "lpadmin", "lpinfo", "cupsenable", "cupsdisable", "lpstat", "cancel", "pdfinfo", "iconv")
 
     def __init__(self):
         self.base = None
@@ -210,12 +210,7 @@ class PrivateScheduler:
                 "UserUMask 0000",
                 "LogType 7",
                 ""]))
-        cupsd = shutil.which("cupsd") or "/usr/sbin/cupsd"
-        with open(self.path("log", "cupsd.out"), "w") as out:
-            self.process = subprocess.Popen(
-                [cupsd, "-f", "-c", self.path("etc", "cupsd.conf"), "-s", self.path("etc", "cups-files.conf")],
-                env=self.env(), stdout=subprocess.DEVNULL, stderr=out, start_new_session=True)
-        self._wait_for_socket()
+        self.start_daemon()
 
         models = self.run("lpinfo", "-m")
         model = next((line.split()[0] for line in models.splitlines() if "CUPS-PDF_opt.ppd" in line), None)
@@ -223,8 +218,30 @@ class PrivateScheduler:
             model = next((line.split()[0] for line in models.splitlines() if "CUPS-PDF" in line), None)
         if model is None:
             raise AssertionError("no cups-pdf model among:\n" + models)
-        self.run("lpadmin", "-p", self.queue, "-E", "-v", "cups-pdf:/" + self.queue, "-m", model)
+        self.model = model
+        self.add_queue()
+
+    def add_queue(self):
+        self.run("lpadmin", "-p", self.queue, "-E", "-v", "cups-pdf:/" + self.queue, "-m", self.model)
         self.run("lpadmin", "-d", self.queue)
+
+    def restart(self):
+        """After a kill: the scheduler again, with its queue (a killed cupsd
+        may not have saved it)."""
+        self.start_daemon()
+        if self.queue not in self.run("lpstat", "-p", check=False):
+            self.add_queue()
+
+    def start_daemon(self):
+        """Starts cupsd on the configuration made by start() (again after a kill)."""
+        cupsd = shutil.which("cupsd") or "/usr/sbin/cupsd"
+        if os.path.exists(self.socket_path):
+            os.remove(self.socket_path)
+        with open(self.path("log", "cupsd.out"), "a") as out:
+            self.process = subprocess.Popen(
+                [cupsd, "-f", "-c", self.path("etc", "cupsd.conf"), "-s", self.path("etc", "cups-files.conf")],
+                env=self.env(), stdout=subprocess.DEVNULL, stderr=out, start_new_session=True)
+        self._wait_for_socket()
 
     def _wait_for_socket(self, timeout=15.0):
         deadline = time.monotonic() + timeout
@@ -310,6 +327,7 @@ class PrintServiceTests(unittest.TestCase):
     def test_stopped_queue_waits_then_prints_when_resumed(self):
         sched = self.scheduler
         sched.run("cupsdisable", sched.queue)
+        earlier = set(sched.spooled_documents())  # of the other tests
         with self.session() as s:
             register_with_defaults(s)
 
@@ -320,7 +338,7 @@ class PrintServiceTests(unittest.TestCase):
             self.assertTrue(screen.has_colours(6, 7, len(NOT_SELECTED), h.WHITE, h.RED))
             s.keys("Space")
             s.wait_for_menu(highlighted=1)
-            self.assertEqual(sched.spooled_documents(), [])
+            self.assertEqual(set(sched.spooled_documents()) - earlier, set())
 
             # Stopped again, then resumed while the dialog waits: printing
             # starts without a key.
@@ -331,7 +349,7 @@ class PrintServiceTests(unittest.TestCase):
             s.wait_for_menu(highlighted=1, timeout=20)
             sched.wait_for_completed_job()
 
-            documents = sched.spooled_documents()
+            documents = sorted(set(sched.spooled_documents()) - earlier)
             self.assertEqual(len(documents), 1, documents)
             with open(documents[0], "rb") as f:
                 spooled = f.read().decode("utf-8")
@@ -344,6 +362,94 @@ class PrintServiceTests(unittest.TestCase):
             pages = [int(line.split()[1]) for line in info.splitlines() if line.startswith("Pages:")]
             self.assertTrue(pages and pages[0] >= 1, info)
 
+            s.choose_menu_item(9)
+            self.assertEqual(s.exit_code(), 0)
+
+    def big_results_file(self, s):
+        """Many lines after the header, appended to the registered file
+        itself: far more than a socket holds, so that sending takes a while."""
+        with open(os.path.join(s.workdir, "Noname.res"), "ab") as f:
+            f.write(("      строка отчета %s\r\n" % ("x" * 60)).encode("cp866") * 200000)
+
+    def wait_for_job(self, timeout=20.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.scheduler.run("lpstat", "-o", self.scheduler.queue, check=False).strip():
+                return
+            time.sleep(0.05)
+        raise AssertionError("no job appeared: " + self.scheduler.log())
+
+    def test_a_stopped_print_service_during_a_job_answers_esc(self):
+        sched = self.scheduler
+        with self.session() as s:
+            register_with_defaults(s)
+            self.big_results_file(s)
+            before = set(glob.glob(sched.path("pdf", "**", "*.pdf"), recursive=True))
+            s.choose_menu_item(7)
+            s.wait_for("Результаты выводятся", PRINT_TITLE)
+            self.wait_for_job()
+            os.kill(sched.process.pid, signal.SIGSTOP)
+            try:
+                time.sleep(1.0)  # the program now waits on the stopped service
+                start = time.monotonic()
+                s.keys("Escape")
+                s.wait_for("Задание отменяется", PRINT_TITLE, timeout=2)
+                answered = time.monotonic() - start
+                # tmux's own round trips are in this figure; the program's part is
+                # a few hundredths of a second.
+                self.assertLess(answered, 1.0)
+                time.sleep(0.5)
+            finally:
+                os.kill(sched.process.pid, signal.SIGCONT)
+            # The service back: the job is cancelled, and nothing is printed.
+            s.wait_for_menu(highlighted=1, timeout=10)
+            deadline = time.monotonic() + 10
+            while sched.run("lpstat", "-o", sched.queue, check=False).strip() and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(sched.run("lpstat", "-o", sched.queue, check=False).strip(), "")
+            time.sleep(1.0)
+            after = set(glob.glob(sched.path("pdf", "**", "*.pdf"), recursive=True))
+            self.assertEqual(after - before, set(), "a printout given up was printed")
+
+            # Stopped and staying stopped: a second Esc stops waiting for the
+            # cancel, and the box says so.
+            s.choose_menu_item(7)
+            s.wait_for("Результаты выводятся", PRINT_TITLE)
+            self.wait_for_job()
+            os.kill(sched.process.pid, signal.SIGSTOP)
+            try:
+                time.sleep(0.5)
+                s.keys("Escape")
+                s.wait_for("Задание отменяется", timeout=2)
+                s.keys("Escape")
+                s.wait_for("Печать прервана", "задание не удалось отменить", "служба печати не ответила на отмену",
+                           timeout=2)
+                s.keys("Space")
+                s.wait_for_menu(highlighted=1, timeout=2)
+            finally:
+                os.kill(sched.process.pid, signal.SIGCONT)
+            sched.run("cancel", "-a", sched.queue, check=False)
+            s.choose_menu_item(9)
+            self.assertEqual(s.exit_code(), 0)
+
+    def test_a_print_service_that_dies_mid_job_is_told_with_the_real_reason(self):
+        sched = self.scheduler
+        with self.session() as s:
+            register_with_defaults(s)
+            self.big_results_file(s)
+            s.choose_menu_item(7)
+            s.wait_for("Результаты выводятся", PRINT_TITLE)
+            self.wait_for_job()
+            os.killpg(sched.process.pid, signal.SIGKILL)
+            sched.process.wait()
+            try:
+                box = s.wait_for("Печать не удалась", "служба печати", timeout=30)
+                self.assertNotIn("successful-ok", "\n".join(box.rows))
+                self.assertTrue("связь прервана" in box or "нет связи" in box, box.dump())
+                s.keys("Space")
+                s.wait_for_menu(highlighted=1)
+            finally:
+                sched.restart()
             s.choose_menu_item(9)
             self.assertEqual(s.exit_code(), 0)
 

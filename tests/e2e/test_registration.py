@@ -96,6 +96,37 @@ class RegistrationTests(h.ProgramTests):
             s.choose_menu_item(6)
             s.wait_for("ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА", "ВАШЕ ИМЯ     : Иванов")
 
+    def test_an_earlier_results_file_is_kept_and_a_fifo_is_refused_without_hanging(self):
+        with self.session() as s:
+            earlier = header("Петров", "РТ-1") + cp866("     отчет прошлого сеанса\r\n")
+            with open(os.path.join(s.workdir, "Noname.res"), "wb") as f:
+                f.write(earlier)
+            os.mkfifo(os.path.join(s.workdir, "pipe.res"))
+            s.wait_for_about()
+            s.keys("Space")
+            s.wait_for(h.HELP_LEGEND)
+            s.keys("Escape")
+            s.wait_for(h.REGISTRATION_TITLE, "ВАШЕ ИМЯ     :", absent=(h.HELP_LEGEND,))
+            s.keys("Enter", "Enter")
+            # A FIFO of that name: opening it for writing would wait for ever.
+            s.type("pipe")
+            s.keys("Enter")
+            s.wait_for("Не удалось создать файл:", "pipe.res", "это именованный канал, а не файл")
+            s.keys("Space")
+            s.wait_for(h.REGISTRATION_TITLE, absent=("Не удалось",))
+            # The earlier session's file: Enter keeps it and adds this one.
+            s.keys("Enter")
+            s.wait_for("ФАЙЛ ОТЧЕТА УЖЕ ЕСТЬ", " ДОПИСАТЬ В КОНЕЦ ФАЙЛА ", "     ЗАМЕНИТЬ ФАЙЛ      ",
+                       "   ВВЕСТИ ДРУГОЕ ИМЯ    ")
+            s.keys("Enter")
+            s.wait_until(lambda sc: "ПРОБЕЛ" in sc.row(25) and "ФАЙЛ ОТЧЕТА УЖЕ ЕСТЬ" not in sc,
+                         "the Space prompt", colours=False)
+            self.assertEqual(self.read(s, "Noname.res"), earlier + header("Неизвестный", "Неизвестная"))
+            s.keys("Space")
+            s.wait_for_menu(highlighted=1)
+            s.choose_menu_item(9)
+            self.assertEqual(s.exit_code(), 0)
+
 
 if __name__ == "__main__":
     h.main(globals())

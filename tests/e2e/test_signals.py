@@ -14,6 +14,7 @@ import signal
 import stat
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -98,6 +99,39 @@ class SignalTests(h.ProgramTests, unittest.TestCase):
                     finally:
                         s.close()
 
+    def test_a_report_being_read_when_the_terminal_goes_is_in_the_results_file(self):
+        # The report is appended before the pager shows it: closing the
+        # terminal (an SSH drop) while reading loses nothing.
+        s = self.session()
+        try:
+            s.to_main_menu()
+            results = os.path.join(s.workdir, "Noname.res")
+            with open(results, "rb") as f:
+                header = f.read()
+            open_pager(s)
+            with open(results, "rb") as f:
+                shown = f.read()
+            self.assertTrue(shown.startswith(header))
+            self.assertIn(h.cp866("РАСЧЕТ У-ПАРАМЕТРОВ"), shown[len(header):])
+            pid = s.pid()
+            s.hang_up()
+            # The shell around the program goes with the terminal, so no exit
+            # code is written: wait for the process itself to be gone.
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline:
+                try:
+                    os.kill(pid, 0)
+                except ProcessLookupError:
+                    break
+                time.sleep(0.05)
+            else:
+                self.fail("the program did not end when its terminal went")
+            with open(results, "rb") as f:
+                self.assertEqual(f.read(), shown)
+            self.assertFalse(os.path.exists(os.path.join(s.workdir, "work.tmp")))
+        finally:
+            s.close()
+
     def test_resizing_redraws_the_same_screen(self):
         for place, open_place in PLACES:
             with self.subTest(place=place):
@@ -150,15 +184,15 @@ class SignalTests(h.ProgramTests, unittest.TestCase):
                 header = f.read()
             open_list(s)
             s.keys("Up", "Enter")
-            # Neither work.tmp nor the report fits: both are told, the report
-            # is shown all the same.
+            # Neither work.tmp nor the report fits: both are told before the
+            # report is shown all the same.
             s.wait_for("Не удалось записать файл:", "work.tmp", "файл превысил допустимый размер")
             s.keys("Space")
-            s.wait_for(PAGER_TITLE, "РАСЧЕТ У-ПАРАМЕТРОВ БИПОЛЯРНОГО ТРАНЗИСТОРА")
-            s.keys("Escape")
             s.wait_for("Не удалось дописать файл:", "файл превысил допустимый размер",
                        "Этот отчет в файл результатов не попал")
             s.keys("Space")
+            s.wait_for(PAGER_TITLE, "РАСЧЕТ У-ПАРАМЕТРОВ БИПОЛЯРНОГО ТРАНЗИСТОРА")
+            s.keys("Escape")
             s.wait_for_menu(highlighted=1)
             self.assertTrue(s.running())
             with open(os.path.join(s.workdir, "Noname.res"), "rb") as f:

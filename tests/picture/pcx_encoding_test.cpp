@@ -228,7 +228,7 @@ TEST(SavePcx, FileThatCannotBeCreated) {
 
 using testing_support::FileSizeLimit;
 
-TEST(SavePcx, FailedWritesRemoveTheIncompleteFile) {
+TEST(SavePcx, FailedWritesKeepTheOlderPictureAndLeaveNoTemporaryFile) {
   testing_support::TempDir dir;
   GraphicsScreen g;
   for (int y = 0; y < 480; ++y) g.Fill(0, y, 639, y, y % 16);  // 12 bytes a row, 5760 in all
@@ -252,7 +252,11 @@ TEST(SavePcx, FailedWritesRemoveTheIncompleteFile) {
       result = picture::SavePcx(g, "Noname.pcx", 0, 0, 639, 479, &failure);
     }
     EXPECT_EQ(result, c.result);
-    EXPECT_FALSE(dir.Exists("Noname.pcx"));
+    // The picture was being written beside it: the older one stays whole, and
+    // nothing else is left in the folder.
+    EXPECT_EQ(dir.Read("Noname.pcx"), "an older picture");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+              1);
     EXPECT_EQ(failure.action, std::string("Не удалось записать файл"_cp));
     EXPECT_FALSE(failure.reason.empty());
   }

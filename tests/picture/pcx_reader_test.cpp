@@ -2,11 +2,17 @@
 // python3-pil) hold the framebuffer pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "core/cp866.h"
 #include "picture/pcx.h"
 #include "calc/filter/plot.h"
 #include "picture/png_picture.h"
@@ -96,6 +102,56 @@ TEST(PictureFiles, PngThatCannotBeWritten) {
   picture::PictureFailure failure;
   EXPECT_EQ(picture::SavePng(g, "no/such/folder/Noname.png", &failure), -1);
   EXPECT_FALSE(failure.reason.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Something other than a file in place of a picture: a FIFO (opening it would
+// wait for a reader for ever) or a folder is left alone and told; a symbolic
+// link is replaced by the picture, and the file it led to is not touched.
+TEST(PictureFiles, AFifoAFolderOrALinkInPlaceOfAPicture) {
+  platform::GraphicsScreen g;
+  g.Fill(0, 0, 639, 479, 1);
+  struct Saver {
+    const char* name;
+    std::function<int(const std::string&, picture::PictureFailure*)> save;
+  };
+  const Saver savers[] = {
+      {"Noname.pcx", [&](const std::string& n, picture::PictureFailure* f) { return picture::SavePcx(g, n, 0, 0, 639, 479, f); }},
+      {"Noname.png", [&](const std::string& n, picture::PictureFailure* f) { return picture::SavePng(g, n, f); }},
+  };
+  for (const Saver& saver : savers) {
+    SCOPED_TRACE(saver.name);
+    const std::string name = saver.name;
+    {
+      testing_support::TempDir dir;
+      ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+      picture::PictureFailure failure;
+      EXPECT_NE(saver.save(name, &failure), 0);
+      EXPECT_EQ(failure.reason, std::string("это именованный канал, а не файл"_cp));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
+    }
+    {
+      testing_support::TempDir dir;
+      std::filesystem::create_directory(name);
+      picture::PictureFailure failure;
+      EXPECT_NE(saver.save(name, &failure), 0);
+      EXPECT_EQ(failure.reason, std::string("это каталог"_cp));
+      EXPECT_TRUE(std::filesystem::is_directory(name));
+    }
+    {
+      testing_support::TempDir dir;
+      dir.Write("precious", "keep me");
+      ASSERT_EQ(::symlink("precious", name.c_str()), 0);
+      EXPECT_EQ(saver.save(name, nullptr), 0);
+      EXPECT_EQ(dir.Read("precious"), "keep me");
+      EXPECT_FALSE(std::filesystem::is_symlink(name));
+      EXPECT_GT(std::filesystem::file_size(name), 100u);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 2);
+    }
+  }
 }
 
 }  // namespace

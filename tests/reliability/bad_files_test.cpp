@@ -267,8 +267,9 @@ struct ProgramRun {
 
 // The whole program with the keys; `action` runs while the pager first shows
 // a report.
-ProgramRun RunProgramWithHook(const Keys& keys, std::function<void()> action) {
-  HookDevice device(keys, "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА", std::move(action));
+ProgramRun RunProgramWithHook(const Keys& keys, std::function<void()> action,
+                              const std::string& when = "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА") {
+  HookDevice device(keys, when, std::move(action));
   tui::AttachConsole(&device);
   shell::Run() = shell::RunState{};
   ProgramRun run;
@@ -284,32 +285,36 @@ ProgramRun RunProgramWithHook(const Keys& keys, std::function<void()> action) {
 
 // From start-up: registration under `base`, then one Y-parameter report of a
 // new transistor with the form's defaults (the folder's catalogue holds only
-// the new-transistor line), the pager left with Esc, any message box closed
-// with Space, and " Выход ".
+// the new-transistor line), message boxes (work.tmp, the results file) closed with Space, the pager left
+// with Esc (Space does nothing there), and " Выход ".
 Keys OneReportThenExit(std::string_view base) {
   return Space() + Esc() + Enter(2) + Type(base) + Enter() + Space() +  // registration
          Down(1) + Enter() + Enter() + Enter() + Space() +               // Y-parameters, bipolar, 10 MHz
          Enter() + Enter(8) + Space() +                                  // the new transistor's defaults
-         Esc() + Space() +                                               // the pager; a message box, if any
+         Space() + Space() + Space() + Esc() +                           // message boxes, if any; the pager
          Down(8) + Enter();                                              // " Выход "
 }
 
 struct AppendCase {
   const char* name;
-  std::function<void()> while_shown;  // what happens to the results file meanwhile
+  std::function<void()> while_shown;  // what happens to the results file before the report
   std::vector<std::string> told;      // what the message box says (UTF-8)
 };
 
 // Runs the case in the current folder: the results file r.res must keep every
-// byte it had when the report was shown, the message must say what happened,
-// and the program must go on to " Выход ".  An empty result is a pass.
+// byte it had when the working frequency was given (the report is appended
+// before the pager shows it), the message must say what happened, and the
+// program must go on to " Выход ".  An empty result is a pass.
 std::string CheckAppendCase(const AppendCase& c) {
   std::ofstream("tavik_b.dat", std::ios::binary) << std::string("Ввод нового транзистора\r\n"_cp);
   std::string before;
-  const ProgramRun run = RunProgramWithHook(OneReportThenExit("r"), [&] {
-    before = ReadFile("r.res");
-    c.while_shown();
-  });
+  const ProgramRun run = RunProgramWithHook(
+      OneReportThenExit("r"),
+      [&] {
+        before = ReadFile("r.res");
+        c.while_shown();
+      },
+      "НАЖМИТЕ КЛАВИШУ <ПРОБЕЛ> ДЛЯ ПРОДОЛЖЕНИЯ");
   std::string problems;
   if (!run.fired) problems += "the report was never shown; ";
   if (run.exit_code != 0) problems += "the program did not go on to its exit; ";
@@ -375,6 +380,7 @@ TEST(ResultsFile, FilesThatCannotBeWrittenAreToldAsAnOrdinaryUser) {
       const char* reason;
     } registrations[] = {{"нет/r", "нет такого файла или каталога"}, {"locked/r", "нет прав доступа"}};
     for (const auto& r : registrations) {
+      ::unlink("Noname.res");  // no earlier session's file to ask about
       const ProgramRun run = RunProgramWithHook(Space() + Esc() + Enter(2) + Type(r.base) + Enter() + Space() +
                                                     Enter() + Space() + Down(8) + Enter(),
                                                 nullptr);

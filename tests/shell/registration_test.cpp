@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+
+#include "support/file_size_limit.h"
 
 #include "core/cp866.h"
 #include "shell/report.h"
@@ -104,11 +107,116 @@ TEST(RegisterUser, TypedValuesAreUsedUnchanged) {
   }
 }
 
-TEST(RegisterUser, AnExistingResultsFileIsReplaced) {
+// A results file of an earlier session: a box asks what to do with it, and
+// Enter keeps it, the new session added at its end.
+TEST(RegisterUser, AnExistingResultsFileIsKeptByDefaultReplacedOrLeftForAnotherName) {
+  const std::string earlier = ExpectedHeader("Петров", "РТ-1") + std::string(5000, 'x') + "\r\n";
+  const std::string now = ExpectedHeader("Неизвестный", "Неизвестная");
+  struct Case {
+    const char* what;
+    Keys choice;
+    const char* file;            // the file registered
+    std::string noname_after;    // Noname.res afterwards
+    std::string registered;      // the registered file afterwards
+  };
+  const Case cases[] = {
+      {"Enter keeps it", Enter(), "Noname.res", earlier + now, earlier + now},
+      {"the second choice replaces it", Down() + Enter(), "Noname.res", now, now},
+      {"the third asks for another name", Down(2) + Enter() + Type("other") + Enter(), "other.res", earlier, now},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.Write("Noname.res", earlier);
+    auto result = Register(Enter(3) + c.choice + Space());
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(shell::Run().ReportFileName, c.file);
+    EXPECT_EQ(dir.Read("Noname.res"), c.noname_after);
+    EXPECT_EQ(dir.Read(c.file), c.registered);
+
+    // The box: a list of three under the form, the first highlighted, the
+    // row-25 prompt of a choice.
+    const auto& box = result.screens[3];
+    EXPECT_TRUE(Shows(box, "ФАЙЛ ОТЧЕТА УЖЕ ЕСТЬ")) << ScreenText(box);
+    EXPECT_EQ(Row(box, 17, 28, 51), " ДОПИСАТЬ В КОНЕЦ ФАЙЛА ");
+    EXPECT_EQ(AttrAt(box, 28, 17), 0x20);  // highlighted: black on green
+    EXPECT_EQ(Row(box, 18, 28, 51), "     ЗАМЕНИТЬ ФАЙЛ      ");
+    EXPECT_EQ(AttrAt(box, 28, 18), 0x70);
+    EXPECT_EQ(Row(box, 19, 28, 51), "   ВВЕСТИ ДРУГОЕ ИМЯ    ");
+    EXPECT_TRUE(Row(box, 25).find("Вверх, Вниз и ENTER") != std::string::npos);
+    // The form is whole when the box has gone.
+    EXPECT_EQ(Row(result.screens.back(), 16, 28, 54), std::string(27, ' ')) << ScreenText(result.screens.back());
+  }
+}
+
+// Something other than a regular file under the name is never opened for
+// writing, let alone cut short: told, and another name asked for.
+TEST(RegisterUser, ALinkAFifoOrAFolderOfThatNameIsLeftAloneAndAnotherNameAsked) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> make;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"a symbolic link to a file",
+       [](const TempDir& d) {
+         d.Write("target", "precious");
+         ::symlink("target", (d.path() / "Noname.res").c_str());
+       },
+       "это символическая ссылка, она не тронута"},
+      {"a dangling symbolic link", [](const TempDir& d) { ::symlink("nowhere", (d.path() / "Noname.res").c_str()); },
+       "это символическая ссылка, она не тронута"},
+      {"a FIFO", [](const TempDir& d) { ::mkfifo((d.path() / "Noname.res").c_str(), 0600); },
+       "это именованный канал, а не файл"},
+      {"a folder", [](const TempDir& d) { std::filesystem::create_directory(d.path() / "Noname.res"); },
+       "это каталог"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.make(dir);
+    auto result = Register(Enter(3) + Space() + Type("good") + Enter() + Space());
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(shell::Run().ReportFileName, "good.res");
+    EXPECT_EQ(dir.Read("good.res"), ExpectedHeader("Неизвестный", "Неизвестная"));
+    bool told = false;
+    for (const auto& s : result.screens) told = told || (Shows(s, "Noname.res") && Shows(s, c.told));
+    EXPECT_TRUE(told);
+    if (dir.Exists("target")) EXPECT_EQ(dir.Read("target"), "precious");
+    EXPECT_FALSE(dir.Exists("nowhere"));
+  }
+}
+
+TEST(RegisterUser, ANameLongerThanTheFieldIsRefusedNotCut) {
   TempDir dir;
-  dir.Write("Noname.res", std::string(5000, 'x'));
-  Register(Enter(3) + Space());
-  EXPECT_EQ(dir.Read("Noname.res"), ExpectedHeader("Неизвестный", "Неизвестная"));
+  const std::string long_name(24, 'a');  // the field shows 23
+  auto result = Register(Enter(2) + Type(long_name) + Enter() + Space() + Type(std::string(23, 'b')) + Enter() +
+                         Space());
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(shell::Run().ReportFileName, std::string(23, 'b') + ".res");
+  EXPECT_FALSE(dir.Exists(long_name + ".res"));
+  EXPECT_FALSE(dir.Exists(std::string(23, 'a') + ".res"));
+  bool told = false;
+  for (const auto& s : result.screens)
+    told = told || (Shows(s, "Слишком длинное имя файла отчета:") && Shows(s, "допускается не более 23 знаков"));
+  EXPECT_TRUE(told);
+}
+
+// A header that does not fit (a full disk, here a file-size limit) leaves no
+// empty file behind, and the name is asked again.
+TEST(RegisterUser, AFailedRegistrationLeavesNoFileBehind) {
+  TempDir dir;
+  SessionResult result;
+  {
+    testing_support::FileSizeLimit limit(10);
+    result = Register(Enter(3) + Space() + Esc());
+  }
+  EXPECT_FALSE(result.finished);  // the script ends while the name is asked again
+  EXPECT_FALSE(dir.Exists("Noname.res"));
+  bool told = false;
+  for (const auto& s : result.screens) told = told || Shows(s, "файл превысил допустимый размер");
+  EXPECT_TRUE(told);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 0);
 }
 
 TEST(RegisterUser, AFileThatCannotBeCreatedIsReportedAndTheNameAskedAgain) {

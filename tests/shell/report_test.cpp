@@ -105,19 +105,20 @@ bool ShowsReport(const platform::ScreenBuffer& s) {
          Row(s, 2, 2, 24) == "        ОТЧЕТ НА ЭКРАНЕ" && Row(s, 4, 2, 13) == "  строка три";
 }
 
-TEST(PublishReport, ScratchFileIsShownAndErasedThenTheFileVersionAppended) {
+TEST(PublishReport, TheFileVersionIsAppendedBeforeTheScratchFileIsShownAndErased) {
   Folder f;
   auto run = Publish(false, Esc());
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.screens.size(), 1u);  // the pager, and no message box
   EXPECT_TRUE(ShowsReport(run.screens[0]));
   // While the pager shows: work.tmp holds the screen version, readable by us
-  // alone, and the results file has nothing new yet.
+  // alone, and the report the user sees is in the results file already (a
+  // terminal closed now loses nothing).
   ASSERT_EQ(run.states.size(), 1u);
   EXPECT_TRUE(run.states[0].scratch_exists);
   EXPECT_EQ(run.states[0].scratch, ReportBytes(ScreenVersion()));
   EXPECT_EQ(run.states[0].scratch_mode, 0600u);
-  EXPECT_EQ(run.states[0].results, kHeader);
+  EXPECT_EQ(run.states[0].results, kHeader + ReportBytes(FileVersion()));
   // After it: work.tmp gone, the file version behind the header.
   EXPECT_FALSE(f.dir.Exists("work.tmp"));
   EXPECT_EQ(f.dir.Read("r.res"), kHeader + ReportBytes(FileVersion()));
@@ -231,13 +232,13 @@ TEST(PublishReport, AResultsFileThatCannotBeAppendedToIsReportedAndTheProgramGoe
   for (bool interleaved : {false, true}) {
     Folder f;
     shell::Run().ReportFileName = "missing-folder/r.res";
-    auto run = Publish(interleaved, interleaved ? Space() + Esc() : Esc() + Space());
+    auto run = Publish(interleaved, Space() + Esc());
     ASSERT_TRUE(run.finished) << interleaved;
     EXPECT_EQ(run.keys_left, 0u);
-    // The usual order tells after the pager, the interleaved one before it.
+    // Told before the pager shows the report.
     ASSERT_GE(run.screens.size(), 2u);
-    const auto& box = interleaved ? run.screens[0] : run.screens[1];
-    const auto& pager = interleaved ? run.screens[1] : run.screens[0];
+    const auto& box = run.screens[0];
+    const auto& pager = run.screens[1];
     EXPECT_TRUE(Shows(box, "Не удалось дописать файл:")) << ScreenText(box);
     EXPECT_TRUE(Shows(box, "missing-folder/r.res"));
     EXPECT_TRUE(Shows(box, "нет такого файла или каталога"));
@@ -269,6 +270,53 @@ TEST(PublishReportInterleaved, WorkTmpIsErasedAndClosedWhenTheCallEndsByAnExcept
   EXPECT_EQ(open_descriptors(), before);
 }
 
+// The results file registration made, changed under the program: the next
+// report notices, says so in the red box, and writes into nothing else -- not
+// the file a link leads to, not a file put in its place.
+TEST(PublishReport, AResultsFileRemovedOrReplacedIsToldAndNothingElseIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"removed", [] { ::unlink("r.res"); }, "файла больше нет: его удалили или переименовали"},
+      {"replaced by a link",
+       [] {
+         ::unlink("r.res");
+         ::symlink("target", "r.res");
+       },
+       "файл подменен: это символическая ссылка, она не тронута"},
+      {"replaced by another file",
+       [] {
+         ::rename("r.res", "kept.res");
+         std::ofstream("r.res") << "another";
+       },
+       "файл подменен: на его месте другой файл, он не тронут"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f;
+    f.dir.Write("target", "target");
+    struct stat st {};
+    ASSERT_EQ(::stat("r.res", &st), 0);
+    shell::Run().RegisteredFileName = "r.res";
+    shell::Run().RegisteredFile = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    shell::Run().RegisteredFileHeld = core::HeldFile::Hold("r.res", shell::Run().RegisteredFile);
+    c.change();
+    auto run = Publish(false, Space() + Esc());
+    ASSERT_TRUE(run.finished);
+    ASSERT_GE(run.screens.size(), 2u);
+    EXPECT_TRUE(Shows(run.screens[0], "Не удалось дописать файл:")) << ScreenText(run.screens[0]);
+    EXPECT_TRUE(Shows(run.screens[0], c.told)) << ScreenText(run.screens[0]);
+    EXPECT_TRUE(ShowsReport(run.screens[1]));
+    EXPECT_EQ(f.dir.Read("target"), "target");
+    if (f.dir.Exists("kept.res")) EXPECT_EQ(f.dir.Read("r.res"), "another");
+    EXPECT_FALSE(std::string(c.what) == "removed" && f.dir.Exists("r.res"));
+    shell::Run() = shell::RunState{};
+  }
+}
+
 // A disk that fills up: writes beyond a size limit fail.  A half-written
 // work.tmp is erased and the report shown from memory; the failed append is
 // reported too.
@@ -277,16 +325,16 @@ TEST(PublishReport, WritesThatFailHalfwayAreReported) {
   Published run;
   {
     testing_support::FileSizeLimit small(12);  // room for the header, not for a report
-    run = Publish(false, Space() + Esc() + Space());
+    run = Publish(false, Space() + Space() + Esc());
   }
 
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.screens.size(), 3u);
   EXPECT_TRUE(Shows(run.screens[0], "Не удалось записать файл:")) << ScreenText(run.screens[0]);
   EXPECT_TRUE(Shows(run.screens[0], "work.tmp"));
-  EXPECT_FALSE(run.states[1].scratch_exists);  // nothing half-written is shown
-  EXPECT_TRUE(ShowsReport(run.screens[1]));
-  EXPECT_TRUE(Shows(run.screens[2], "Не удалось дописать файл:"));
+  EXPECT_TRUE(Shows(run.screens[1], "Не удалось дописать файл:"));
+  EXPECT_FALSE(run.states[2].scratch_exists);  // nothing half-written is shown
+  EXPECT_TRUE(ShowsReport(run.screens[2]));
   EXPECT_FALSE(f.dir.Exists("work.tmp"));
 }
 

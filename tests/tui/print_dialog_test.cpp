@@ -1,13 +1,17 @@
 #include "tui/print_dialog.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "core/cp866.h"
 #include "core/text_file.h"
+#include "platform/printer_device.h"
 #include "platform/printer_fake.h"
 #include "app/program.h"
 #include "support/session.h"
@@ -172,10 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
         WaitingCase{"SpaceWhileBusyGivesUp", {kBusy}, Space(), false, 1, {kBusyText}},
         WaitingCase{"NotSelectedDropsOtherKeysUntilSpace",
                     {kOff},
-                    Type("q") + Esc() + Ext(platform::scan::kDown) + Ext(platform::kSpace) + Space(),
+                    Type("q") + Ext(platform::scan::kDown) + Ext(platform::kSpace) + Space(),
                     false,
-                    5,
+                    4,
                     {kNotSelectedText}},
+        WaitingCase{"EscGivesUpToo", {kOff}, Type("q") + Esc(), false, 2, {kNotSelectedText}},
         WaitingCase{"BusyTurningReadyStartsWithoutAKey", {kBusy, kBusy, kReady}, {}, true, 3, {kBusyText, kReadyText}},
         WaitingCase{"NotSelectedThenBusyThenReady", {kOff, kBusy, kReady}, {}, true, 3,
                     {kNotSelectedText, kBusyText, kReadyText}},
@@ -184,18 +189,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {kNotSelectedText, kBusyText}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const ScreenBuffer* AlertScreen(const DialogRun& run, std::string_view first_line);
+
 struct KeyDuringPrintout {
   const char* name;
   platform::Key key;
-  std::size_t printed;
+  bool gives_up;
   friend void PrintTo(const KeyDuringPrintout& c, std::ostream* os) { *os << c.name; }
 };
 
 class PrintDialogKeys : public ::testing::TestWithParam<KeyDuringPrintout> {};
 
-// A key pressed while line 3 is sent: Esc stops the printout before line 4 and
-// what was sent is printed; other keys, extended ones read whole, are dropped.
-TEST_P(PrintDialogKeys, EscStopsAfterTheLastCompleteLine) {
+// A key pressed while line 3 is sent: Esc or Space gives the printout up
+// before line 4 and it is cancelled, not printed in part; other keys,
+// extended ones read whole, are dropped.
+TEST_P(PrintDialogKeys, EscOrSpaceGivesUpAndCancelsThePrintout) {
   const auto& c = GetParam();
   FakePrinterPort printer({kReady});
   platform::HeadlessDevice* console = nullptr;
@@ -204,19 +212,111 @@ TEST_P(PrintDialogKeys, EscStopsAfterTheLastCompleteLine) {
   };
   auto run = RunDialog(printer, {}, "report.res", [&](platform::HeadlessDevice& d) { console = &d; });
   ASSERT_TRUE(run.finished);
-  EXPECT_EQ(printer.lines, PrintedLines(c.printed));
-  EXPECT_EQ(printer.jobs_ended, 1);
+  EXPECT_EQ(printer.lines, PrintedLines(c.gives_up ? 3 : 5));
+  EXPECT_EQ(printer.jobs_ended, c.gives_up ? 0 : 1);
+  EXPECT_EQ(printer.jobs_cancelled, c.gives_up ? 1 : 0);
   EXPECT_EQ(run.keys_left, 0u);
   EXPECT_EQ(ChangedRow(run.before, run.after), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrintDialogKeys,
-                         ::testing::Values(KeyDuringPrintout{"Esc", platform::EscKey(), 3},
-                                           KeyDuringPrintout{"Letter", platform::Char('a'), 5},
-                                           KeyDuringPrintout{"Space", platform::SpaceKey(), 5},
+                         ::testing::Values(KeyDuringPrintout{"Esc", platform::EscKey(), true},
+                                           KeyDuringPrintout{"Space", platform::SpaceKey(), true},
+                                           KeyDuringPrintout{"Letter", platform::Char('a'), false},
                                            KeyDuringPrintout{"ExtendedKeyWithScanCode27",
-                                                             platform::Extended(platform::kEsc), 5}),
+                                                             platform::Extended(platform::kEsc), false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A console whose Space comes only when the program waits for a key (a red
+// box), never to a look at waiting keys.
+class SpaceWhenWaited : public platform::HeadlessDevice {
+ public:
+  platform::Key ReadKey() override {
+    if (KeysLeft() == 0) AddKeys({platform::SpaceKey()});
+    return HeadlessDevice::ReadKey();
+  }
+};
+
+// A printer that stops taking data in the middle of a line: Esc is answered
+// while the line waits, well within a tenth of a second, and the job is
+// cancelled.  A cancel that fails is told.
+TEST(PrintDialog, APrinterThatStopsTakingDataIsGivenUpAtOnce) {
+  for (bool cancel_fails : {false, true}) {
+    SCOPED_TRACE(cancel_fails ? "the cancel fails" : "cancelled");
+    TempDir dir;
+    dir.Write("report.res", ReportBytes());
+    FakePrinterPort printer({kReady});
+    printer.StallAt(2, 30s);
+    if (cancel_fails) printer.cancel_failure = core::Utf8ToCp866("служба печати: нет ответа");
+    SpaceWhenWaited console;
+    std::chrono::steady_clock::time_point pressed{};
+    printer.before_line = [&](std::size_t line) {
+      if (line != 2) return;
+      pressed = std::chrono::steady_clock::now();
+      console.AddKeys({platform::EscKey()});
+    };
+    tui::AttachConsole(&console);
+    const auto start = std::chrono::steady_clock::now();
+    tui::PrintReport("report.res", printer, tui::PrintPacing{0ms, 0ms});
+    tui::AttachConsole(nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    ASSERT_NE(printer.gave_up_at, std::chrono::steady_clock::time_point{});
+    EXPECT_LT(printer.gave_up_at - pressed, 100ms);
+    EXPECT_EQ(printer.lines, PrintedLines(1));
+    EXPECT_EQ(printer.jobs_ended, 0);
+    EXPECT_EQ(printer.jobs_cancelled, 1);
+    bool told = false;
+    for (const auto& screen : console.Screens())
+      told = told || (Shows(screen, "Печать прервана") &&
+                      Shows(screen, "задание не удалось отменить: служба печати: нет ответа"));
+    EXPECT_EQ(told, cancel_fails);
+  }
+}
+
+// A console on which Esc is pressed a given time after the first look at the
+// keys.
+class EscLater : public platform::HeadlessDevice {
+ public:
+  explicit EscLater(std::chrono::milliseconds after) : after_(after) {}
+  std::optional<platform::Key> PollKey() override {
+    const auto now = std::chrono::steady_clock::now();
+    if (first_ == std::chrono::steady_clock::time_point{}) first_ = now;
+    if (pressed == std::chrono::steady_clock::time_point{} && now - first_ >= after_) {
+      pressed = now;
+      return platform::EscKey();
+    }
+    return HeadlessDevice::PollKey();
+  }
+  std::chrono::steady_clock::time_point pressed{};
+
+ private:
+  std::chrono::milliseconds after_;
+  std::chrono::steady_clock::time_point first_{};
+};
+
+// A real printer device that stops reading (a pipe whose reader has stopped):
+// the line waits, and Esc pressed meanwhile is answered within a tenth of a
+// second instead of after the device's stall limit.
+TEST(PrintDialog, ADevicePrinterThatStopsReadingAnswersEsc) {
+  TempDir dir;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::fcntl(ends[0], F_SETPIPE_SZ, 4096);  // fills at once: nobody reads it
+  platform::DevicePrinterPort device("/proc/self/fd/" + std::to_string(ends[1]), 30s);
+  ASSERT_EQ(device.Open(), std::nullopt);
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) core::AppendLine(lines, std::string(200, 'x'));
+  dir.Write("big.res", lines);
+  EscLater console(300ms);
+  tui::AttachConsole(&console);
+  tui::PrintReport("big.res", device, tui::PrintPacing{0ms, 0ms});
+  const auto answered = std::chrono::steady_clock::now();
+  tui::AttachConsole(nullptr);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  ASSERT_NE(console.pressed, std::chrono::steady_clock::time_point{});
+  EXPECT_LT(answered - console.pressed, 100ms);
+}
 
 // The red box of a failure: its lines, found anywhere on the screen.
 const ScreenBuffer* AlertScreen(const DialogRun& run, std::string_view first_line) {
