@@ -42,7 +42,9 @@ class SearchingPrinterPort : public PrinterPort {
       if (now - last_search_ < std::chrono::seconds(1)) return printer_bits::kOffLine;
       last_search_ = now;
       {
-        const SearchGiveUp keys(give_up);
+#ifndef __EMSCRIPTEN__
+        const SearchGiveUp keys(give_up);  // the print service is asked on the user's terms
+#endif
         found_ = ChooseOnce(sources_);
       }
       if (!found_) return printer_bits::kOffLine;

@@ -174,8 +174,9 @@ async function session(url, sessionFile, outdir) {
     checks.offlineScreen = await screen(page);
     await page.setOfflineMode(false);
 
-    // Start-up again, then an uploaded catalogue of the user's own.
-    for (const s of ['Space', 'Escape', 'Enter', 'Enter', 'Enter', 'Space']) await step(page, s);
+    // Start-up again (the results file is there already: Enter keeps it), then an
+    // uploaded catalogue of the user's own.
+    for (const s of ['Space', 'Escape', 'Enter', 'Enter', 'Enter', 'Enter', 'Space']) await step(page, s);
     const upload = await page.$('#upload');
     await upload.uploadFile(process.env.TAVIK_UPLOAD_CATALOGUE);
     await page.waitForFunction(() => window.tavik.files().includes('tavik_b.dat'));
