@@ -150,6 +150,10 @@ TEST(KeyDecoder, FunctionAndEditingKeys) {
   const std::pair<const char*, Key> kCases[] = {
       {"\033OP", Scan(platform::scan::kF1)},      {"\033[11~", Scan(platform::scan::kF1)},
       {"\033[[A", Scan(platform::scan::kF1)},     {"\033[21~", Scan(platform::scan::kF1 + 9)},
+      // xterm's (and the page's xterm.js) F2-F9
+      {"\033OQ", Scan(platform::scan::kF1 + 1)},   {"\033OS", Scan(platform::scan::kF1 + 3)},
+      {"\033[15~", Scan(platform::scan::kF1 + 4)}, {"\033[17~", Scan(platform::scan::kF1 + 5)},
+      {"\033[18~", Scan(platform::scan::kF1 + 6)}, {"\033[20~", Scan(platform::scan::kF1 + 8)},
       {"\033[5~", Scan(platform::scan::kPgUp)},   {"\033[6~", Scan(platform::scan::kPgDn)},
       {"\033[2~", Scan(platform::scan::kInsert)}, {"\033[3~", Scan(platform::scan::kDelete)},
       {"\033OM", Char(platform::kEnter)},         {"\033OD", Scan(platform::scan::kLeft)},

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/cp866.h"
-#include "web_keys.h"
 
 // The page's side (web/page/tavik-page.js, Module.tavikPage).
 EM_JS(void, tavik_write_screen, (const char* text, int length), {
@@ -60,7 +59,13 @@ std::string MoveTo(int column, int row) {
 
 }  // namespace
 
-WebDevice::WebDevice() {
+// xterm.js sends xterm's sequences, which are among the common ones; there is
+// no terminal description to add its own, and no Esc delay: a sequence comes
+// whole in one event.
+WebDevice::WebDevice() : decoder_(platform::CommonKeySequences(), 0) {
+  get_byte_ = [this](int) {
+    return next_byte_ < bytes_.size() ? static_cast<unsigned char>(bytes_[next_byte_++]) : platform::kNoByte;
+  };
   for (int code = 0; code < 256; ++code) {
     const char32_t g = core::Cp866Glyph(static_cast<std::uint8_t>(code));
     const char32_t shown = (g >= 0x20 && ::wcwidth(static_cast<wchar_t>(g)) == 1) ? g : (g == 0 ? U' ' : U'?');
@@ -72,23 +77,22 @@ std::string WebDevice::Changes(const platform::ScreenBuffer& screen) {
   std::string out = "\033[?25l";
   int attr = -1;
   int next_column = 0, next_row = 0;  // where the terminal's cursor is after the last cell
-  for (int row = 1; row <= kScreenRows; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = screen.At(column, row);
-      Cell& shown = drawn_[row - 1][column - 1];
-      if (drawn_valid_ && shown == cell) continue;
-      // The last cell of the screen is written without the terminal moving on
-      // (it would scroll otherwise): xterm.js keeps the cursor there.
-      if (column != next_column || row != next_row) out += MoveTo(column, row);
+  for (const platform::CellRun& run : platform::ChangedRuns(drawn_valid_ ? &drawn_ : nullptr, screen.cells)) {
+    // The last cell of the screen is written without the terminal moving on
+    // (it would scroll otherwise): xterm.js keeps the cursor there.
+    if (run.column != next_column || run.row != next_row) out += MoveTo(run.column, run.row);
+    for (int column = run.column; column < run.column + run.length; ++column) {
+      const Cell& cell = screen.At(column, run.row);
       if (cell.attr != attr) {
         out += Sgr(cell.attr);
         attr = cell.attr;
       }
       out += glyph_[cell.ch];
-      shown = cell;
-      next_column = column + 1;
-      next_row = row;
     }
+    next_column = run.column + run.length;
+    next_row = run.row;
+  }
+  drawn_ = screen.cells;
   drawn_valid_ = true;
   out += "\033[0m";
   if (screen.cursor_visible) {
@@ -172,30 +176,39 @@ void WebDevice::Take(const std::string& event) {
     return;
   }
   if (too_small_) return;  // keys typed blind are dropped
-  for (const platform::Key& key : DecodeKeys(std::string_view(event).substr(1))) keys_.push_back(key);
+  bytes_.erase(0, next_byte_);
+  next_byte_ = 0;
+  bytes_.append(event, 1, std::string::npos);
+}
+
+std::optional<platform::Key> WebDevice::NextKey() {
+  platform::Key key;
+  for (;;) {
+    switch (decoder_.Next(get_byte_, 0, key)) {
+      case platform::KeyDecoder::Got::kKey: return key;
+      case platform::KeyDecoder::Got::kNothing: return std::nullopt;
+      case platform::KeyDecoder::Got::kIgnored: break;
+    }
+  }
 }
 
 platform::Key WebDevice::ReadKey() {
   std::vector<char> buffer(kEventCapacity);
-  while (keys_.empty()) {
+  for (;;) {
+    if (const std::optional<platform::Key> key = NextKey()) return *key;
     const int length = tavik_wait_event(buffer.data(), kEventCapacity);
     Take(std::string(buffer.data(), static_cast<std::size_t>(length > 0 ? length : 0)));
   }
-  const platform::Key key = keys_.front();
-  keys_.pop_front();
-  return key;
 }
 
 std::optional<platform::Key> WebDevice::PollKey() {
   std::vector<char> buffer(kEventCapacity);
-  while (keys_.empty()) {
+  for (;;) {
+    if (const std::optional<platform::Key> key = NextKey()) return key;
     const int length = tavik_poll_event(buffer.data(), kEventCapacity);
     if (length <= 0) return std::nullopt;
     Take(std::string(buffer.data(), static_cast<std::size_t>(length)));
   }
-  const platform::Key key = keys_.front();
-  keys_.pop_front();
-  return key;
 }
 
 }  // namespace web
