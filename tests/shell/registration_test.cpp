@@ -182,7 +182,9 @@ TEST(RegisterUser, ALinkAFifoOrAFolderOfThatNameIsLeftAloneAndAnotherNameAsked) 
     bool told = false;
     for (const auto& s : result.screens) told = told || (Shows(s, "Noname.res") && Shows(s, c.told));
     EXPECT_TRUE(told);
-    if (dir.Exists("target")) EXPECT_EQ(dir.Read("target"), "precious");
+    if (dir.Exists("target")) {
+      EXPECT_EQ(dir.Read("target"), "precious");
+    }
     EXPECT_FALSE(dir.Exists("nowhere"));
   }
 }

@@ -311,7 +311,9 @@ TEST(PublishReport, AResultsFileRemovedOrReplacedIsToldAndNothingElseIsWritten) 
     EXPECT_TRUE(Shows(run.screens[0], c.told)) << ScreenText(run.screens[0]);
     EXPECT_TRUE(ShowsReport(run.screens[1]));
     EXPECT_EQ(f.dir.Read("target"), "target");
-    if (f.dir.Exists("kept.res")) EXPECT_EQ(f.dir.Read("r.res"), "another");
+    if (f.dir.Exists("kept.res")) {
+      EXPECT_EQ(f.dir.Read("r.res"), "another");
+    }
     EXPECT_FALSE(std::string(c.what) == "removed" && f.dir.Exists("r.res"));
     shell::Run() = shell::RunState{};
   }
