@@ -156,7 +156,8 @@ core::Report WriteFilterReport(const FilterState& st, const FilterResponse& resp
 }
 
 std::vector<std::string> DesignFaultLines(const FilterState& st) {
-  std::vector<std::string> lines = {std::string("Фильтр с такими данными рассчитать нельзя:"_cp)};
+  std::vector<std::string> lines;
+  lines.push_back("Фильтр с такими данными рассчитать нельзя:"_cp);
   switch (st.fault) {
     case DesignFault::kNone:
       break;
