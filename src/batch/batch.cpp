@@ -25,6 +25,7 @@
 
 #include "batch/calculations.h"
 #include "batch/document.h"
+#include "batch/transistors.h"
 #include "picture/pcx.h"
 #include "calc/filter/plot.h"
 #include "picture/png_picture.h"
@@ -507,6 +508,14 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     const bool array = document.is_array();
     if (options.format == Format::kJson && array) output.text() = "[\n  ";
     std::optional<Outcome> filter;  // kept for --csv and --plot
+    // Each calculation makes only what is printed; the catalogues are read
+    // once for the whole run.
+    Catalogues catalogues;
+    Needs needs;
+    needs.json = options.format == Format::kJson;
+    needs.report = options.format == Format::kText || options.format == Format::kCp866;
+    needs.netlist = !options.spice.empty();
+    needs.catalogues = &catalogues;
     struct Done {
       Output text;
       std::optional<Outcome> filter;
@@ -515,10 +524,10 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     const auto run = [&](std::size_t i, Done& done) {
       try {
         CheckMemory();
-        Outcome o = RunCalculation(*calculations[i], static_cast<int>(i + 1));
+        Outcome o = RunCalculation(*calculations[i], static_cast<int>(i + 1), needs);
         if (s_parameters && o.sweep) {
           const TouchstoneFormat format{true, ReferenceImpedance(options, static_cast<int>(i + 1))};
-          o.report = TouchstoneHeader(o.json["kind"].get<std::string>(), format);
+          o.report = TouchstoneHeader(o.kind, format);
           o.report_row = [point = o.sweep_point, format](std::size_t k) { return TouchstoneLine(point(k), format); };
         }
         switch (options.format) {
