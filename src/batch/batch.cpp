@@ -556,11 +556,14 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
       if (threads == 1) {
         for (std::size_t k = 0; k < count; ++k) run(first + k, done[k]);
       } else {
+        // Each thread takes the next calculation not yet taken, so that a
+        // long one (a filter) holds up none of the others.
+        std::atomic<std::size_t> next{0};
         std::vector<std::thread> pool;
         for (std::size_t t = 0; t < threads; ++t)
-          pool.emplace_back([&, t] {
+          pool.emplace_back([&] {
             const SequentialRows sequential;  // each thread makes its own rows
-            for (std::size_t k = t; k < count; k += threads) run(first + k, done[k]);
+            for (std::size_t k = next++; k < count; k = next++) run(first + k, done[k]);
           });
         for (std::thread& thread : pool) thread.join();
       }
