@@ -264,12 +264,14 @@ struct SequentialRows {
 };
 
 // The threads a long sweep or array is made on: the cores, at most 8; one
-// where the program has no threads (the web edition).
+// where the program has no threads (the web edition).  Asked of the system
+// once (each asking reads a file).
 std::size_t WorkerThreads() {
 #ifdef __EMSCRIPTEN__
   return 1;
 #else
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  static const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  return threads;
 #endif
 }
 
@@ -280,8 +282,8 @@ std::size_t WorkerThreads() {
 template <typename Make>
 void AppendRows(Output& output, std::size_t count, const Make& make) {
   constexpr std::size_t kBlock = 1024;
-  const std::size_t threads = WorkerThreads();
-  if (threads == 1 || count < 2 * kBlock || t_sequential_rows) {
+  const std::size_t threads = count < 2 * kBlock || t_sequential_rows ? 1 : WorkerThreads();
+  if (threads == 1) {
     for (std::size_t i = 0; i < count; ++i) {
       make(i, output.text());
       output.Grew();
