@@ -40,7 +40,7 @@ int Position(const std::string& choice, const std::array<std::string_view, N>& n
 
 }  // namespace
 
-Outcome RunAllowableNoise(const Fields& f) {
+Outcome RunAllowableNoise(const Fields& f, const Needs& needs) {
   const auto& antennas = calc::kAntennaNames;
   const auto& modulations = calc::kModulationNames;
   const std::string antenna = ReadChoice(f, "antenna", {antennas[0], antennas[1], antennas[2]});
@@ -60,6 +60,7 @@ Outcome RunAllowableNoise(const Fields& f) {
   // The fields in the form's order, each echoed as given and converted to SI.
   calc::AllowableNoiseInputs in;
   OutJson inputs = OutJson::object();
+  OutJson* const echo_inputs = needs.json ? &inputs : nullptr;
   Real typed_power = 0;
   const auto ask = [&](const calc::AllowableNoiseField& field) {
     RealField entry{field.symbol, field.unit, field.range};
@@ -71,7 +72,7 @@ Outcome RunAllowableNoise(const Fields& f) {
       entry.range.max = std::min(entry.range.max, calc::kWorkingFrequencyRange.max);
     }
     const Real typed = ReadReal(f, entry);
-    EchoInput(inputs, entry, typed);
+    EchoInput(echo_inputs, entry, typed);
     if (field.value == &calc::AllowableNoiseInputs::Pc) typed_power = typed;
     return typed;
   };
@@ -87,6 +88,7 @@ Outcome RunAllowableNoise(const Fields& f) {
   // conductance at the working frequency.
   Real g11 = 0;
   OutJson transistor;
+  OutJson* const echo = needs.json ? &transistor : nullptr;
   std::string_view out_kind;
   if (magnetic) {
     const TransistorKind kind = ReadKind(f);
@@ -97,16 +99,16 @@ Outcome RunAllowableNoise(const Fields& f) {
       const auto& form_field = calc::kBipolarYForm.frequency;
       const RealField field{kTransistorFrequencySymbol, form_field.unit, form_field.range};
       const Real mhz = ReadReal(f, field);
-      EchoInput(inputs, field, mhz);
+      EchoInput(echo_inputs, field, mhz);
       F = form_field.Working(mhz);
     }
     if (kind == TransistorKind::kBipolar) {
-      const BipolarTransistor t = ReadBipolarTransistor(f, transistor);
+      const BipolarTransistor t = ReadBipolarTransistor(f, *needs.catalogues, echo);
       const calc::BipolarYModel m = calc::ComputeBipolarModel(t, F);
       if (!m.impossible.empty()) FailImpossible(f, t.name, m.impossible);
       g11 = m.y.g11;
     } else {
-      const FieldEffectTransistor t = ReadFieldEffectTransistor(f, transistor);
+      const FieldEffectTransistor t = ReadFieldEffectTransistor(f, *needs.catalogues, echo);
       const calc::FieldEffectYModel m = calc::ComputeFieldEffectModel(t, F);
       if (!m.impossible.empty()) FailImpossible(f, t.name, m.impossible);
       g11 = m.y.g11;
@@ -123,7 +125,8 @@ Outcome RunAllowableNoise(const Fields& f) {
 
   Outcome out;
   const std::string title = calc::CaseTitle(c);
-  out.report = calc::WriteAllowableNoiseReport(c, in, r).file;
+  if (needs.report) out.report = std::move(calc::WriteAllowableNoiseReport(c, in, r).file);
+  if (!needs.json) return out;
   OutJson results = OutJson::object();
   results["title"] = core::Cp866ToUtf8(title);
   for (const auto& field : form) results[std::string(field.symbol)] = Quantity(in.*field.value, field.working_unit);
@@ -149,9 +152,9 @@ Outcome RunAllowableNoise(const Fields& f) {
   out.json["modulation"] = modulation;
   out.json["case"] = static_cast<int>(c);
   if (magnetic) out.json["kind"] = out_kind;
-  out.json["inputs"] = inputs;
-  if (magnetic) out.json["transistor"] = transistor;
-  out.json["results"] = results;
+  out.json["inputs"] = std::move(inputs);
+  if (magnetic) out.json["transistor"] = std::move(transistor);
+  out.json["results"] = std::move(results);
   return out;
 }
 

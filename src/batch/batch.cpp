@@ -25,6 +25,7 @@
 
 #include "batch/calculations.h"
 #include "batch/document.h"
+#include "batch/transistors.h"
 #include "picture/pcx.h"
 #include "calc/filter/plot.h"
 #include "picture/png_picture.h"
@@ -263,12 +264,14 @@ struct SequentialRows {
 };
 
 // The threads a long sweep or array is made on: the cores, at most 8; one
-// where the program has no threads (the web edition).
+// where the program has no threads (the web edition).  Asked of the system
+// once (each asking reads a file).
 std::size_t WorkerThreads() {
 #ifdef __EMSCRIPTEN__
   return 1;
 #else
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  static const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  return threads;
 #endif
 }
 
@@ -279,8 +282,8 @@ std::size_t WorkerThreads() {
 template <typename Make>
 void AppendRows(Output& output, std::size_t count, const Make& make) {
   constexpr std::size_t kBlock = 1024;
-  const std::size_t threads = WorkerThreads();
-  if (threads == 1 || count < 2 * kBlock || t_sequential_rows) {
+  const std::size_t threads = count < 2 * kBlock || t_sequential_rows ? 1 : WorkerThreads();
+  if (threads == 1) {
     for (std::size_t i = 0; i < count; ++i) {
       make(i, output.text());
       output.Grew();
@@ -507,6 +510,14 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     const bool array = document.is_array();
     if (options.format == Format::kJson && array) output.text() = "[\n  ";
     std::optional<Outcome> filter;  // kept for --csv and --plot
+    // Each calculation makes only what is printed; the catalogues are read
+    // once for the whole run.
+    Catalogues catalogues;
+    Needs needs;
+    needs.json = options.format == Format::kJson;
+    needs.report = options.format == Format::kText || options.format == Format::kCp866;
+    needs.netlist = !options.spice.empty();
+    needs.catalogues = &catalogues;
     struct Done {
       Output text;
       std::optional<Outcome> filter;
@@ -515,10 +526,10 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     const auto run = [&](std::size_t i, Done& done) {
       try {
         CheckMemory();
-        Outcome o = RunCalculation(*calculations[i], static_cast<int>(i + 1));
+        Outcome o = RunCalculation(*calculations[i], static_cast<int>(i + 1), needs);
         if (s_parameters && o.sweep) {
           const TouchstoneFormat format{true, ReferenceImpedance(options, static_cast<int>(i + 1))};
-          o.report = TouchstoneHeader(o.json["kind"].get<std::string>(), format);
+          o.report = TouchstoneHeader(o.kind, format);
           o.report_row = [point = o.sweep_point, format](std::size_t k) { return TouchstoneLine(point(k), format); };
         }
         switch (options.format) {
@@ -547,11 +558,14 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
       if (threads == 1) {
         for (std::size_t k = 0; k < count; ++k) run(first + k, done[k]);
       } else {
+        // Each thread takes the next calculation not yet taken, so that a
+        // long one (a filter) holds up none of the others.
+        std::atomic<std::size_t> next{0};
         std::vector<std::thread> pool;
         for (std::size_t t = 0; t < threads; ++t)
-          pool.emplace_back([&, t] {
+          pool.emplace_back([&] {
             const SequentialRows sequential;  // each thread makes its own rows
-            for (std::size_t k = t; k < count; k += threads) run(first + k, done[k]);
+            for (std::size_t k = next++; k < count; k = next++) run(first + k, done[k]);
           });
         for (std::thread& thread : pool) thread.join();
       }

@@ -29,8 +29,8 @@ std::vector<std::string_view> Known(std::initializer_list<std::string_view> fiel
 }
 
 // An input as the document gives it: the stored value in its entry unit.
-void EchoInput(OutJson& inputs, const RealField& field, Real value) {
-  inputs[std::string(field.name)] = Quantity(value, field.unit);
+void EchoInput(OutJson* inputs, const RealField& field, Real value) {
+  if (inputs != nullptr) (*inputs)[std::string(field.name)] = Quantity(value, field.unit);
 }
 
 bool IsSweep(const Json* F) { return F != nullptr && F->is_object(); }

@@ -22,16 +22,18 @@ std::string MessageText(const std::vector<std::string>& lines);
 // The fields of a calculation: "calculation" first, then those of its form.
 std::vector<std::string_view> Known(std::initializer_list<std::string_view> fields);
 
-// An input as the document gives it: the stored value in its entry unit.
-void EchoInput(OutJson& inputs, const RealField& field, Real value);
+// An input as the document gives it: the stored value in its entry unit;
+// nothing when inputs is nullptr (no JSON is printed).
+void EchoInput(OutJson* inputs, const RealField& field, Real value);
 
 // True when a working frequency is given as {from, to, step}: a sweep.
 bool IsSweep(const Json* F);
 
-// The runners, one for each calculation; f holds the calculation's fields.
-Outcome RunYParameters(const Fields& f);
-Outcome RunAllowableNoise(const Fields& f);
-Outcome RunRealNoise(const Fields& f);
-Outcome RunFilter(const Fields& f);
+// The runners, one for each calculation; f holds the calculation's fields,
+// needs what the run prints (its catalogues given).
+Outcome RunYParameters(const Fields& f, const Needs& needs);
+Outcome RunAllowableNoise(const Fields& f, const Needs& needs);
+Outcome RunRealNoise(const Fields& f, const Needs& needs);
+Outcome RunFilter(const Fields& f, const Needs& needs);
 
 }  // namespace batch

@@ -1,6 +1,7 @@
 #include "batch/calculations.h"
 
 #include "batch/calculation_support.h"
+#include "batch/transistors.h"
 
 namespace batch {
 
@@ -16,23 +17,29 @@ std::string CalculationOf(const Json& object, int number) {
                     {std::string_view(kYParameters), kAllowableNoise, kRealNoise, kFilter});
 }
 
-Outcome RunCalculation(const Json& object, int number) {
+Outcome RunCalculation(const Json& object, int number, const Needs& needs) {
   const std::string calculation = CalculationOf(object, number);
   const Fields f = ObjectFields(object, "calculation " + std::to_string(number) + " (" + calculation + ")");
+  // Without a run's catalogues, this calculation reads its own.
+  Catalogues own;
+  Needs n = needs;
+  if (n.catalogues == nullptr) n.catalogues = &own;
   Outcome out;
   if (calculation == kYParameters)
-    out = RunYParameters(f);
+    out = RunYParameters(f, n);
   else if (calculation == kAllowableNoise)
-    out = RunAllowableNoise(f);
+    out = RunAllowableNoise(f, n);
   else if (calculation == kRealNoise)
-    out = RunRealNoise(f);
+    out = RunRealNoise(f, n);
   else
-    out = RunFilter(f);
+    out = RunFilter(f, n);
   out.calculation = calculation;
-  OutJson json = OutJson::object();
-  json["calculation"] = calculation;
-  for (auto& [key, value] : out.json.items()) json[key] = value;
-  out.json = json;
+  if (n.json) {
+    OutJson json = OutJson::object();
+    json["calculation"] = calculation;
+    for (auto& [key, value] : out.json.items()) json[key] = std::move(value);
+    out.json = std::move(json);
+  }
   return out;
 }
 

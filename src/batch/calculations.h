@@ -32,14 +32,26 @@ std::string CalculationOf(const Json& object, int number);
 // {from, to, step}: its output is a Touchstone file.
 bool AsksForSweep(const Json& object);
 
+class Catalogues;  // batch/transistors.h
+
+// What a run prints of its calculations, so that each makes only that.
+struct Needs {
+  bool json = true;     // Outcome::json and its rows
+  bool report = true;   // Outcome::report and its rows
+  bool netlist = true;  // a filter's Outcome::netlist
+  // The catalogues read so far in the run; nullptr: each calculation reads them.
+  Catalogues* catalogues = nullptr;
+};
+
 // What one calculation gives.
 struct Outcome {
   std::string calculation;
   bool sweep = false;
+  std::string_view kind;  // a Y-parameter calculation's transistor kind, as "kind" names it
   // CP866 lines: the results-file version of the report; for a frequency
-  // sweep the Touchstone file.
+  // sweep the Touchstone file.  Empty unless the run needs the report.
   core::Lines report;
-  OutJson json;  // every computed quantity with its unit
+  OutJson json;  // every computed quantity with its unit; empty unless the run needs JSON
   // A long "results" array (a sweep) made row by row while the output is
   // written, so that it is never held whole: row_count rows, row(i) the i-th,
   // to stand last in json under "results".
@@ -56,7 +68,8 @@ struct Outcome {
   std::function<SweepPoint(std::size_t)> sweep_point;
 };
 
-// Reads, checks and runs calculation number (1-based) of the document.
-Outcome RunCalculation(const Json& object, int number);
+// Reads, checks and runs calculation number (1-based) of the document,
+// making what needs asks for.
+Outcome RunCalculation(const Json& object, int number, const Needs& needs = {});
 
 }  // namespace batch

@@ -24,11 +24,11 @@ namespace flt = calc::filter;
 // The fields of a form in its order, each read, echoed and stored in working
 // units as the dialogue stores it.
 template <std::size_t N>
-void ReadForm(const Fields& f, const std::array<flt::FormField, N>& form, flt::FilterState& st, OutJson& inputs) {
+void ReadForm(const Fields& f, const std::array<flt::FormField, N>& form, flt::FilterState& st, OutJson* inputs) {
   for (const flt::FormField& field : form) {
     if (field.integer != nullptr) {
       st.*field.integer = ReadInteger(f, field.symbol, field.integer_range);
-      inputs[std::string(field.symbol)] = st.*field.integer;
+      if (inputs != nullptr) (*inputs)[std::string(field.symbol)] = st.*field.integer;
       continue;
     }
     const RealField read{field.symbol, field.unit, field.range};
@@ -53,17 +53,18 @@ std::vector<std::string_view> FormFields() {
 
 }  // namespace
 
-Outcome RunFilter(const Fields& f) {
+Outcome RunFilter(const Fields& f, const Needs& needs) {
   CheckKnownFields(f, FormFields());
   OutJson inputs = OutJson::object();
+  OutJson* const echo = needs.json ? &inputs : nullptr;
 
   // The tuned circuit and its equivalent damping.
   flt::FilterState st;
-  ReadForm(f, flt::kDampingForm, st, inputs);
+  ReadForm(f, flt::kDampingForm, st, echo);
   flt::SetEquivalentDamping(st);
 
   // The filter's requirements and the grid of its response table.
-  ReadForm(f, flt::kFilterForm, st, inputs);
+  ReadForm(f, flt::kFilterForm, st, echo);
   const long long points = flt::TablePointCount(st.Fstart, st.Fend, st.Fstep);
   if (points > flt::kMaxTablePoints)
     Fail(f, "the response table from Fstart to Fend in steps of Fstep would have " + std::to_string(points) +
@@ -78,15 +79,16 @@ Outcome RunFilter(const Fields& f) {
 
   flt::DesignFilter(st);
   if (st.fault != flt::DesignFault::kNone) Fail(f, "cannot be calculated: " + MessageText(flt::DesignFaultLines(st)));
-  const flt::FilterResponse response = flt::EvaluateFilter(st);
+  flt::FilterResponse response = flt::EvaluateFilter(st);
   const Real R0 = R0_given ? R0_given_value : flt::DefaultTerminatingResistance(st);
-  inputs["R0"] = Quantity(R0, "Ω");
   const flt::FilterCircuit circuit = flt::DesignCircuit(st, R0);
 
   Outcome out;
-  out.report = flt::WriteFilterReport(st, response).file;
-  out.response = response.table;
-  out.netlist = flt::WriteSpiceNetlist(st, circuit, response.table);
+  if (needs.report) out.report = flt::WriteFilterFileReport(st, response);
+  if (needs.netlist) out.netlist = flt::WriteSpiceNetlist(st, circuit, response.table);
+  out.response = std::move(response.table);
+  if (!needs.json) return out;
+  inputs["R0"] = Quantity(R0, "Ω");
 
   OutJson r = OutJson::object();
   r["de"] = Quantity(st.de, "");
@@ -119,9 +121,9 @@ Outcome RunFilter(const Fields& f) {
   for (const flt::ResponsePoint& p : out.response)
     table.push_back(OutJson{{"f", NumberValue(p.frequency)}, {"Se", NumberValue(p.selectivity)}});
   r["response_units"] = OutJson{{"f", "Hz"}, {"Se", "dB"}};
-  r["response"] = table;
-  out.json["inputs"] = inputs;
-  out.json["results"] = r;
+  r["response"] = std::move(table);
+  out.json["inputs"] = std::move(inputs);
+  out.json["results"] = std::move(r);
   return out;
 }
 

@@ -18,7 +18,7 @@ namespace batch {
 using catalogue::BipolarTransistor;
 using catalogue::FieldEffectTransistor;
 
-Outcome RunRealNoise(const Fields& f) {
+Outcome RunRealNoise(const Fields& f, const Needs& needs) {
   // The fields known are those of the kind's form; a kind that is not one of
   // the two is told by ReadKind below.
   const Json* kind_field = Find(f, "kind");
@@ -33,22 +33,25 @@ Outcome RunRealNoise(const Fields& f) {
   // The form's fields in its order, each echoed as given.
   calc::RealNoiseInputs in;
   OutJson inputs = OutJson::object();
+  OutJson* const echo_inputs = needs.json ? &inputs : nullptr;
   for (const calc::RealNoiseField& field : form) {
     const RealField entry{field.symbol, field.unit, field.range};
     const Real typed = ReadReal(f, entry);
-    EchoInput(inputs, entry, typed);
+    EchoInput(echo_inputs, entry, typed);
     in.*field.value = field.Working(typed);
   }
 
   Outcome out;
   OutJson transistor;
+  OutJson* const echo = needs.json ? &transistor : nullptr;
   OutJson r = OutJson::object();
-  r["F"] = Quantity(in.F, "Hz");
   if (kind == TransistorKind::kBipolar) {
-    const BipolarTransistor t = ReadBipolarTransistor(f, transistor);
+    const BipolarTransistor t = ReadBipolarTransistor(f, *needs.catalogues, echo);
     const calc::BipolarNoiseResults n = calc::ComputeBipolarNoiseFigures(in, t);
     if (!n.impossible.empty()) FailImpossible(f, t.name, n.impossible);
-    out.report = calc::WriteBipolarNoiseReport(in, t, n).file;
+    if (needs.report) out.report = std::move(calc::WriteBipolarNoiseReport(in, t, n).file);
+    if (!needs.json) return out;
+    r["F"] = Quantity(in.F, "Hz");
     using Status = calc::BipolarNoiseResults::K0Status;
     if (n.K0_status == Status::kComputed) {
       r["K0"] = Quantity(n.K0, "");
@@ -83,10 +86,12 @@ Outcome RunRealNoise(const Fields& f) {
     r["G_sum"] = Quantity(q.G_sum, "S");
     r["G_opt"] = Quantity(q.G_opt, "S");
   } else {
-    const FieldEffectTransistor t = ReadFieldEffectTransistor(f, transistor);
+    const FieldEffectTransistor t = ReadFieldEffectTransistor(f, *needs.catalogues, echo);
     const calc::FieldEffectNoiseResults n = calc::ComputeFieldEffectNoiseFigures(in, t);
     if (!n.impossible.empty()) FailImpossible(f, t.name, n.impossible);
-    out.report = calc::WriteFieldEffectNoiseReport(in, t, n).file;
+    if (needs.report) out.report = std::move(calc::WriteFieldEffectNoiseReport(in, t, n).file);
+    if (!needs.json) return out;
+    r["F"] = Quantity(in.F, "Hz");
     for (const auto& [name, value] : std::initializer_list<std::pair<const char*, Real>>{
              {"K0", n.K0}, {"K1", n.K1}, {"N1", n.N1}, {"M1", n.M1}, {"K2", n.K2}, {"N2", n.N2}, {"M2", n.M2}})
       r[name] = Quantity(value, "");
@@ -99,9 +104,9 @@ Outcome RunRealNoise(const Fields& f) {
     r["G_sum"] = Quantity(n.G_sum, "S");
   }
   out.json["kind"] = KindName(kind);
-  out.json["inputs"] = inputs;
-  out.json["transistor"] = transistor;
-  out.json["results"] = r;
+  out.json["inputs"] = std::move(inputs);
+  out.json["transistor"] = std::move(transistor);
+  out.json["results"] = std::move(r);
   return out;
 }
 

@@ -29,24 +29,24 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 // around the names do not count).  The line for entering a new transistor
 // names none.
 template <typename Parse>
-std::string CatalogueLine(const Fields& where, std::string_view file_name, std::string_view kind,
-                          const std::string& name, Parse parse) {
-  const std::string path = core::FindDataFile(file_name);
-  const catalogue::CatalogueLines lines = catalogue::ReadCatalogue(path);
+std::string CatalogueLine(const Fields& where, Catalogues& catalogues, std::string_view file_name,
+                          std::string_view kind, const std::string& name, Parse parse) {
+  const Catalogues::Catalogue& c = catalogues.Get(file_name, [&](const std::string& line) {
+    return catalogue::IsNewTransistorLine(line) ? std::string() : Trimmed(parse(line).name);
+  });
   const std::string wanted = Trimmed(name);
   const std::string shown = Quoted(core::Cp866ToUtf8(name));
-  if (lines.empty())
+  if (c.lines.empty())
     Fail(where, "transistor " + shown + ": the " + std::string(kind) + " catalogue " + std::string(file_name) +
                     " is missing or empty");
   std::string listed;
-  for (const std::string& line : lines) {
-    if (catalogue::IsNewTransistorLine(line)) continue;
-    const std::string listed_name = Trimmed(parse(line).name);
+  for (std::size_t i = 0; i < c.lines.size(); ++i) {
+    const std::string& listed_name = c.names[i];
     if (listed_name.empty()) continue;
-    if (listed_name == wanted) return line;
+    if (listed_name == wanted) return c.lines[i];
     listed += (listed.empty() ? "" : ", ") + core::Cp866ToUtf8(listed_name);
   }
-  Fail(where, "transistor " + shown + " is not in the " + std::string(kind) + " catalogue " + path +
+  Fail(where, "transistor " + shown + " is not in the " + std::string(kind) + " catalogue " + c.path +
                   "; it lists: " + listed);
 }
 
@@ -64,6 +64,13 @@ const Json& TransistorValue(const Fields& calculation) {
 }
 
 }  // namespace
+
+std::unique_ptr<Catalogues::Catalogue> Catalogues::Read(std::string_view file_name) {
+  auto c = std::make_unique<Catalogue>();
+  c->path = core::FindDataFile(file_name);
+  c->lines = catalogue::ReadCatalogue(c->path);
+  return c;
+}
 
 OutJson Quantity(Real value, std::string_view unit) {
   OutJson q = OutJson::object();
@@ -87,16 +94,15 @@ namespace {
 // fields read from the object, with the same ranges and defaults in the
 // catalogue's units.  echo gets its source, then every field in working units.
 template <typename Transistor, std::size_t N, typename Parse>
-Transistor ReadTransistor(const Fields& calculation, OutJson& echo,
+Transistor ReadTransistor(const Fields& calculation, Catalogues& catalogues, OutJson* echo,
                           const std::array<catalogue::TransistorField<Transistor>, N>& fields,
                           std::string_view file_name, std::string_view kind, Parse parse) {
   const Json& value = TransistorValue(calculation);
   Transistor t;
-  echo = OutJson::object();
+  std::string_view source;
   if (value.is_string()) {
     const std::string name = ToCp866(calculation, "transistor", value.get_ref<const std::string&>());
-    t = parse(CatalogueLine(calculation, file_name, kind, name, parse));
-    echo["source"] = "catalogue " + std::string(file_name);
+    t = parse(CatalogueLine(calculation, catalogues, file_name, kind, name, parse));
   } else {
     const Fields f = ObjectFields(value, calculation.where + ", transistor");
     std::vector<std::string_view> known;
@@ -109,26 +115,30 @@ Transistor ReadTransistor(const Fields& calculation, OutJson& echo,
     }
     t.name = catalogue::FitName(t.name);
     catalogue::ToWorkingUnits(t);
-    echo["source"] = "document";
+    source = "document";
   }
+  if (echo == nullptr) return t;
+  *echo = OutJson::object();
+  (*echo)["source"] = source.empty() ? "catalogue " + std::string(file_name) : std::string(source);
   for (const auto& field : fields) {
     const std::string symbol(field.symbol);
-    if (field.text != nullptr) echo[symbol] = EchoText(t.*field.text);
-    if (field.real != nullptr) echo[symbol] = Quantity(t.*field.real, field.working_unit);
-    if (field.integer != nullptr) echo[symbol] = t.*field.integer;
+    if (field.text != nullptr) (*echo)[symbol] = EchoText(t.*field.text);
+    if (field.real != nullptr) (*echo)[symbol] = Quantity(t.*field.real, field.working_unit);
+    if (field.integer != nullptr) (*echo)[symbol] = t.*field.integer;
   }
   return t;
 }
 
 }  // namespace
 
-BipolarTransistor ReadBipolarTransistor(const Fields& calculation, OutJson& echo) {
-  return ReadTransistor(calculation, echo, catalogue::kBipolarFields, catalogue::kBipolarCatalogue, "bipolar",
-                        catalogue::ParseBipolarLine);
+BipolarTransistor ReadBipolarTransistor(const Fields& calculation, Catalogues& catalogues, OutJson* echo) {
+  return ReadTransistor(calculation, catalogues, echo, catalogue::kBipolarFields, catalogue::kBipolarCatalogue,
+                        "bipolar", catalogue::ParseBipolarLine);
 }
 
-FieldEffectTransistor ReadFieldEffectTransistor(const Fields& calculation, OutJson& echo) {
-  return ReadTransistor(calculation, echo, catalogue::kFieldEffectFields, catalogue::kFieldEffectCatalogue,
+FieldEffectTransistor ReadFieldEffectTransistor(const Fields& calculation, Catalogues& catalogues,
+                                                OutJson* echo) {
+  return ReadTransistor(calculation, catalogues, echo, catalogue::kFieldEffectFields, catalogue::kFieldEffectCatalogue,
                         "field-effect", catalogue::ParseFieldEffectLine);
 }
 

@@ -3,6 +3,13 @@
 // catalogue's units, checked against the new-transistor form.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "batch/document.h"
 #include "catalogue/transistor.h"
 
@@ -14,10 +21,42 @@ enum class TransistorKind { kBipolar, kFieldEffect };
 TransistorKind ReadKind(const Fields& calculation);
 std::string_view KindName(TransistorKind kind);
 
-// The calculation's "transistor", in working units.  echo receives where it
-// came from and its data in working units with their units.
-catalogue::BipolarTransistor ReadBipolarTransistor(const Fields& calculation, OutJson& echo);
-catalogue::FieldEffectTransistor ReadFieldEffectTransistor(const Fields& calculation, OutJson& echo);
+// The catalogues one run has read: each file found and read once, by the
+// first calculation that names one of its transistors, whichever thread it
+// runs on; the others look the name up in what was read.
+class Catalogues {
+ public:
+  struct Catalogue {
+    std::string path;
+    std::vector<std::string> lines;  // CP866, as the file has them
+    std::vector<std::string> names;  // each line's transistor name, trimmed; "" for none
+  };
+  // The catalogue file_name; name_of gives a line's trimmed transistor name
+  // ("" for the line of a new transistor), used when the file is first read.
+  template <typename NameOf>
+  const Catalogue& Get(std::string_view file_name, NameOf name_of) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_ptr<Catalogue>& entry = read_[std::string(file_name)];
+    if (!entry) {
+      entry = Read(file_name);
+      for (const std::string& line : entry->lines) entry->names.push_back(name_of(line));
+    }
+    return *entry;
+  }
+
+ private:
+  static std::unique_ptr<Catalogue> Read(std::string_view file_name);
+  std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<Catalogue>, std::less<>> read_;
+};
+
+// The calculation's "transistor", in working units, a catalogue name looked
+// up in catalogues.  echo (when given) receives where it came from and its
+// data in working units with their units.
+catalogue::BipolarTransistor ReadBipolarTransistor(const Fields& calculation, Catalogues& catalogues,
+                                                   OutJson* echo);
+catalogue::FieldEffectTransistor ReadFieldEffectTransistor(const Fields& calculation, Catalogues& catalogues,
+                                                           OutJson* echo);
 
 // A quantity with its unit for the JSON output: {"value": ..., "unit": ...}.
 OutJson Quantity(Real value, std::string_view unit);

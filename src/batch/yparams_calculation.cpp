@@ -30,7 +30,8 @@ struct Frequencies {
   std::vector<Real> mhz;
 };
 
-Frequencies ReadFrequencies(const Fields& f, OutJson& inputs) {
+// inputs (when given) receives the frequency or the sweep as given.
+Frequencies ReadFrequencies(const Fields& f, OutJson* inputs) {
   // The form's one field; a sweep's ends take the same range.
   const auto& form = calc::kBipolarYForm.frequency;
   const core::FieldRange& range = form.range;
@@ -65,11 +66,12 @@ Frequencies ReadFrequencies(const Fields& f, OutJson& inputs) {
       Fail(s, "step = " + NumberText(step) + " MHz is too small to tell the frequencies apart");
     out.mhz.push_back(mhz);
   }
+  if (inputs == nullptr) return out;
   OutJson sweep = OutJson::object();
   sweep["from"] = Quantity(from, form.unit);
   sweep["to"] = Quantity(to, form.unit);
   sweep["step"] = Quantity(step, form.unit);
-  inputs[std::string(form.symbol)] = sweep;
+  (*inputs)[std::string(form.symbol)] = std::move(sweep);
   return out;
 }
 
@@ -89,19 +91,20 @@ OutJson YResults(Real F, const calc::YParameters& y) {
 
 }  // namespace
 
-Outcome RunYParameters(const Fields& f) {
+Outcome RunYParameters(const Fields& f, const Needs& needs) {
   CheckKnownFields(f, Known({"kind", "F", "transistor"}));
   const TransistorKind kind = ReadKind(f);
   Outcome out;
   OutJson inputs = OutJson::object();
-  const Frequencies frequencies = ReadFrequencies(f, inputs);
+  Frequencies frequencies = ReadFrequencies(f, needs.json ? &inputs : nullptr);
   OutJson transistor;
+  OutJson* const echo = needs.json ? &transistor : nullptr;
   BipolarTransistor bipolar;
   FieldEffectTransistor field_effect;
   if (kind == TransistorKind::kBipolar)
-    bipolar = ReadBipolarTransistor(f, transistor);
+    bipolar = ReadBipolarTransistor(f, *needs.catalogues, echo);
   else
-    field_effect = ReadFieldEffectTransistor(f, transistor);
+    field_effect = ReadFieldEffectTransistor(f, *needs.catalogues, echo);
 
   // The Y-parameters and every quantity at one frequency, as JSON.  For a
   // sweep the Touchstone lines and the JSON rows are made one at a time while
@@ -139,25 +142,34 @@ Outcome RunYParameters(const Fields& f) {
     if (kind == TransistorKind::kBipolar) {
       const calc::BipolarYModel m = calc::ComputeBipolarModel(bipolar, F);
       if (!m.impossible.empty()) FailImpossible(f, bipolar.name, m.impossible);
-      if (!frequencies.sweep) out.report = calc::WriteBipolarYReport(m.y, F, bipolar).file;
+      if (!frequencies.sweep && needs.report) out.report = std::move(calc::WriteBipolarYReport(m.y, F, bipolar).file);
     } else {
       const calc::FieldEffectYModel m = calc::ComputeFieldEffectModel(field_effect, F);
       if (!m.impossible.empty()) FailImpossible(f, field_effect.name, m.impossible);
-      if (!frequencies.sweep) out.report = calc::WriteFieldEffectYReport(m.y, F, field_effect).file;
+      if (!frequencies.sweep && needs.report)
+        out.report = std::move(calc::WriteFieldEffectYReport(m.y, F, field_effect).file);
     }
   }
-  out.json["kind"] = KindName(kind);
-  out.json["inputs"] = inputs;
-  out.json["transistor"] = transistor;
+  out.kind = KindName(kind);
+  if (needs.json) {
+    out.json["kind"] = out.kind;
+    out.json["inputs"] = std::move(inputs);
+    out.json["transistor"] = std::move(transistor);
+  }
   if (frequencies.sweep) {
     out.sweep = true;
-    out.report = TouchstoneHeader(KindName(kind));
-    const auto mhz = std::make_shared<const std::vector<Real>>(frequencies.mhz);
-    out.report_row_count = out.row_count = mhz->size();
+    const auto mhz = std::make_shared<const std::vector<Real>>(std::move(frequencies.mhz));
     out.sweep_point = [y_at, mhz](std::size_t i) { return SweepPoint{(*mhz)[i], y_at((*mhz)[i])}; };
-    out.report_row = [point = out.sweep_point](std::size_t i) { return TouchstoneLine(point(i)); };
-    out.row = [results_at, mhz](std::size_t i) { return results_at((*mhz)[i]); };
-  } else {
+    if (needs.report) {
+      out.report = TouchstoneHeader(out.kind);
+      out.report_row_count = mhz->size();
+      out.report_row = [point = out.sweep_point](std::size_t i) { return TouchstoneLine(point(i)); };
+    }
+    if (needs.json) {
+      out.row_count = mhz->size();
+      out.row = [results_at, mhz](std::size_t i) { return results_at((*mhz)[i]); };
+    }
+  } else if (needs.json) {
     out.json["results"] = results_at(frequencies.mhz[0]);
   }
   return out;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "core/cp866.h"
 #include "core/number_format.h"
@@ -91,18 +92,19 @@ void WriteHeaderAndResults(const FilterState& st, const FilterResponse& response
                      : std::string("       f, кГц          Se, дБ"_cp));
 }
 
-// The response table, into both versions.
-void WriteResponseTable(const FilterResponse& response, core::Report& r) {
+// The response table, into the file version and, when asked, the screen version.
+void WriteResponseTable(const FilterResponse& response, bool screen, core::Report& r) {
   for (const ResponsePoint& p : response.table) {
     const std::string row = FormatReal(p.frequency / 1000, 10, 3) + "      " + FormatReal(p.selectivity, 10, 3);
-    r.screen.push_back("   " + row);
+    if (screen) r.screen.push_back("   " + row);
     r.file.push_back("           " + row);
   }
 }
 
 // The text chart: 41 rows from Fstart toward Fend, each a "*" as far to the
 // right of the axis as its selectivity, 40 columns for the full scale Smax.
-void WriteChart(const FilterResponse& response, core::Report& r) {
+// The screen version only when asked.
+void WriteChart(const FilterResponse& response, bool screen, core::Report& r) {
   const Real Smax = response.chart_full_scale;
   const std::vector<ResponsePoint>& rows = response.chart;
   // A full scale that is not above 0, or so small that a row's distance
@@ -119,11 +121,13 @@ void WriteChart(const FilterResponse& response, core::Report& r) {
   const std::string scale = "0" + Repeat(" ", 18) + FormatReal(Smax / 2, 3, 1) + Repeat(" ", 16) +
                             FormatReal(Smax, 3, 1);
   const std::string ruler = "+---------+---------+---------+---------+";
-  r.screen.push_back(" ");
-  r.screen.push_back("   ВЕРТИКАЛЬНАЯ ОСЬ - ЧАСТОТА [МГц]"_cp);
-  r.screen.push_back("   ГОРИЗОНТАЛЬНАЯ ОСЬ - СЕЛЕКТИВНОСТЬ [дБ]"_cp);
-  r.screen.push_back(Repeat(" ", 13) + scale);
-  r.screen.push_back(Repeat(" ", 13) + ruler);
+  if (screen) {
+    r.screen.push_back(" ");
+    r.screen.push_back("   ВЕРТИКАЛЬНАЯ ОСЬ - ЧАСТОТА [МГц]"_cp);
+    r.screen.push_back("   ГОРИЗОНТАЛЬНАЯ ОСЬ - СЕЛЕКТИВНОСТЬ [дБ]"_cp);
+    r.screen.push_back(Repeat(" ", 13) + scale);
+    r.screen.push_back(Repeat(" ", 13) + ruler);
+  }
   for (int i = 0; i < 6; ++i) r.file.push_back(" ");
   r.file.push_back("            ВЕРТИКАЛЬНАЯ ОСЬ - ЧАСТОТА [МГц]"_cp);
   r.file.push_back("            ГОРИЗОНТАЛЬНАЯ ОСЬ - СЕЛЕКТИВНОСТЬ [дБ]"_cp);
@@ -134,25 +138,36 @@ void WriteChart(const FilterResponse& response, core::Report& r) {
     long long j = 0;
     if (scaled) j = std::clamp(core::RoundHalfEven(40 * p.selectivity / Smax) - 1, 0LL, 60LL);
     const std::string row = FormatReal(p.frequency / 1e6L, 7, 3) + " |" + std::string(static_cast<std::size_t>(j), ' ') + "*";
-    r.screen.push_back(Repeat(" ", 5) + row);
+    if (screen) r.screen.push_back(Repeat(" ", 5) + row);
     r.file.push_back(Repeat(" ", 14) + row);
   }
+}
+
+// The report: the file version, and the screen version when asked.
+core::Report WriteReport(const FilterState& st, const FilterResponse& response, bool screen) {
+  core::Report r;
+  if (screen) WriteHeaderAndResults(st, response, false, r.screen);
+  WriteHeaderAndResults(st, response, true, r.file);
+  WriteResponseTable(response, screen, r);
+  WriteChart(response, screen, r);
+  const std::string rule = Repeat("─"_cp, 63);
+  r.file.push_back("");
+  r.file.push_back(std::string(kFileIndent) + rule);
+  if (screen) {
+    r.screen.push_back("");
+    r.screen.push_back(rule);
+  }
+  return r;
 }
 
 }  // namespace
 
 core::Report WriteFilterReport(const FilterState& st, const FilterResponse& response) {
-  core::Report r;
-  WriteHeaderAndResults(st, response, false, r.screen);
-  WriteHeaderAndResults(st, response, true, r.file);
-  WriteResponseTable(response, r);
-  WriteChart(response, r);
-  const std::string rule = Repeat("─"_cp, 63);
-  r.file.push_back("");
-  r.file.push_back(std::string(kFileIndent) + rule);
-  r.screen.push_back("");
-  r.screen.push_back(rule);
-  return r;
+  return WriteReport(st, response, true);
+}
+
+core::Lines WriteFilterFileReport(const FilterState& st, const FilterResponse& response) {
+  return std::move(WriteReport(st, response, false).file);
 }
 
 std::vector<std::string> DesignFaultLines(const FilterState& st) {

@@ -19,6 +19,8 @@ inline constexpr std::string_view kDesignAdvice = "Уменьшите d_е ил�
 
 // Both versions of the report of a designed filter and its evaluation.
 core::Report WriteFilterReport(const FilterState& st, const FilterResponse& response);
+// The file version alone, line for line as WriteFilterReport(...).file.
+core::Lines WriteFilterFileReport(const FilterState& st, const FilterResponse& response);
 
 // What the red box says about a design fault (CP866 lines), the advice last.
 std::vector<std::string> DesignFaultLines(const FilterState& st);
