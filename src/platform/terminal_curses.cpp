@@ -139,6 +139,15 @@ void CursesScreen::SetUpOutput() {
   caps.column_address = With1("hpa");
   caps.cursor_forward = With1("cuf");
   caps.cursor_backward = With1("cub");
+  caps.cursor_right = Plain("cuf1");
+  caps.cursor_left = Plain("cub1");
+  caps.cursor_down = Plain("cud1");
+  {
+    // curses turns the newline's carriage return off; where it is still on,
+    // a move down is taken only from the row's start.
+    struct termios modes;
+    caps.down_keeps_column = ::tcgetattr(out_fd_, &modes) == 0 && (modes.c_oflag & ONLCR) == 0;
+  }
   caps.erase_characters = With1("ech");
   if (colour_mode_ != 0) {
     caps.foreground = With1("setaf");

@@ -1,5 +1,6 @@
 #include "platform/terminal_output.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -64,12 +65,12 @@ void CellWriter::SetSize(int columns, int rows) {
   ForgetCursor();
 }
 
-void CellWriter::SetLook(std::string& out, const CellLook& look) {
-  if (look_ && *look_ == look) return;
-  const bool reset = !look_ || (look_->bold && !look.bold) || (look_->blink && !look.blink) ||
-                     (look_->reverse && !look.reverse) || (look.foreground < 0 && look_->foreground >= 0) ||
-                     (look.background < 0 && look_->background >= 0);
-  const CellLook from = reset ? CellLook{} : *look_;
+std::string CellWriter::LookChange(const std::optional<CellLook>& from_look, const CellLook& look) const {
+  if (from_look && *from_look == look) return {};
+  const bool reset = !from_look || (from_look->bold && !look.bold) || (from_look->blink && !look.blink) ||
+                     (from_look->reverse && !look.reverse) || (look.foreground < 0 && from_look->foreground >= 0) ||
+                     (look.background < 0 && from_look->background >= 0);
+  const CellLook from = reset ? CellLook{} : *from_look;
   std::string s;
   if (reset) s += caps_.reset;
   if (look.bold && !from.bold) s += caps_.bold;
@@ -77,8 +78,22 @@ void CellWriter::SetLook(std::string& out, const CellLook& look) {
   if (look.reverse && !from.reverse) s += caps_.reverse;
   if (look.foreground >= 0 && look.foreground != from.foreground) s += Call(caps_.foreground, look.foreground);
   if (look.background >= 0 && look.background != from.background) s += Call(caps_.background, look.background);
-  out += MergeSgr(s);
+  return MergeSgr(s);
+}
+
+void CellWriter::SetLook(std::string& out, const CellLook& look) {
+  out += LookChange(look_, look);
   look_ = look;
+}
+
+std::string CellWriter::Forward(int count) const {
+  if (count == 1 && !caps_.cursor_right.empty()) return caps_.cursor_right;
+  return Call(caps_.cursor_forward, count);
+}
+
+std::string CellWriter::Backward(int count) const {
+  if (count == 1 && !caps_.cursor_left.empty()) return caps_.cursor_left;
+  return Call(caps_.cursor_backward, count);
 }
 
 void CellWriter::Advance(int count) {
@@ -94,7 +109,7 @@ void CellWriter::MoveTo(std::string& out, int row, int column, const CellGrid& n
   bool have = true;
   if (row == row_ && column_ >= 0) {
     if (column > column_) {
-      Shorter(best, Call(caps_.cursor_forward, column - column_), have);
+      Shorter(best, Forward(column - column_), have);
       // Writing the cells in between again, when they have the colours set now.
       if (look_ && row < kScreenRows && column <= kScreenColumns && column - column_ <= 8) {
         std::string again;
@@ -106,10 +121,29 @@ void CellWriter::MoveTo(std::string& out, int row, int column, const CellGrid& n
         if (same) Shorter(best, again, have);
       }
     } else {
-      Shorter(best, Call(caps_.cursor_backward, column_ - column), have);
-      Shorter(best, column == 0 ? std::string("\r") : "\r" + Call(caps_.cursor_forward, column), have);
+      Shorter(best, Backward(column_ - column), have);
+      Shorter(best, column == 0 ? std::string("\r") : "\r" + Forward(column), have);
     }
     Shorter(best, Call(caps_.column_address, column), have);
+  }
+  // A few rows down (never from the last row, where going down scrolls):
+  // to the row's start and down, then along; or down and along from where
+  // the cursor is, where going down keeps the column.
+  if (row_ >= 0 && column_ >= 0 && row > row_ && row - row_ <= 3 && row < rows_ && !caps_.cursor_down.empty()) {
+    std::string down;
+    for (int r = row_; r < row; ++r) down += caps_.cursor_down;
+    if (column == 0) {
+      Shorter(best, "\r" + down, have);
+    } else if (const std::string along = Forward(column); !along.empty()) {
+      Shorter(best, "\r" + down + along, have);
+    }
+    if (caps_.down_keeps_column) {
+      const std::string along = column == column_  ? std::string()
+                                : column > column_ ? Forward(column - column_)
+                                                   : Backward(column_ - column);
+      if (column == column_ || !along.empty()) Shorter(best, down + along, have);
+      if (const std::string to = Call(caps_.column_address, column); !to.empty()) Shorter(best, down + to, have);
+    }
   }
   out += best;
   row_ = row;
@@ -137,7 +171,7 @@ bool CellWriter::LookAlike(const Cell& a, const Cell& b) const {
   return !x.reverse && !y.reverse && x.background == y.background;
 }
 
-int CellWriter::WriteRun(std::string& out, const CellGrid& now, int row, int column, int length) {
+int CellWriter::WriteRun(std::string& out, const CellGrid& now, int row, int column, int length, int* erased_from) {
   const int end = column + length;
   int c = column;
   while (c < end) {
@@ -154,6 +188,7 @@ int CellWriter::WriteRun(std::string& out, const CellGrid& now, int row, int col
         MoveTo(out, row, c, now);
         SetLook(out, look);
         out += caps_.clear_to_end_of_line;
+        if (erased_from != nullptr) *erased_from = std::min(*erased_from, c);
         return kScreenColumns;  // the rest of the row is right now
       }
     }
@@ -164,7 +199,7 @@ int CellWriter::WriteRun(std::string& out, const CellGrid& now, int row, int col
       while (c + blanks < end && LookAlike(now[row][c + blanks], cell)) ++blanks;
       const std::string erase = caps_.erase_characters(blanks);
       const std::size_t written = caps_.repeat ? 1 + std::to_string(blanks - 1).size() + 3 : blanks;
-      const std::size_t move_after = c + blanks < end ? Call(caps_.cursor_forward, blanks).size() : 0;
+      const std::size_t move_after = c + blanks < end ? Forward(blanks).size() : 0;
       if (blanks > 1 && !erase.empty() && erase.size() + move_after < written) {
         MoveTo(out, row, c, now);
         SetLook(out, look);
@@ -197,6 +232,118 @@ int CellWriter::WriteRun(std::string& out, const CellGrid& now, int row, int col
     ++c;
   }
   return end;
+}
+
+void CellWriter::WriteInOrder(std::string& out, const CellGrid& now, const std::vector<CellRun>& runs) {
+  int row_done = -1, done_to = 0;  // a row written (erased) from some column to its end
+  for (const CellRun& run : runs) {
+    if (run.row - 1 == row_done && run.column - 1 < done_to) continue;
+    done_to = WriteRun(out, now, run.row - 1, run.column - 1, run.length);
+    row_done = run.row - 1;
+  }
+}
+
+void CellWriter::WriteByLook(std::string& out, const CellGrid& now, const std::vector<CellRun>& runs,
+                             const std::optional<CellLook>& last_look) {
+  // Each changed cell's look; a blank (not in reverse video) shows only its
+  // background and goes with a neighbour of that background, the one before
+  // it or else the one after it, or with any look of that background.
+  struct Piece {
+    int layer, row, column, length;
+  };
+  std::vector<CellLook> layers;
+  auto layer_of = [&](const CellLook& look) {
+    for (std::size_t i = 0; i < layers.size(); ++i)
+      if (layers[i] == look) return static_cast<int>(i);
+    layers.push_back(look);
+    return static_cast<int>(layers.size()) - 1;
+  };
+  auto flexible = [&](const Cell& cell) { return IsBlank(cell) && !LookOfCell(cell).reverse; };
+  std::vector<Piece> pieces;
+  std::vector<std::pair<int, int>> loose;  // blanks that found no neighbour: row, column
+  for (const CellRun& run : runs) {
+    const int row = run.row - 1, from = run.column - 1, to = from + run.length;
+    std::vector<int> layer(static_cast<std::size_t>(run.length), -1);
+    for (int c = from; c < to; ++c)
+      if (!flexible(now[row][c])) layer[c - from] = layer_of(LookOfCell(now[row][c]));
+    auto fits = [&](int c, int l) {
+      return l >= 0 && !layers[l].reverse && layers[l].background == LookOfCell(now[row][c]).background;
+    };
+    for (int c = from; c < to; ++c)  // after the cell before
+      if (layer[c - from] < 0 && c > from && fits(c, layer[c - from - 1])) layer[c - from] = layer[c - from - 1];
+    for (int c = to - 1; c >= from; --c)  // before the cell after
+      if (layer[c - from] < 0 && c + 1 < to && fits(c, layer[c - from + 1])) layer[c - from] = layer[c - from + 1];
+    for (int c = from; c < to; ++c) {
+      if (layer[c - from] < 0) {
+        loose.emplace_back(row, c);
+        continue;
+      }
+      if (!pieces.empty() && pieces.back().row == row && pieces.back().layer == layer[c - from] &&
+          pieces.back().column + pieces.back().length == c)
+        ++pieces.back().length;
+      else
+        pieces.push_back(Piece{layer[c - from], row, c, 1});
+    }
+  }
+  for (const auto& [row, c] : loose) {
+    int l = -1;
+    const CellLook look = LookOfCell(now[row][c]);
+    for (std::size_t i = 0; i < layers.size() && l < 0; ++i)
+      if (!layers[i].reverse && layers[i].background == look.background) l = static_cast<int>(i);
+    if (l < 0) l = layer_of(look);
+    pieces.push_back(Piece{l, row, c, 1});
+  }
+  // The order of the looks whose changes cost the least, from the look the
+  // terminal has now and, at the end, back to last_look (what the next
+  // frame would otherwise pay).  Every order is tried for a few looks, else
+  // the cheapest next one each time.
+  std::vector<int> order(layers.size());
+  for (std::size_t i = 0; i < layers.size(); ++i) order[i] = static_cast<int>(i);
+  auto change = [&](int from, int to) {
+    return LookChange(from < 0 ? look_ : std::optional<CellLook>(layers[from]), layers[to]).size();
+  };
+  auto cost = [&](const std::vector<int>& o) {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < o.size(); ++i) total += change(i == 0 ? -1 : o[i - 1], o[i]);
+    // Ending elsewhere costs the next frame a change back.
+    if (last_look && !o.empty()) total += LookChange(layers[o.back()], *last_look).size();
+    return total;
+  };
+  if (layers.size() <= 6) {
+    std::vector<int> best = order;
+    std::size_t best_cost = cost(order);
+    while (std::next_permutation(order.begin(), order.end()))
+      if (const std::size_t c = cost(order); c < best_cost) best = order, best_cost = c;
+    order = best;
+  } else {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      std::size_t pick = i;
+      for (std::size_t j = i + 1; j < order.size(); ++j)
+        if (change(i == 0 ? -1 : order[i - 1], order[j]) < change(i == 0 ? -1 : order[i - 1], order[pick])) pick = j;
+      std::swap(order[i], order[pick]);
+    }
+  }
+  std::vector<int> rank(layers.size());
+  for (std::size_t i = 0; i < order.size(); ++i) rank[order[i]] = static_cast<int>(i);
+  std::stable_sort(pieces.begin(), pieces.end(), [&](const Piece& a, const Piece& b) {
+    if (rank[a.layer] != rank[b.layer]) return rank[a.layer] < rank[b.layer];
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+  });
+  // Loose blanks next to each other in one layer and row are one piece.
+  std::vector<Piece> joined;
+  for (const Piece& p : pieces) {
+    if (!joined.empty() && joined.back().layer == p.layer && joined.back().row == p.row &&
+        joined.back().column + joined.back().length == p.column)
+      joined.back().length += p.length;
+    else
+      joined.push_back(p);
+  }
+  std::array<int, kScreenRows> erased_from;
+  erased_from.fill(kScreenColumns);
+  for (const Piece& p : joined) {
+    if (p.column >= erased_from[p.row]) continue;  // blanks already erased
+    WriteRun(out, now, p.row, p.column, p.length, &erased_from[p.row]);
+  }
 }
 
 bool CellWriter::Scroll(std::string& out, const CellGrid& now) {
@@ -279,22 +426,38 @@ std::string CellWriter::Frame(const ScreenBuffer& screen) {
     }
     merged.push_back(run);
   }
-  int row_done = -1, done_to = 0;  // a row written (erased) from some column to its end
-  for (const CellRun& run : merged) {
-    if (run.row - 1 == row_done && run.column - 1 < done_to) continue;
-    done_to = WriteRun(out, screen.cells, run.row - 1, run.column - 1, run.length);
-    row_done = run.row - 1;
-  }
-  shown_ = screen.cells;
-  row_known_.fill(true);
-  if (screen.cursor_visible) {
+  // Left to right, or one colour at a time where that is shorter (text in
+  // a few colours that alternate along the rows); the cursor's place at the
+  // end counts too.
+  const int row_before = row_, column_before = column_;
+  const std::optional<CellLook> look_before = look_;
+  auto finish = [&](std::string& bytes) {
+    if (!screen.cursor_visible) return;
     int column = screen.window.x1 + screen.cursor_x - 1;
     int row = screen.window.y1 + screen.cursor_y - 1;
     column = column < 1 ? 1 : column > kScreenColumns ? kScreenColumns : column;
     row = row < 1 ? 1 : row > kScreenRows ? kScreenRows : row;
-    MoveTo(out, row - 1, column - 1, screen.cells);
-    out += Cursor(true);
+    MoveTo(bytes, row - 1, column - 1, screen.cells);
+  };
+  std::string in_order;
+  WriteInOrder(in_order, screen.cells, merged);
+  finish(in_order);
+  if (merged.size() > 1) {
+    const int row_after = row_, column_after = column_;
+    const std::optional<CellLook> look_after = look_;
+    row_ = row_before, column_ = column_before, look_ = look_before;
+    std::string by_look;
+    WriteByLook(by_look, screen.cells, merged, look_after);
+    finish(by_look);
+    if (by_look.size() < in_order.size())
+      in_order = std::move(by_look);
+    else
+      row_ = row_after, column_ = column_after, look_ = look_after;
   }
+  out += in_order;
+  shown_ = screen.cells;
+  row_known_.fill(true);
+  if (screen.cursor_visible) out += Cursor(true);
   return out;
 }
 

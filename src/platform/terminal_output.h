@@ -25,6 +25,8 @@ struct OutputCapabilities {
   std::function<std::string(int column)> column_address;
   std::function<std::string(int count)> cursor_forward;
   std::function<std::string(int count)> cursor_backward;
+  std::string cursor_right, cursor_left, cursor_down;  // one cell (row); down is not used on the last row
+  bool down_keeps_column = false;  // the line's output does not add a carriage return to a newline
   std::function<std::string(int count)> erase_characters;  // from the cursor, which stays
   std::function<std::string(int colour)> foreground;
   std::function<std::string(int colour)> background;
@@ -70,9 +72,23 @@ class CellWriter {
 
  private:
   void SetLook(std::string& out, const CellLook& look);
+  // The bytes that change the terminal's attributes from `from` to `look`.
+  std::string LookChange(const std::optional<CellLook>& from, const CellLook& look) const;
+  // Forward and back along the row by count cells, in the shorter form.
+  std::string Forward(int count) const;
+  std::string Backward(int count) const;
   void MoveTo(std::string& out, int row, int column, const CellGrid& now);
   // Writes the run; returns the column (0-based) the row is right up to.
-  int WriteRun(std::string& out, const CellGrid& now, int row, int column, int length);
+  // erased_from, if given, becomes the column from which the row was
+  // erased to its end (left as it is when it was not).
+  int WriteRun(std::string& out, const CellGrid& now, int row, int column, int length, int* erased_from = nullptr);
+  // The runs left to right, row by row.
+  void WriteInOrder(std::string& out, const CellGrid& now, const std::vector<CellRun>& runs);
+  // The runs one colour at a time: every piece of one look across the
+  // screen, then the next look, so that each colour is set once.
+  // last_look: the look to end with where that costs nothing more.
+  void WriteByLook(std::string& out, const CellGrid& now, const std::vector<CellRun>& runs,
+                   const std::optional<CellLook>& last_look);
   bool Scroll(std::string& out, const CellGrid& now);
   void Clear(std::string& out);
   CellLook LookOfCell(const Cell& cell) const { return LookOf(cell.attr, caps_.colours); }

@@ -22,6 +22,10 @@ platform::OutputCapabilities Xterm(int colours = 256) {
   c.column_address = [](int col) { return Csi(col + 1, 'G'); };
   c.cursor_forward = [](int n) { return Csi(n, 'C'); };
   c.cursor_backward = [](int n) { return Csi(n, 'D'); };
+  c.cursor_right = "\033[C";
+  c.cursor_left = "\b";
+  c.cursor_down = "\n";
+  c.down_keeps_column = true;
   c.erase_characters = [](int n) { return Csi(n, 'X'); };
   auto colour = [](int base, int bright) {
     return [base, bright](int n) {
@@ -71,6 +75,7 @@ class Terminal {
     std::string glyph = " ";
     CellLook look;
   };
+  bool newline_returns = false;  // the line's output adds a carriage return to a newline
   explicit Terminal(int columns = 80, int rows = 25) : columns_(columns), rows_(rows), cells_(rows, std::vector<Shown>(columns)) {}
 
   void Feed(const std::string& bytes) {
@@ -86,6 +91,11 @@ class Terminal {
         i = j + 1;
       } else if (b == '\r') {
         x_ = 0, pending_ = false, ++i;
+      } else if (b == '\n') {  // the writer never sends it on the last row
+        y_ = std::min(y_ + 1, rows_ - 1), pending_ = false, ++i;
+        if (newline_returns) x_ = 0;
+      } else if (b == '\b') {
+        x_ = std::max(0, x_ - 1), pending_ = false, ++i;
       } else {
         const std::size_t length = b < 0x80 ? 1 : b >> 5 == 6 ? 2 : b >> 4 == 14 ? 3 : 4;
         Put(bytes.substr(i, length));
@@ -232,7 +242,7 @@ TEST(CellWriter, ShortestCursorMoves) {
   s.At(1, 8) = {'d', 0x74};  // the start of the row
   EXPECT_EQ(w.Frame(s), "\rd");
   s.At(3, 9) = {'e', 0x74};  // another row
-  EXPECT_EQ(w.Frame(s), "\033[9;3He");
+  EXPECT_EQ(w.Frame(s), "\n\033[Ce");  // one down (the column kept), one on
 }
 
 TEST(CellWriter, RendititionsOffMeanAResetMergedWithTheRest) {
@@ -310,18 +320,27 @@ TEST(CellWriter, EveryFrameShowsTheScreen) {
     auto caps = Xterm(colours < 0 ? 256 : colours);
     caps.repeat = colours >= 0;
     if (colours < 0) colours = 256;
+    caps.down_keeps_column = colours != 16;
     CellWriter w(caps, Glyphs());
     Terminal t;
+    t.newline_returns = !caps.down_keeps_column;
     ScreenBuffer s = FieldScreen();
     for (int frame = 0; frame < 300; ++frame) {
       const int kind = static_cast<int>(random() % 10);
       if (kind < 6) {  // a box
         const int x1 = 1 + random() % 70, y1 = 1 + random() % 20, w1 = 1 + random() % 30, h1 = 1 + random() % 6;
         const auto attr = static_cast<std::uint8_t>(random() % 256);
-        const bool blank = random() % 3 == 0;
+        // Text in two colours that alternate along the rows, with blanks
+        // between the words, as help texts have it (written a colour at a
+        // time).
+        const auto other = static_cast<std::uint8_t>(random() % 2 == 0 ? random() % 256 : (attr & 0xF0) | (random() % 16));
+        const bool blank = random() % 3 == 0, words = random() % 2 == 0;
         for (int y = y1; y <= std::min(25, y1 + h1); ++y)
-          for (int x = x1; x <= std::min(80, x1 + w1); ++x)
-            s.At(x, y) = {static_cast<std::uint8_t>(blank ? ' ' : (x * y + frame) % 224 + 32), attr};
+          for (int x = x1; x <= std::min(80, x1 + w1); ++x) {
+            const bool space = blank || (words && x % 5 == 0);
+            s.At(x, y) = {static_cast<std::uint8_t>(space ? ' ' : (x * y + frame) % 224 + 32),
+                          words && (x / 5 + y) % 3 == 0 ? other : attr};
+          }
       } else if (kind < 8) {  // rows moving within a block
         const int top = 1 + random() % 10, bottom = top + 3 + random() % 12, by = 1 + random() % 3;
         const bool up = random() % 2 == 0;
