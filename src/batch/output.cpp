@@ -1,0 +1,170 @@
+#include "batch/output.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+#include <utility>
+
+#include "batch/document.h"
+#include "batch/memory_reserve.h"
+#include "batch/transistors.h"
+#include "core/cp866.h"
+#include "core/text_file.h"
+
+namespace batch {
+
+namespace {
+
+// A CP866 line in UTF-8 as the screen shows it: a control byte (a catalogue
+// may hold one) becomes its glyph and never acts on the terminal.
+void AppendShownLine(std::string& text, std::string_view line) {
+  for (const char c : line) core::AppendUtf8(text, core::Cp866Glyph(static_cast<std::uint8_t>(c)));
+  text += '\n';
+}
+
+// While a SequentialRows lives, AppendRows on this thread makes its rows
+// itself (it is one of several threads already).
+thread_local bool t_sequential_rows = false;
+
+// Appends rows 0..count-1 of a long array in order, each made by
+// make(i, text).  The rows do not depend on one another: blocks of them are
+// made on several threads at once and put in place one after the other, so
+// that no more than a few blocks are held beside the output.
+template <typename Make>
+void AppendRows(Output& output, std::size_t count, const Make& make) {
+  constexpr std::size_t kBlock = 1024;
+  const std::size_t threads = count < 2 * kBlock || t_sequential_rows ? 1 : WorkerThreads();
+  if (threads == 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+      make(i, output.text());
+      output.Grew();
+    }
+    return;
+  }
+  for (std::size_t first = 0; first < count; first += threads * kBlock) {
+    std::vector<std::string> parts(threads);
+    std::vector<std::exception_ptr> failures(threads);
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < threads && first + t * kBlock < count; ++t)
+      pool.emplace_back([&, t] {
+        try {
+          const std::size_t begin = first + t * kBlock, end = std::min(count, begin + kBlock);
+          for (std::size_t i = begin; i < end; ++i) make(i, parts[t]);
+        } catch (...) {
+          failures[t] = std::current_exception();
+        }
+      });
+    for (std::thread& thread : pool) thread.join();
+    for (const std::exception_ptr& failure : failures)
+      if (failure) std::rethrow_exception(failure);
+    for (std::string& part : parts) {
+      output.text() += part;
+      std::string().swap(part);
+      output.Grew();
+    }
+  }
+}
+
+// Appends value as dump(2) writes it, standing `depth` levels deep in the
+// whole: every line after the first indented by two spaces a level.
+void AppendIndented(std::string& out, const OutJson& value, int depth) {
+  nlohmann::detail::serializer<OutJson> writer(nlohmann::detail::output_adapter<char>(out), ' ');
+  writer.dump(value, /*pretty_print=*/true, /*ensure_ascii=*/false, /*indent_step=*/2,
+              /*current_indent=*/2 * static_cast<unsigned>(depth));
+}
+
+}  // namespace
+
+Output::Output() { pieces_.emplace_back(); }
+
+void Output::Grew() {
+  CheckMemory();
+  if (pieces_.back().size() < kPiece) return;
+  pieces_.emplace_back();
+  pieces_.back().reserve(kPiece + kPiece / 8);
+}
+
+void Output::Take(Output&& other) {
+  for (std::string& piece : other.pieces_) {
+    if (piece.empty()) continue;
+    if (pieces_.back().size() + piece.size() <= kPiece)
+      pieces_.back() += piece;
+    else
+      pieces_.push_back(std::move(piece));
+    Grew();
+  }
+}
+
+void Output::WriteTo(std::ostream& out) const {
+  for (const std::string& piece : pieces_) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+}
+
+SequentialRows::SequentialRows() { t_sequential_rows = true; }
+SequentialRows::~SequentialRows() { t_sequential_rows = false; }
+
+// The threads a long sweep or array is made on: the cores, at most 8; one
+// where the program has no threads (the web edition).  Asked of the system
+// once (each asking reads a file).
+std::size_t WorkerThreads() {
+#ifdef __EMSCRIPTEN__
+  return 1;
+#else
+  static const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  return threads;
+#endif
+}
+
+void AppendText(Output& output, const Outcome& o, bool cp866) {
+  std::string& text = output.text();
+  const auto append = [&](std::string_view line) {
+    if (cp866)
+      core::AppendLine(text, line);
+    else
+      AppendShownLine(text, line);
+  };
+  for (const std::string& line : o.report) append(line);
+  output.Grew();
+  AppendRows(output, o.report_row_count, [&](std::size_t i, std::string& piece) {
+    if (cp866)
+      core::AppendLine(piece, o.report_row(i));
+    else
+      AppendShownLine(piece, o.report_row(i));
+  });
+}
+
+// One calculation's JSON at depth, as dump(2) of the whole would write it,
+// its "results" rows (a sweep) made one at a time.
+void AppendJson(Output& output, const Outcome& o, int depth) {
+  std::string& out = output.text();
+  if (!o.row) {
+    AppendIndented(out, o.json, depth);
+    output.Grew();
+    return;
+  }
+  const std::string pad(2 * static_cast<std::size_t>(depth), ' ');
+  std::string head;
+  AppendIndented(head, o.json, depth);
+  head.resize(head.size() - 1 - pad.size() - 1);  // without the closing "\n" + pad + "}"
+  out += head;
+  out += ",\n" + pad + "  \"results\": [";
+  if (o.row_count == 0) {
+    out += "]";
+  } else {
+    AppendRows(output, o.row_count, [&](std::size_t i, std::string& piece) {
+      piece += i == 0 ? "\n" : ",\n";
+      piece += pad + "    ";
+      AppendIndented(piece, o.row(i), depth + 2);
+    });
+    output.text() += "\n" + pad + "  ]";
+  }
+  output.text() += "\n" + pad + "}";
+}
+
+std::string CsvOutput(const Outcome& filter) {
+  std::string text = "f_kHz,Se_dB\n";
+  for (const calc::filter::ResponsePoint& p : filter.response)
+    text += NumberText(p.frequency / 1000) + "," + NumberText(p.selectivity) + "\n";
+  return text;
+}
+
+}  // namespace batch

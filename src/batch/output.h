@@ -1,0 +1,52 @@
+// The output of batch mode while it is made: each calculation's text or JSON
+// appended as soon as it has run, in pieces of about a megabyte.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "batch/calculations.h"
+
+namespace batch {
+
+// The output while it is made: pieces of about a megabyte, so that it never
+// needs twice its size to grow.
+class Output {
+ public:
+  Output();
+  std::string& text() { return pieces_.back(); }
+  // Starts a new piece when the last one is full.
+  void Grew();
+  // Puts other's text after this one's.
+  void Take(Output&& other);
+  void WriteTo(std::ostream& out) const;
+
+ private:
+  static constexpr std::size_t kPiece = 1 << 20;
+  std::vector<std::string> pieces_;
+};
+
+// While one lives, the long rows of a sweep are made by this thread itself
+// (it is one of several threads already).
+struct SequentialRows {
+  SequentialRows();
+  ~SequentialRows();
+  SequentialRows(const SequentialRows&) = delete;
+  SequentialRows& operator=(const SequentialRows&) = delete;
+};
+
+// The threads a long sweep or array is made on: the cores, at most 8; one
+// where the program has no threads (the web edition).
+std::size_t WorkerThreads();
+
+// A calculation's report (its results-file version, or a Touchstone file):
+// in UTF-8 as the screen shows it, or in CP866 with CR LF.
+void AppendText(Output& output, const Outcome& o, bool cp866);
+// A calculation's JSON object, indented for its depth in the document.
+void AppendJson(Output& output, const Outcome& o, int depth);
+// The filter's response table as CSV.
+std::string CsvOutput(const Outcome& filter);
+
+}  // namespace batch

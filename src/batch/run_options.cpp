@@ -1,0 +1,107 @@
+#include "batch/run_options.h"
+
+#include "batch/batch.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <optional>
+#include <sstream>
+
+#include "batch/calculations.h"
+#include "batch/document.h"
+#include "batch/transistors.h"
+#include "picture/pcx.h"
+#include "calc/filter/plot.h"
+#include "picture/png_picture.h"
+#include "core/cp866.h"
+#include "core/text_file.h"
+#include "platform/graphics_screen.h"
+
+namespace batch {
+
+namespace {
+
+std::string Lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+// The command line; an exit code when the run ends here (help, usage error).
+std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& options, std::ostream& out,
+                                std::ostream& err) {
+  CLI::App app{"Runs TAVIK's calculations from a JSON document, without a terminal.\n"
+               "Reports go to standard output as the results file has them, in UTF-8.",
+               "tavik batch"};
+  bool cp866 = false, json = false, csv = false;
+  app.add_option("document", options.document, "The JSON document, or - for standard input")->required();
+  auto* cp866_flag = app.add_flag("--cp866", cp866, "Reports in CP866 with CR LF line ends, as in the results file");
+  auto* json_flag = app.add_flag("--json", json, "Every computed quantity with its unit, as JSON, instead of reports");
+  auto* csv_flag = app.add_flag("--csv", csv, "The filter's response table as CSV, instead of its report");
+  app.add_option("--plot", options.plot, "Save the filter's response plot as a picture: FILE.png or FILE.pcx");
+  app.add_option("--spice", options.spice, "Save the filter as an ngspice netlist: FILE.cir");
+  app.add_option("--touchstone", options.touchstone,
+                 "What a Y-parameter sweep's Touchstone file holds: y (Y-parameters, the default) or s")
+      ->check(CLI::IsMember({"y", "s", "Y", "S"}));
+  app.add_option("--z0", options.z0, "The reference impedance of S-parameters in ohms (default 50)");
+  json_flag->excludes(cp866_flag);
+  csv_flag->excludes(cp866_flag);
+  csv_flag->excludes(json_flag);
+
+  std::vector<std::string> storage = {"batch"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : storage) argv.push_back(arg.data());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return kDone;
+  } catch (const CLI::ParseError& e) {
+    err << kProgram << EscapeControls(e.what()) << "\n" << "Run 'tavik batch --help' for the options.\n";
+    return kUsageError;
+  }
+  options.format = cp866 ? Format::kCp866 : json ? Format::kJson : csv ? Format::kCsv : Format::kText;
+  if (!options.plot.empty()) {
+    const std::string name = Lowercase(options.plot);
+    options.picture = name.ends_with(".png") ? Picture::kPng : name.ends_with(".pcx") ? Picture::kPcx : Picture::kNone;
+    if (options.picture == Picture::kNone) {
+      err << kProgram << "--plot takes a file name ending in .png or .pcx, not '" << EscapeControls(options.plot) << "'\n";
+      return kUsageError;
+    }
+  }
+  return std::nullopt;
+}
+
+// --z0 checked as a field of the sweep's calculation (number, 1-based).
+core::Real ReferenceImpedance(const Options& options, int number) {
+  const core::FieldRange range{kMinReferenceImpedance, kMaxReferenceImpedance, 50};
+  if (!options.z0) return range.default_value;
+  const core::Real z0 = core::StoreReal48(*options.z0);
+  if (!std::isfinite(*options.z0) || !core::InFieldRange(z0, range))
+    throw BatchError("calculation " + std::to_string(number) + " (" + std::string(kYParameters) + "): z0 = " +
+                     ValueText(*options.z0) + " Ω is out of range; allowed: " + RangeText(range, "Ω"));
+  return z0;
+}
+
+}  // namespace batch

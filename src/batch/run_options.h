@@ -1,0 +1,37 @@
+// The command line of batch mode: the output format and the files it asks for.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/real48.h"
+
+namespace batch {
+
+enum class Format { kText, kCp866, kJson, kCsv };
+enum class Picture { kNone, kPng, kPcx };
+
+struct Options {
+  Format format = Format::kText;
+  std::string document;
+  std::string plot;
+  Picture picture = Picture::kNone;
+  std::string spice;              // the filter's ngspice deck
+  std::string touchstone = "y";   // what a sweep's Touchstone file holds
+  std::optional<double> z0;       // the reference impedance of S parameters, Ω
+};
+
+// What every message of batch mode begins with.
+inline constexpr std::string_view kProgram = "tavik batch: ";
+
+// The command line; an exit code when the run ends here (help, usage error).
+std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& options, std::ostream& out,
+                                std::ostream& err);
+
+// --z0 checked as a field of the sweep's calculation (number, 1-based).
+core::Real ReferenceImpedance(const Options& options, int number);
+
+}  // namespace batch
