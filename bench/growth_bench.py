@@ -33,6 +33,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 import terminal_bench as tb  # noqa: E402
 import tmux_harness as h  # noqa: E402
+from run_benchmarks import status  # noqa: E402  (VmHWM and VmRSS of a process, kB)
 
 DATA_FILES = [os.path.join(SOURCE, "data", name) for name in ("tavik.hlp", "tavik_b.dat", "tavik_p.dat")]
 ENV = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8", "DISPLAY": None, "WAYLAND_DISPLAY": None, "TAVIK_GRAPHICS": None}
@@ -77,16 +78,6 @@ def results_files(folder, lines):
 
 
 # --- the viewer ------------------------------------------------------------------
-
-def status(pid):
-    out = {}
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            name, _, value = line.partition(":")
-            if name in ("VmHWM", "VmRSS"):
-                out[name] = int(value.split()[0])
-    return out
-
 
 def timed(r, data, until):
     sent = time.monotonic()
@@ -197,8 +188,8 @@ def batch_runs(binary, runs, folder):
 
 # --- the table ---------------------------------------------------------------------
 
-def fmt(value, spec="%.1f"):
-    return "n/a" if value is None else spec % value
+def fmt(value, form="%.1f"):
+    return "n/a" if value is None else form % value
 
 
 def ratio(a, b):

@@ -66,14 +66,7 @@ Outcome RunRealNoise(const Fields& f, const Needs& needs) {
              {"K3", n.K3}, {"N3", n.N3}, {"M3", n.M3}, {"Koc", n.Koc}})
       r[name] = Quantity(value, "");
     const calc::BipolarStageQuantities& q = n.q;
-    r["alpha"] = Quantity(q.model.alpha, "");
-    r["r_b"] = Quantity(q.model.r_b, "Ω");
-    r["r_e"] = Quantity(q.model.r_e, "Ω");
-    r["R_eq"] = Quantity(q.model.R_eq, "Ω");
-    r["f_S"] = Quantity(q.model.f_S, "Hz");
-    r["xi"] = Quantity(q.model.xi, "");
-    r["nu"] = Quantity(q.model.nu, "");
-    r["D"] = Quantity(q.model.D, "");
+    AddBipolarQuantities(r, q.model);
     r["g11"] = Quantity(q.g11, "S");
     r["b11"] = Quantity(q.b11, "S");
     r["g21"] = Quantity(q.g21, "S");

@@ -120,14 +120,7 @@ Outcome RunYParameters(const Fields& f, const Needs& needs) {
     if (kind == TransistorKind::kBipolar) {
       const calc::BipolarYModel m = calc::ComputeBipolarModel(bipolar, F);
       r = YResults(F, m.y);
-      r["alpha"] = Quantity(m.q.alpha, "");
-      r["r_b"] = Quantity(m.q.r_b, "Ω");
-      r["r_e"] = Quantity(m.q.r_e, "Ω");
-      r["R_eq"] = Quantity(m.q.R_eq, "Ω");
-      r["f_S"] = Quantity(m.q.f_S, "Hz");
-      r["xi"] = Quantity(m.q.xi, "");
-      r["nu"] = Quantity(m.q.nu, "");
-      r["D"] = Quantity(m.q.D, "");
+      AddBipolarQuantities(r, m.q);
     } else {
       const calc::FieldEffectYModel m = calc::ComputeFieldEffectModel(field_effect, F);
       r = YResults(F, m.y);
