@@ -53,8 +53,10 @@ bool StillOurs(const ScratchReport& scratch) {
 
 void EraseScratch(ScratchReport& scratch) {
   if (scratch.on_disk) {
-    platform::ForgetFileToRemoveOnSignal();
+    // Removed before the signal handlers forget it: a signal in between (the
+    // terminal going away ends the pager and sends one) still finds it.
     if (StillOurs(scratch)) ::unlink(kScratch);
+    platform::ForgetFileToRemoveOnSignal();
   }
   scratch.on_disk = false;
   if (scratch.held >= 0) ::close(scratch.held);
