@@ -26,6 +26,7 @@
 
 #include "picture/pcx.h"
 #include "calc/filter/plot.h"
+#include "dialogue/plot_show.h"
 #include "picture/png_picture.h"
 #include "core/cp866.h"
 #include "support/session.h"
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
   std::printf("sessions %d\n", sessions);
 
   // The default plot, as the last session left it on the graphics screen.
-  const platform::GraphicsScreen& g = calc::filter::GraphicsFrame();
+  const picture::GraphicsScreen& g = dialogue::GraphicsFrame();
   TempDir dir;
   std::vector<double> pcx, png;
   for (int i = 0; i < repeats; ++i) {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "platform/headless_device.h"
+#include "doubles/headless_device.h"
 #include "tui/console.h"
 #include "tui/help_viewer.h"
 
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view line(reinterpret_cast<const char*>(data + 2), size - 2);
   if (line.size() > 90) line = line.substr(0, 90);  // the viewer keeps 90 characters
 
-  platform::HeadlessDevice device;
+  doubles::HeadlessDevice device;
   tui::AttachConsole(&device);
   tui::SetTextWindow(1, 3, 80, 23);
   tui::SetBackground(1);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/headless_device.h"
+#include "doubles/headless_device.h"
 #include "tui/console.h"
 #include "tui/pager.h"
 
@@ -46,8 +46,8 @@ std::vector<std::string> Lines(std::string_view bytes) {
 
 platform::Key PagerKey(std::uint8_t b) {
   static const std::uint8_t kScans[] = {73, 81, 72, 80, 75, 77, 71, 79};
-  if (b < 200) return platform::Extended(kScans[b % 8]);
-  return platform::Char(b == 255 ? 'Q' : b);  // Q pages like PgDn; other characters do nothing
+  if (b < 200) return doubles::Extended(kScans[b % 8]);
+  return doubles::Char(b == 255 ? 'Q' : b);  // Q pages like PgDn; other characters do nothing
 }
 
 // The file the pager is shown, in a folder of its own that goes at exit.
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<platform::Key> keys;
   for (std::size_t i = size - key_count; i < size; ++i)
     if (data[i] != 27) keys.push_back(PagerKey(data[i]));
-  keys.push_back(platform::Char(27));
+  keys.push_back(doubles::Char(27));
 
   {
     FILE* f = std::fopen(FileName().c_str(), "wb");
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
   }
 
-  platform::HeadlessDevice device(keys);
+  doubles::HeadlessDevice device(keys);
   tui::AttachConsole(&device);
   tui::SetTextWindow(1, 1, 80, 25);
   tui::SetBackground(3);
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     tui::ShowTextFile(FileName(), "TITLE");
     left = true;
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const doubles::ScriptExhausted&) {
   }
   FUZZ_CHECK(left, "Esc did not leave the pager");
   const platform::ScreenBuffer after = tui::Screen();

@@ -12,19 +12,19 @@
 
 #include "picture/pcx.h"
 #include "fuzz_check.h"
-#include "platform/graphics_screen.h"
+#include "picture/graphics_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 5) return 0;
-  platform::GraphicsScreen g;
+  picture::GraphicsScreen g;
   // Rectangles inside the screen mostly, some reaching past its edges.
   const int x1 = data[0] * 3 - 40, y1 = data[1] * 2 - 20;
   const int x2 = x1 + data[2] * 3 - 20, y2 = y1 + data[3] - 8;
   const std::uint8_t* pixels = data + 4;
   const std::size_t count = size - 4;
   // Only the rows the rectangle reads need pixels.
-  const int first_row = std::clamp(y1, 0, platform::kGraphicsHeight), last_row = std::clamp(y2 + 1, 0, platform::kGraphicsHeight);
-  for (int i = first_row * platform::kGraphicsWidth; i < last_row * platform::kGraphicsWidth; ++i) {
+  const int first_row = std::clamp(y1, 0, picture::kGraphicsHeight), last_row = std::clamp(y2 + 1, 0, picture::kGraphicsHeight);
+  for (int i = first_row * picture::kGraphicsWidth; i < last_row * picture::kGraphicsWidth; ++i) {
     const std::uint8_t b = pixels[(static_cast<std::size_t>(i) / 2) % count];
     // Long runs of one colour as well as busy pictures.
     const int colour = (b & 0x80) ? (b >> 3) & 15 : (i % 2 ? b >> 4 : b & 15);
@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t byte = line[static_cast<std::size_t>(plane * bpl + k / 8)];
         if (byte & (0x80 >> (k % 8))) colour |= 1 << plane;
       }
-      const bool inside = x <= x2 && x >= 0 && x < platform::kGraphicsWidth && y >= 0 && y < platform::kGraphicsHeight;
-      const int expected = inside ? g.pixels[static_cast<std::size_t>(y * platform::kGraphicsWidth + x)] : 0;
+      const bool inside = x <= x2 && x >= 0 && x < picture::kGraphicsWidth && y >= 0 && y < picture::kGraphicsHeight;
+      const int expected = inside ? g.pixels[static_cast<std::size_t>(y * picture::kGraphicsWidth + x)] : 0;
       FUZZ_CHECK(colour == expected, "pixel (%d, %d): colour %d, expected %d", x, y, colour, expected);
     }
   }

@@ -15,23 +15,26 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 set(TAVIK_MODULES
-  core platform picture tui shell catalogue
+  core picture platform doubles tui shell catalogue
   calc/yparams calc/allowable_noise calc/real_noise calc/filter
-  batch app)
+  batch dialogue app)
 
 # The modules each one uses directly (the ones below those come with them).
+# Every permission here is used by some include.
 set(TAVIK_USES_core)
-set(TAVIK_USES_platform core)
-set(TAVIK_USES_picture platform)
-set(TAVIK_USES_tui picture)
+set(TAVIK_USES_picture core)
+set(TAVIK_USES_platform picture)
+set(TAVIK_USES_doubles platform)
+set(TAVIK_USES_tui platform)
 set(TAVIK_USES_shell tui)
-set(TAVIK_USES_catalogue tui)
-set(TAVIK_USES_calc/yparams shell catalogue)
+set(TAVIK_USES_catalogue core)
+set(TAVIK_USES_calc/yparams catalogue)
 set(TAVIK_USES_calc/allowable_noise calc/yparams)
 set(TAVIK_USES_calc/real_noise calc/yparams)
-set(TAVIK_USES_calc/filter shell catalogue)
+set(TAVIK_USES_calc/filter picture)
 set(TAVIK_USES_batch calc/allowable_noise calc/real_noise calc/filter)
-set(TAVIK_USES_app batch)
+set(TAVIK_USES_dialogue shell calc/allowable_noise calc/real_noise calc/filter)
+set(TAVIK_USES_app batch dialogue)
 
 # TAVIK_BELOW_<module>: every module the module may include, itself excluded.
 foreach(module IN LISTS TAVIK_MODULES)

@@ -11,7 +11,7 @@
 #include "app/program.h"
 #include "batch/batch.h"
 #include "core/data_files.h"
-#include "platform/terminal_device.h"
+#include "platform/terminal/device.h"
 #include "tui/console.h"
 
 namespace app {

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "app/about.h"
-#include "calc/allowable_noise/allowable_noise_dialogue.h"
-#include "calc/real_noise/real_noise_dialogue.h"
-#include "calc/filter/filter_dialogue.h"
-#include "calc/yparams/yparams_dialogue.h"
+#include "dialogue/allowable_noise_dialogue.h"
+#include "dialogue/real_noise_dialogue.h"
+#include "dialogue/filter_dialogue.h"
+#include "dialogue/yparams_dialogue.h"
 #include "core/cp866.h"
 #include "core/data_files.h"
 #include "shell/registration.h"
@@ -76,17 +76,17 @@ int RunProgram() {
       case kYParameters: {
         calc::YParameters y;
         core::Real frequency = 0;
-        calc::RunYParameters(true, y, frequency);
+        dialogue::RunYParameters(true, y, frequency);
         break;
       }
       case kAllowableNoise:
-        calc::RunAllowableNoiseFigure();
+        dialogue::RunAllowableNoiseFigure();
         break;
       case kRealNoise:
-        calc::RunRealNoiseFigure();
+        dialogue::RunRealNoiseFigure();
         break;
       case kFilter:
-        calc::filter::RunFilterCalculation(shell::Run().ReportFileName);
+        dialogue::RunFilterCalculation(shell::Run().ReportFileName);
         break;
       case kView:
         tui::ShowTextFile(shell::Run().ReportFileName, shell::ResultsTitle());

@@ -13,7 +13,7 @@
 #include "core/text_file.h"
 #include "picture/pcx.h"
 #include "picture/png_picture.h"
-#include "platform/graphics_screen.h"
+#include "picture/graphics_screen.h"
 
 namespace batch {
 
@@ -53,7 +53,7 @@ std::optional<std::string> PendingFile::Publish() {
 void SavePlot(PendingFile& file, const Options& options, const Outcome& filter) {
   namespace flt = calc::filter;
   const std::string& temp = file.Begin(options.plot);
-  platform::GraphicsScreen g;
+  picture::GraphicsScreen g;
   g.Reset();
   const auto count = static_cast<std::int16_t>(
       std::min<std::size_t>(filter.response.size(), std::numeric_limits<std::int16_t>::max()));

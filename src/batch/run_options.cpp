@@ -33,7 +33,7 @@
 #include "picture/png_picture.h"
 #include "core/cp866.h"
 #include "core/text_file.h"
-#include "platform/graphics_screen.h"
+#include "picture/graphics_screen.h"
 
 namespace batch {
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "catalogue/catalogue_file.h"
-#include "catalogue/choose.h"
 #include "catalogue/transistor_fields.h"
 #include "core/cp866.h"
 #include "core/data_files.h"

@@ -76,4 +76,10 @@ void ToWorkingUnits(BipolarTransistor& t) { ToWorkingUnits(t, kBipolarFields); }
 
 void ToWorkingUnits(FieldEffectTransistor& t) { ToWorkingUnits(t, kFieldEffectFields); }
 
+std::string FitName(std::string_view name) {
+  std::string fitted(name.substr(0, kReportNameLength));
+  fitted.resize(kReportNameLength, ' ');
+  return fitted;
+}
+
 }  // namespace catalogue

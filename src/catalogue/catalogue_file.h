@@ -43,4 +43,9 @@ FieldEffectTransistor ParseFieldEffectLine(std::string_view line);
 void ToWorkingUnits(BipolarTransistor& t);
 void ToWorkingUnits(FieldEffectTransistor& t);
 
+// A name as the reports show it: exactly kReportNameLength characters, cut
+// or padded with blanks.
+inline constexpr std::size_t kReportNameLength = 9;
+std::string FitName(std::string_view name);
+
 }  // namespace catalogue

@@ -39,18 +39,6 @@ std::string ReasonOf(int error) {
 
 }  // namespace
 
-std::string PictureFileName(std::string_view results_file_name, std::string_view extension) {
-  // Start of each of the last three characters (UTF-8 continuation bytes are
-  // 10xxxxxx).
-  std::size_t end = results_file_name.size();
-  for (int k = 0; k < 3; ++k) {
-    if (end == 0) return std::string(extension);
-    --end;
-    while (end > 0 && (static_cast<unsigned char>(results_file_name[end]) & 0xC0) == 0x80) --end;
-  }
-  return std::string(results_file_name.substr(0, end)) + std::string(extension);
-}
-
 int PcxBytesPerPlane(int x1, int x2) {
   const long long width = static_cast<long long>(x2) - x1 + 1;
   if (width <= 0) return 0;
@@ -70,7 +58,7 @@ std::array<std::uint8_t, kPcxHeaderSize> PcxHeader(std::int16_t x1, std::int16_t
   PutWord(&h[10], y2);
   PutWord(&h[12], 640);  // horizontal resolution
   PutWord(&h[14], 350);  // vertical resolution, as the picture has always said
-  const auto& palette = platform::StandardPalette();
+  const auto& palette = picture::StandardPalette();
   for (int i = 0; i < 16; ++i) {
     h[16 + 3 * i] = palette[i].r;
     h[17 + 3 * i] = palette[i].g;
@@ -135,7 +123,7 @@ void EncodePcxScanLine(const std::uint8_t* line, std::size_t size, PcxOutput& ou
   }
 }
 
-void EncodePcxPicture(const platform::GraphicsScreen& screen, int x1, int y1, int x2, int y2, PcxOutput& out) {
+void EncodePcxPicture(const picture::GraphicsScreen& screen, int x1, int y1, int x2, int y2, PcxOutput& out) {
   const int bpl = PcxBytesPerPlane(x1, x2);
   std::vector<std::uint8_t> scan_line(4 * static_cast<std::size_t>(bpl));
   for (int y = y1; y <= y2 && !out.failed; ++y) {
@@ -144,7 +132,7 @@ void EncodePcxPicture(const platform::GraphicsScreen& screen, int x1, int y1, in
   }
 }
 
-std::int16_t SavePcx(const platform::GraphicsScreen& screen, const std::string& name, std::int16_t x1,
+std::int16_t SavePcx(const picture::GraphicsScreen& screen, const std::string& name, std::int16_t x1,
                      std::int16_t y1, std::int16_t x2, std::int16_t y2, PictureFailure* failure) {
   // A folder, FIFO or device of that name is left alone, and nothing is made.
   if (const auto kind = core::KindOfName(name); !core::DescribeKind(kind).empty() && kind != core::NameKind::kLink) {

@@ -10,15 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/graphics_screen.h"
+#include "picture/graphics_screen.h"
 
 namespace picture {
 
-// A picture's file name: the results file's name with its last three
-// characters replaced by extension ("pcx", "png"); a name shorter than three
-// characters gives just the extension.  Characters, not bytes: the name is
-// UTF-8 as the file system has it.
-std::string PictureFileName(std::string_view results_file_name, std::string_view extension);
 
 // Why a picture could not be written, in the user's words (CP866), for the
 // red box: what was being done and the reason.
@@ -73,7 +68,7 @@ void EncodePcxScanLine(const std::uint8_t* line, std::size_t size, PcxOutput& ou
 
 // Encodes the scan lines of the screen's rectangle (x1, y1)-(x2, y2), top row
 // first, one row read back at a time, into out (without Finish).
-void EncodePcxPicture(const platform::GraphicsScreen& screen, int x1, int y1, int x2, int y2, PcxOutput& out);
+void EncodePcxPicture(const picture::GraphicsScreen& screen, int x1, int y1, int x2, int y2, PcxOutput& out);
 
 // Writes the screen's rectangle (x1, y1)-(x2, y2) as a PCX file.  0 when the
 // picture was written; -1 when the header step failed (no image data are
@@ -82,7 +77,7 @@ void EncodePcxPicture(const platform::GraphicsScreen& screen, int x1, int y1, in
 // is renamed over the name (a symbolic link of that name is replaced, never
 // its target); on failure the temporary file is removed, whatever had the
 // name stays as it was, and failure, when given, tells why.
-std::int16_t SavePcx(const platform::GraphicsScreen& screen, const std::string& name, std::int16_t x1,
+std::int16_t SavePcx(const picture::GraphicsScreen& screen, const std::string& name, std::int16_t x1,
                      std::int16_t y1, std::int16_t x2, std::int16_t y2, PictureFailure* failure = nullptr);
 
 }  // namespace picture

@@ -13,7 +13,7 @@
 #include "core/cp866.h"
 #include "core/text_file.h"
 #include "core/write_all.h"
-#include "platform/shared_library.h"
+#include "core/shared_library.h"
 
 namespace picture {
 
@@ -38,7 +38,7 @@ struct Png {
   decltype(&png_write_row) write_row = nullptr;
   decltype(&png_write_end) write_end = nullptr;
 
-  void Bind(platform::SharedLibrary& library) {
+  void Bind(core::SharedLibrary& library) {
     if (!library.loaded()) {
       error = std::string("нет библиотеки "_cp) + kPngLibrary;
       return;
@@ -53,7 +53,7 @@ struct Png {
   }
 };
 
-const Png& Library() { return platform::LoadOnFirstUse<Png>(kPngLibrary); }
+const Png& Library() { return core::LoadOnFirstUse<Png>(kPngLibrary); }
 
 struct PngSink {
   const Png* lib = nullptr;
@@ -95,18 +95,18 @@ bool EncodePng(PngSink& sink, const std::uint8_t* rows, std::size_t row_bytes) {
     return false;
   }
   lib.set_write_fn(png, &sink, WritePngData, FlushPngData);
-  lib.set_IHDR(png, info, platform::kGraphicsWidth, platform::kGraphicsHeight, 4, PNG_COLOR_TYPE_PALETTE,
+  lib.set_IHDR(png, info, picture::kGraphicsWidth, picture::kGraphicsHeight, 4, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
   for (int i = 0; i < 16; ++i) {
-    const auto& c = platform::StandardPalette()[i];
+    const auto& c = picture::StandardPalette()[i];
     palette[i].red = c.r;
     palette[i].green = c.g;
     palette[i].blue = c.b;
   }
   lib.set_PLTE(png, info, palette, 16);
   lib.write_info(png, info);
-  for (int y = 0; y < platform::kGraphicsHeight; ++y)
+  for (int y = 0; y < picture::kGraphicsHeight; ++y)
     lib.write_row(png, const_cast<png_bytep>(rows + static_cast<std::size_t>(y) * row_bytes));
   lib.write_end(png, info);
   lib.destroy_write_struct(&png, &info);
@@ -115,12 +115,12 @@ bool EncodePng(PngSink& sink, const std::uint8_t* rows, std::size_t row_bytes) {
 
 }  // namespace
 
-int SavePng(const platform::GraphicsScreen& screen, const std::string& name, PictureFailure* failure) {
+int SavePng(const picture::GraphicsScreen& screen, const std::string& name, PictureFailure* failure) {
   // Two pixels a byte, the left one in the high nibble.
-  const std::size_t row_bytes = platform::kGraphicsWidth / 2;
-  std::vector<std::uint8_t> rows(row_bytes * platform::kGraphicsHeight);
-  for (int y = 0; y < platform::kGraphicsHeight; ++y)
-    for (int x = 0; x < platform::kGraphicsWidth; x += 2)
+  const std::size_t row_bytes = picture::kGraphicsWidth / 2;
+  std::vector<std::uint8_t> rows(row_bytes * picture::kGraphicsHeight);
+  for (int y = 0; y < picture::kGraphicsHeight; ++y)
+    for (int x = 0; x < picture::kGraphicsWidth; x += 2)
       rows[static_cast<std::size_t>(y) * row_bytes + static_cast<std::size_t>(x / 2)] =
           static_cast<std::uint8_t>((screen.Pixel(x, y) << 4) | screen.Pixel(x + 1, y));
 

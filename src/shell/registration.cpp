@@ -163,4 +163,16 @@ void RegisterUser() {
   tui::ShowCursor(true);
 }
 
+std::string FileBesideResults(std::string_view results_file_name, std::string_view extension) {
+  // Start of each of the last three characters (UTF-8 continuation bytes are
+  // 10xxxxxx).
+  std::size_t end = results_file_name.size();
+  for (int k = 0; k < 3; ++k) {
+    if (end == 0) return std::string(extension);
+    --end;
+    while (end > 0 && (static_cast<unsigned char>(results_file_name[end]) & 0xC0) == 0x80) --end;
+  }
+  return std::string(results_file_name.substr(0, end)) + std::string(extension);
+}
+
 }  // namespace shell

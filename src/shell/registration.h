@@ -25,4 +25,9 @@ Lines ResultsHeader(std::string_view name, std::string_view group);
 // in the letters of the file system.
 std::string ResultsFileName(std::string_view typed_base);
 
+// A file beside the results file: its name with the last three characters
+// (characters, not bytes) replaced by extension -- "Noname.res" gives
+// "Noname.pcx" for the plot's picture and "Noname.cir" for the netlist.
+std::string FileBesideResults(std::string_view results_file_name, std::string_view extension);
+
 }  // namespace shell

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/printer_port.h"
+#include "platform/printer/port.h"
 
 namespace tui {
 

@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "calc/allowable_noise/allowable_noise_dialogue.h"
+#include "dialogue/allowable_noise_dialogue.h"
 #include "calc/allowable_noise/allowable_noise_form.h"
 #include "calc/allowable_noise/allowable_noise_model.h"
 #include "calc/allowable_noise/allowable_noise_report.h"
-#include "calc/filter/filter_dialogue.h"
-#include "calc/real_noise/real_noise_dialogue.h"
+#include "dialogue/filter_dialogue.h"
+#include "dialogue/real_noise_dialogue.h"
 #include "calc/real_noise/real_noise_form.h"
 #include "calc/real_noise/real_noise_model.h"
 #include "calc/real_noise/real_noise_report.h"
-#include "calc/yparams/yparams_dialogue.h"
+#include "dialogue/yparams_dialogue.h"
 #include "calc/yparams/yparams_model.h"
 #include "catalogue/catalogue_file.h"
 #include "core/cp866.h"
@@ -101,9 +101,9 @@ Keys Field(std::string_view typed) { return Type(typed) + Enter(); }
 void YParametersEntry() {
   calc::YParameters y;
   core::Real frequency = 0;
-  calc::RunYParameters(true, y, frequency);
+  dialogue::RunYParameters(true, y, frequency);
 }
-void FilterEntry() { calc::filter::RunFilterCalculation("test.res"); }
+void FilterEntry() { dialogue::RunFilterCalculation("test.res"); }
 
 struct ParityCase {
   const char* name;
@@ -124,36 +124,36 @@ TEST(BatchParity, EveryCalculationGivesTheResultsFileBytesOfTheInteractiveRun) {
            Enter() + Field("25") + Enter() + Field("3.3") + Enter() + Field("12.5") + Space() + kLeavePager,
        R"({"calculation": "y-parameters", "kind": "field-effect", "F": 123.4,
            "transistor": {"name": "КП901", "R_zi": 5e9, "R_i": 25, "C_zio": 3.3, "S": 12.5}})"},
-      {"allowable, FM unmatched", calc::RunAllowableNoiseFigure,
+      {"allowable, FM unmatched", dialogue::RunAllowableNoiseFigure,
        Choose(1, 1) + Field("12") + Enter() + Field("15") + Enter() + Field("50") + Space() + kLeavePager,
        R"({"calculation": "allowable-noise", "antenna": "unmatched", "modulation": "FM",
            "Ea": 12, "Fv": 15, "rA": 50})"},
-      {"allowable, FM matched, EMF given", calc::RunAllowableNoiseFigure,
+      {"allowable, FM matched, EMF given", dialogue::RunAllowableNoiseFigure,
        Choose(2, 1) + Field("0") + Field("2.5") + Enter(3) + Space() + kLeavePager,
        R"({"calculation": "allowable-noise", "antenna": "matched", "modulation": "FM", "Pc": 0, "Ea": 2.5})"},
-      {"allowable, AM unmatched, defaults", calc::RunAllowableNoiseFigure, Choose(1, 2) + Enter(4) + Space() + kLeavePager,
+      {"allowable, AM unmatched, defaults", dialogue::RunAllowableNoiseFigure, Choose(1, 2) + Enter(4) + Space() + kLeavePager,
        R"({"calculation": "allowable-noise", "antenna": "unmatched", "modulation": "AM"})"},
-      {"allowable, AM matched, power given", calc::RunAllowableNoiseFigure,
+      {"allowable, AM matched, power given", dialogue::RunAllowableNoiseFigure,
        Choose(2, 2) + Field("3") + Field("500") + Enter() + Space() + kLeavePager,
        R"({"calculation": "allowable-noise", "antenna": "matched", "modulation": "AM", "Pc": 3, "D": 500})"},
-      {"allowable, AM magnetic, bipolar", calc::RunAllowableNoiseFigure,
+      {"allowable, AM magnetic, bipolar", dialogue::RunAllowableNoiseFigure,
        Choose(3, 2) + Field("12") + Enter(7) + Space() + kBipolar + Field("12") + Space() + Down(2) + Enter() +
            kLeavePager,
        R"({"calculation": "allowable-noise", "antenna": "magnetic", "modulation": "AM", "f": 12,
            "kind": "bipolar", "transistor": "КТ339А"})"},
-      {"allowable, FM magnetic, field-effect", calc::RunAllowableNoiseFigure,
+      {"allowable, FM magnetic, field-effect", dialogue::RunAllowableNoiseFigure,
        Choose(3, 1) + Enter(8) + Space() + kFieldEffect + Field("20") + Space() + Down() + Enter() + kLeavePager,
        R"({"calculation": "allowable-noise", "antenna": "magnetic", "modulation": "FM", "f": 20,
            "kind": "field-effect", "transistor": "КП303Е"})"},
-      {"real noise, bipolar", calc::RunRealNoiseFigure,
+      {"real noise, bipolar", dialogue::RunRealNoiseFigure,
        kBipolar + Field("0.3") + Enter() + Field("0.02") + Enter() + Field("25") + Field("2") + Space() + Down() +
            Enter() + kLeavePager,
        R"({"calculation": "real-noise", "kind": "bipolar", "M": 0.3, "G_i": 0.02, "F": 25, "I_k": 2,
            "transistor": "КТ325В"})"},
-      {"real noise, bipolar without a source", calc::RunRealNoiseFigure,
+      {"real noise, bipolar without a source", dialogue::RunRealNoiseFigure,
        kBipolar + Enter(2) + Field("0") + Enter(3) + Space() + Enter() + kLeavePager,
        R"({"calculation": "real-noise", "kind": "bipolar", "G_i": 0, "transistor": "КТ315Б"})"},
-      {"real noise, field-effect, new transistor's defaults", calc::RunRealNoiseFigure,
+      {"real noise, field-effect, new transistor's defaults", dialogue::RunRealNoiseFigure,
        kFieldEffect + Enter(5) + Space() + Down(6) + Enter() + Enter(9) + Space() + kLeavePager,
        R"({"calculation": "real-noise", "kind": "field-effect", "transistor": {}})"},
       {"filter", FilterEntry,

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/allowable_noise/allowable_noise_dialogue.h"
+#include "dialogue/allowable_noise_dialogue.h"
 #include "calc/allowable_noise/allowable_noise_form.h"
 #include "calc/allowable_noise/allowable_noise_model.h"
 #include "calc/allowable_noise/allowable_noise_report.h"

@@ -13,7 +13,7 @@
 #include "calc/real_noise/real_noise_form.h"
 #include "calc/yparams/yparams_form.h"
 #include "catalogue/catalogue_file.h"
-#include "catalogue/choose.h"
+#include "dialogue/choose_transistor.h"
 #include "catalogue/transistor_fields.h"
 #include "core/number_read.h"
 #include "core/real48.h"

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "calc/filter/filter_dialogue.h"
+#include "dialogue/filter_dialogue.h"
 #include "calc/filter/filter_model.h"
 #include "calc/filter/plot.h"
+#include "dialogue/plot_show.h"
 #include "core/cp866.h"
-#include "platform/font8x8.h"
-#include "platform/graphics_screen.h"
+#include "picture/font8x8.h"
+#include "picture/graphics_screen.h"
 #include "shell/report.h"
 #include "support/session.h"
 #include "tui/console.h"
@@ -18,7 +19,7 @@
 namespace {
 
 using calc::filter::ResponsePoint;
-using platform::GraphicsScreen;
+using picture::GraphicsScreen;
 using namespace testing_support;
 
 constexpr int x1 = calc::filter::kPlotX1, y1 = calc::filter::kPlotY1;
@@ -33,15 +34,15 @@ const GraphicsScreen& DefaultPlot() {
     TempDir dir;
     shell::Run().ReportFileName = "Noname.res";
     const SessionResult r = RunWithKeys(Enter(7) + Space() + Enter(8) + Space() + Esc() + Space(),
-                                        [] { calc::filter::RunFilterCalculation("Noname.res"); });
+                                        [] { dialogue::RunFilterCalculation("Noname.res"); });
     EXPECT_TRUE(r.finished);
-    return calc::filter::GraphicsFrame();
+    return dialogue::GraphicsFrame();
   }();
   return plot;
 }
 
 GraphicsScreen Plot(std::vector<ResponsePoint> table, int count) {
-  GraphicsScreen& g = calc::filter::StartGraphics();
+  GraphicsScreen& g = dialogue::StartGraphics();
   calc::filter::PlotResponse(g, x1, y1, x2, y2, static_cast<std::int16_t>(count), std::move(table));
   return g;
 }
@@ -53,7 +54,7 @@ testing::AssertionResult TextAt(const GraphicsScreen& g, int x, int y, std::stri
                                 int background = 15) {
   const std::string text = core::Utf8ToCp866(utf8);
   for (std::size_t k = 0; k < text.size(); ++k) {
-    const auto& glyph = platform::kFont8x8[static_cast<unsigned char>(text[k])];
+    const auto& glyph = picture::kFont8x8[static_cast<unsigned char>(text[k])];
     for (int row = 0; row < 8; ++row)
       for (int bit = 0; bit < 8; ++bit) {
         const int px = x + 8 * static_cast<int>(k) + bit, py = y + row;

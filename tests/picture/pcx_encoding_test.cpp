@@ -9,7 +9,7 @@
 
 #include "picture/pcx.h"
 #include "core/cp866.h"
-#include "platform/graphics_screen.h"
+#include "picture/graphics_screen.h"
 #include "support/file_size_limit.h"
 #include "support/session.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using picture::PcxOutput;
-using platform::GraphicsScreen;
+using picture::GraphicsScreen;
 
 Bytes Repeat(std::initializer_list<std::uint8_t> pattern, int times) {
   Bytes out;
@@ -169,24 +169,6 @@ TEST(PcxHeader, CornersAndRoundedUpBytesPerPlane) {
     EXPECT_EQ(h[10] | (h[11] << 8), c.y2);
     EXPECT_EQ(h[66] | (h[67] << 8), c.bpl) << c.x1 << ".." << c.x2;
   }
-}
-
-TEST(PictureFileName, LastThreeCharactersReplaced) {
-  struct Case {
-    const char* results, *extension, *expected;
-  };
-  const Case cases[] = {
-      {"Noname.res", "pcx", "Noname.pcx"},
-      {"Noname.res", "png", "Noname.png"},
-      {"отчет.res", "pcx", "отчет.pcx"},
-      {"dir/a.res", "pcx", "dir/a.pcx"},
-      {"ab", "pcx", "pcx"},      // shorter than three characters
-      {"", "pcx", "pcx"},
-      {"abc", "pcx", "pcx"},
-      {"отч", "pcx", "pcx"},     // three characters in six bytes
-      {"xотч", "pcx", "xpcx"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(picture::PictureFileName(c.results, c.extension), c.expected) << c.results;
 }
 
 std::string Contents(const std::string& name) {

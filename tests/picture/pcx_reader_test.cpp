@@ -15,6 +15,7 @@
 #include "core/cp866.h"
 #include "picture/pcx.h"
 #include "calc/filter/plot.h"
+#include "dialogue/plot_show.h"
 #include "picture/png_picture.h"
 #include "support/session.h"
 
@@ -72,7 +73,7 @@ TEST(PictureFiles, DecodedByPillowEqualTheFramebuffer) {
     const long double f = 9e6L + 5e4L * i;
     table.push_back({f, 20 * std::log10(1 + std::pow((f - 1e7L) / 2e5L, 2.0L))});
   }
-  platform::GraphicsScreen& g = calc::filter::StartGraphics();
+  picture::GraphicsScreen& g = dialogue::StartGraphics();
   calc::filter::PlotResponse(g, 30, 30, 600, 450, static_cast<std::int16_t>(table.size()), table);
   for (int c = 0; c < 16; ++c) g.Fill(605 + 2 * c, 100, 606 + 2 * c, 300, c);
   g.PutPixel(639, 0, 9);
@@ -98,7 +99,7 @@ TEST(PictureFiles, DecodedByPillowEqualTheFramebuffer) {
 
 TEST(PictureFiles, PngThatCannotBeWritten) {
   testing_support::TempDir dir;
-  platform::GraphicsScreen g;
+  picture::GraphicsScreen g;
   picture::PictureFailure failure;
   EXPECT_EQ(picture::SavePng(g, "no/such/folder/Noname.png", &failure), -1);
   EXPECT_FALSE(failure.reason.empty());
@@ -112,7 +113,7 @@ namespace {
 // wait for a reader for ever) or a folder is left alone and told; a symbolic
 // link is replaced by the picture, and the file it led to is not touched.
 TEST(PictureFiles, AFifoAFolderOrALinkInPlaceOfAPicture) {
-  platform::GraphicsScreen g;
+  picture::GraphicsScreen g;
   g.Fill(0, 0, 639, 479, 1);
   struct Saver {
     const char* name;

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/choose.h"
+#include "dialogue/choose_transistor.h"
 #include "core/cp866.h"
-#include "platform/headless_device.h"
+#include "doubles/headless_device.h"
 #include "platform/signal_cleanup.h"
 #include "core/data_files.h"
 #include "app/program.h"
@@ -99,8 +99,8 @@ TEST(TerminalGlyphs, EveryCp866CodeHasAPrintableGlyph) {
 // ---------------------------------------------------------------------------
 // Catalogues
 
-constexpr int kListColumn = catalogue::kBipolarListLeft;  // first cell of a list line
-constexpr int kFirstListRow = catalogue::kListTopRow + 1;  // under the column header
+constexpr int kListColumn = dialogue::kBipolarListLeft;  // first cell of a list line
+constexpr int kFirstListRow = dialogue::kListTopRow + 1;  // under the column header
 
 TEST(BadCatalogues, EachIsListedOrReplacedByTheFormAndTheProgramGoesOn) {
   const std::string shipped = Shipped("tavik_b.dat");
@@ -141,7 +141,7 @@ TEST(BadCatalogues, EachIsListedOrReplacedByTheFormAndTheProgramGoesOn) {
     // In the long list 20 Downs scroll to its last line and wrap to the first.
     const Keys keys = (c.bytes && c.bytes->find("Т121"_cp) != std::string::npos ? Down(20) : Keys{}) + Enter(9) + Space();
     catalogue::BipolarTransistor t;
-    auto run = RunWithKeys(keys, [&] { t = catalogue::ChooseBipolarTransistor(); });
+    auto run = RunWithKeys(keys, [&] { t = dialogue::ChooseBipolarTransistor(); });
     ASSERT_TRUE(run.finished) << "the program goes on";
     ASSERT_FALSE(run.screens.empty());
     if (auto k = ScreenWithControlCharacter(run.screens)) ADD_FAILURE() << "screen " << *k;
@@ -171,7 +171,7 @@ TEST(BadCatalogues, LineEndsOfEveryKindGiveTheSameList) {
   for (const std::string& bytes : {shipped, Joined(lines, "\n"), Joined(lines, "\r"), shipped.substr(0, shipped.size() - 2)}) {
     TempDir dir;
     dir.Write("tavik_p.dat", bytes);
-    auto run = RunWithKeys(Enter(), [] { catalogue::ChooseFieldEffectTransistor(); });
+    auto run = RunWithKeys(Enter(), [] { dialogue::ChooseFieldEffectTransistor(); });
     ASSERT_TRUE(run.finished);
     lists.push_back(run.screens.at(0));
   }
@@ -234,7 +234,7 @@ TEST(BadHelpFiles, EachIsShownAsFarAsItGoesAndEscLeaves) {
 
 // A headless console that runs something once when a screen first shows a
 // text: the world changing under the program while it waits for a key.
-class HookDevice : public platform::HeadlessDevice {
+class HookDevice : public doubles::HeadlessDevice {
  public:
   HookDevice(Keys keys, std::string when, std::function<void()> action)
       : HeadlessDevice(std::move(keys)), when_(std::move(when)), action_(std::move(action)) {}
@@ -275,7 +275,7 @@ ProgramRun RunProgramWithHook(const Keys& keys, std::function<void()> action,
   ProgramRun run;
   try {
     run.exit_code = app::RunProgram();
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const doubles::ScriptExhausted&) {
   }
   tui::AttachConsole(nullptr);
   run.screens = device.Screens();

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "core/cp866.h"
-#include "platform/headless_device.h"
+#include "doubles/headless_device.h"
 #include "support/file_size_limit.h"
 #include "support/report_lines.h"
 #include "support/session.h"
@@ -32,7 +32,7 @@ struct FileState {
 
 // A headless console that also records the files at every key wait, and can
 // run something there (another user touching the folder while the pager shows).
-class WatchingDevice : public platform::HeadlessDevice {
+class WatchingDevice : public doubles::HeadlessDevice {
  public:
   using HeadlessDevice::HeadlessDevice;
   platform::Key ReadKey() override {
@@ -82,7 +82,7 @@ Published Publish(bool interleaved, const Keys& keys, std::function<void(std::si
     else
       shell::PublishReport(ScreenVersion(), FileVersion());
     run.finished = true;
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const doubles::ScriptExhausted&) {
   }
   tui::AttachConsole(nullptr);
   run.screens = device.Screens();

@@ -171,8 +171,8 @@ std::uint64_t Mix(std::uint64_t x) {  // splitmix64: one seed per session
 int Uniform(Random& r, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(r); }
 bool Chance(Random& r, double p) { return std::uniform_real_distribution<double>(0, 1)(r) < p; }
 
-Key Char(std::uint8_t c) { return platform::Char(c); }
-Key Ext(std::uint8_t s) { return platform::Extended(s); }
+Key Char(std::uint8_t c) { return doubles::Char(c); }
+Key Ext(std::uint8_t s) { return doubles::Extended(s); }
 
 // Never typed: "n" and "N" (no "nan" or "inf" can be typed, so any on the
 // screen is the program's own), "E" (exponents are typed with "e"; those with

@@ -17,13 +17,13 @@ Keys operator+(Keys a, const Keys& b) {
   return a;
 }
 
-Keys Type(std::string_view utf8) { return platform::TypeText(utf8); }
-Keys Enter(int times) { return Keys(static_cast<std::size_t>(times), platform::EnterKey()); }
-Keys Space() { return {platform::SpaceKey()}; }
-Keys Esc() { return {platform::EscKey()}; }
-Keys Down(int times) { return Keys(static_cast<std::size_t>(times), platform::DownKey()); }
-Keys Up(int times) { return Keys(static_cast<std::size_t>(times), platform::UpKey()); }
-Keys Ext(std::uint8_t scan) { return {platform::Extended(scan)}; }
+Keys Type(std::string_view utf8) { return doubles::TypeText(utf8); }
+Keys Enter(int times) { return Keys(static_cast<std::size_t>(times), doubles::EnterKey()); }
+Keys Space() { return {doubles::SpaceKey()}; }
+Keys Esc() { return {doubles::EscKey()}; }
+Keys Down(int times) { return Keys(static_cast<std::size_t>(times), doubles::DownKey()); }
+Keys Up(int times) { return Keys(static_cast<std::size_t>(times), doubles::UpKey()); }
+Keys Ext(std::uint8_t scan) { return {doubles::Extended(scan)}; }
 
 TempDir::TempDir() {
   previous_ = std::filesystem::current_path();
@@ -54,13 +54,13 @@ void TempDir::Write(const std::string& name, std::string_view bytes) const {
 bool TempDir::Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
 
 SessionResult RunWithKeys(const Keys& keys, const std::function<void()>& procedure) {
-  platform::HeadlessDevice device(keys);
+  doubles::HeadlessDevice device(keys);
   tui::AttachConsole(&device);
   SessionResult result;
   try {
     procedure();
     result.finished = true;
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const doubles::ScriptExhausted&) {
     result.finished = false;
   }
   result.final_screen = tui::Screen();
@@ -77,7 +77,7 @@ SessionResult RunProgramWithKeys(const Keys& keys) {
   return result;
 }
 
-std::string Row(const ScreenBuffer& s, int row, int from, int to) { return platform::RowText(s, row, from, to); }
+std::string Row(const ScreenBuffer& s, int row, int from, int to) { return doubles::RowText(s, row, from, to); }
 
 std::string ScreenText(const ScreenBuffer& s) {
   std::string out;

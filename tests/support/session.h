@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_device.h"
+#include "doubles/headless_device.h"
 #include "platform/screen_buffer.h"
 
 namespace testing_support {

@@ -44,11 +44,11 @@ struct ReadLineCase {
 TEST(Console, ReadLineEditing) {
   const ReadLineCase cases[] = {
       {"plain", Type("12.5") + Enter(), "12.5"},
-      {"backspace", Type("123") + Keys{platform::Char(8)} + Type("4") + Enter(), "124"},
-      {"backspace on empty", Keys{platform::Char(8)} + Type("7") + Enter(), "7"},
+      {"backspace", Type("123") + Keys{doubles::Char(8)} + Type("4") + Enter(), "124"},
+      {"backspace on empty", Keys{doubles::Char(8)} + Type("7") + Enter(), "7"},
       {"esc deletes all", Type("abc") + Esc() + Type("d") + Enter(), "d"},
       {"extended keys ignored", Type("1") + Ext(72) + Ext(75) + Type("2") + Enter(), "12"},
-      {"controls ignored", Keys{platform::Char(1), platform::Char(9)} + Type("z") + Enter(), "z"},
+      {"controls ignored", Keys{doubles::Char(1), doubles::Char(9)} + Type("z") + Enter(), "z"},
       {"cyrillic", Type("Иван") + Enter(), "Иван"},
   };
   for (const auto& c : cases) {
@@ -74,7 +74,7 @@ TEST(Console, ReadLineTakesAtMost126Characters) {
 }
 
 TEST(Console, ReadLineBackspaceErasesTheEchoedCharacter) {
-  auto result = RunWithKeys(Type("ab") + Keys{platform::Char(8)} + Enter(), [&] {
+  auto result = RunWithKeys(Type("ab") + Keys{doubles::Char(8)} + Enter(), [&] {
     tui::MoveCursor(1, 1);
     tui::ReadLine();
   });

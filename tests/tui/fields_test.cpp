@@ -62,7 +62,7 @@ TEST(FieldEntry, AcceptsRefusesAndShowsValues) {
       {"real: negative in exponent form", Kind::kReal, -10, 10, 1, "", Type("-2.5") + Enter(), -2.5, "",
        "-2.50E+0000    xxxxxx"},
       {"real: Backspace and Esc edit the line", Kind::kReal, 0, 100, 1, "",
-       Type("99") + Keys{platform::Char(platform::kBackspace)} + Type("1") + Esc() + Type("42") + Enter(), 42, "",
+       Type("99") + Keys{doubles::Char(platform::kBackspace)} + Type("1") + Esc() + Type("42") + Enter(), 42, "",
        "     42.000    xxxxxx"},
       {"real: a number too large to store is out of range, not 0", Kind::kReal, 0, 1, 0.5, "",
        Type("1e39") + Enter() + Type("-1e39") + Enter() + Type("0.25") + Enter(), 0.25, "",

@@ -11,8 +11,8 @@
 
 #include "core/cp866.h"
 #include "core/text_file.h"
-#include "platform/printer_device.h"
-#include "platform/printer_fake.h"
+#include "platform/printer/device.h"
+#include "doubles/printer_fake.h"
 #include "app/program.h"
 #include "support/session.h"
 #include "tui/console.h"
@@ -22,7 +22,7 @@ namespace {
 
 using namespace testing_support;
 using namespace std::chrono_literals;
-using platform::FakePrinterPort;
+using doubles::FakePrinterPort;
 namespace bits = platform::printer_bits;
 
 constexpr std::uint8_t kBusy = bits::kSelected;      // on line, not ready for data
@@ -85,11 +85,11 @@ struct DialogRun {
 // Runs the dialog on a headless console over a painted background, in a
 // temporary folder holding the report; `during` may add keys while it runs.
 DialogRun RunDialog(FakePrinterPort& printer, const Keys& keys, const std::string& file = "report.res",
-                    const std::function<void(platform::HeadlessDevice&)>& during = {},
+                    const std::function<void(doubles::HeadlessDevice&)>& during = {},
                     const tui::PrintPacing& pacing = {0ms, 0ms}) {
   TempDir dir;
   dir.Write("report.res", ReportBytes());
-  platform::HeadlessDevice device(keys);
+  doubles::HeadlessDevice device(keys);
   if (during) during(device);
   tui::AttachConsole(&device);
   tui::SetTextWindow(1, 1, 80, 24);
@@ -99,7 +99,7 @@ DialogRun RunDialog(FakePrinterPort& printer, const Keys& keys, const std::strin
   try {
     tui::PrintReport(file, printer, pacing);
     run.finished = true;
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const doubles::ScriptExhausted&) {
   }
   run.after = tui::Screen();
   tui::AttachConsole(nullptr);
@@ -206,11 +206,11 @@ class PrintDialogKeys : public ::testing::TestWithParam<KeyDuringPrintout> {};
 TEST_P(PrintDialogKeys, EscOrSpaceGivesUpAndCancelsThePrintout) {
   const auto& c = GetParam();
   FakePrinterPort printer({kReady});
-  platform::HeadlessDevice* console = nullptr;
+  doubles::HeadlessDevice* console = nullptr;
   printer.before_line = [&](std::size_t line) {
     if (line == 3) console->AddKeys({c.key});
   };
-  auto run = RunDialog(printer, {}, "report.res", [&](platform::HeadlessDevice& d) { console = &d; });
+  auto run = RunDialog(printer, {}, "report.res", [&](doubles::HeadlessDevice& d) { console = &d; });
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(printer.lines, PrintedLines(c.gives_up ? 3 : 5));
   EXPECT_EQ(printer.jobs_ended, c.gives_up ? 0 : 1);
@@ -220,19 +220,19 @@ TEST_P(PrintDialogKeys, EscOrSpaceGivesUpAndCancelsThePrintout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrintDialogKeys,
-                         ::testing::Values(KeyDuringPrintout{"Esc", platform::EscKey(), true},
-                                           KeyDuringPrintout{"Space", platform::SpaceKey(), true},
-                                           KeyDuringPrintout{"Letter", platform::Char('a'), false},
+                         ::testing::Values(KeyDuringPrintout{"Esc", doubles::EscKey(), true},
+                                           KeyDuringPrintout{"Space", doubles::SpaceKey(), true},
+                                           KeyDuringPrintout{"Letter", doubles::Char('a'), false},
                                            KeyDuringPrintout{"ExtendedKeyWithScanCode27",
-                                                             platform::Extended(platform::kEsc), false}),
+                                                             doubles::Extended(platform::kEsc), false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A console whose Space comes only when the program waits for a key (a red
 // box), never to a look at waiting keys.
-class SpaceWhenWaited : public platform::HeadlessDevice {
+class SpaceWhenWaited : public doubles::HeadlessDevice {
  public:
   platform::Key ReadKey() override {
-    if (KeysLeft() == 0) AddKeys({platform::SpaceKey()});
+    if (KeysLeft() == 0) AddKeys({doubles::SpaceKey()});
     return HeadlessDevice::ReadKey();
   }
 };
@@ -253,7 +253,7 @@ TEST(PrintDialog, APrinterThatStopsTakingDataIsGivenUpAtOnce) {
     printer.before_line = [&](std::size_t line) {
       if (line != 2) return;
       pressed = std::chrono::steady_clock::now();
-      console.AddKeys({platform::EscKey()});
+      console.AddKeys({doubles::EscKey()});
     };
     tui::AttachConsole(&console);
     const auto start = std::chrono::steady_clock::now();
@@ -275,7 +275,7 @@ TEST(PrintDialog, APrinterThatStopsTakingDataIsGivenUpAtOnce) {
 
 // A console on which Esc is pressed a given time after the first look at the
 // keys.
-class EscLater : public platform::HeadlessDevice {
+class EscLater : public doubles::HeadlessDevice {
  public:
   explicit EscLater(std::chrono::milliseconds after) : after_(after) {}
   std::optional<platform::Key> PollKey() override {
@@ -283,7 +283,7 @@ class EscLater : public platform::HeadlessDevice {
     if (first_ == std::chrono::steady_clock::time_point{}) first_ = now;
     if (pressed == std::chrono::steady_clock::time_point{} && now - first_ >= after_) {
       pressed = now;
-      return platform::EscKey();
+      return doubles::EscKey();
     }
     return HeadlessDevice::PollKey();
   }
@@ -353,11 +353,11 @@ TEST(PrintDialog, FailureWhileSendingIsToldInARedBox) {
   FakePrinterPort printer({kReady});
   printer.description = core::Utf8ToCp866("принтер Тест");
   printer.FailAt(3, core::Utf8ToCp866("нет бумаги"));
-  platform::HeadlessDevice* console = nullptr;
+  doubles::HeadlessDevice* console = nullptr;
   printer.before_line = [&](std::size_t line) {
     if (line == 3) console->AddKeys(Space());  // for the red box
   };
-  auto run = RunDialog(printer, {}, "report.res", [&](platform::HeadlessDevice& d) { console = &d; });
+  auto run = RunDialog(printer, {}, "report.res", [&](doubles::HeadlessDevice& d) { console = &d; });
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(printer.lines, PrintedLines(2));
   EXPECT_EQ(printer.jobs_ended, 0) << "a failed printout is given up, not ended";
@@ -382,11 +382,11 @@ TEST(PrintDialog, FailureWhileSendingIsToldInARedBox) {
 TEST(PrintDialog, FailureToEndThePrintoutIsToldToo) {
   FakePrinterPort printer({kReady});
   printer.end_job_failure = core::Utf8ToCp866("служба печати: задание отклонено");
-  platform::HeadlessDevice* console = nullptr;
+  doubles::HeadlessDevice* console = nullptr;
   printer.before_line = [&](std::size_t line) {
     if (line == 5) console->AddKeys(Space());  // for the red box
   };
-  auto run = RunDialog(printer, {}, "report.res", [&](platform::HeadlessDevice& d) { console = &d; });
+  auto run = RunDialog(printer, {}, "report.res", [&](doubles::HeadlessDevice& d) { console = &d; });
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(printer.lines, PrintedLines());
   const ScreenBuffer* alert = AlertScreen(run, "Печать не удалась");
@@ -396,7 +396,7 @@ TEST(PrintDialog, FailureToEndThePrintoutIsToldToo) {
 }
 
 // Keys that arrive only after a while, as from a person.
-class LateKeysDevice : public platform::HeadlessDevice {
+class LateKeysDevice : public doubles::HeadlessDevice {
  public:
   LateKeysDevice(Keys keys, std::chrono::steady_clock::time_point at) : late_(std::move(keys)), at_(at) {}
   std::optional<platform::Key> PollKey() override {
@@ -424,7 +424,7 @@ TEST(PrintDialog, WaitingAsksAFewTimesASecondAndAnswersSpaceAtOnce) {
   try {
     tui::PrintReport("report.res", printer, tui::PrintPacing{250ms, 20ms});
     finished = true;
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const doubles::ScriptExhausted&) {
   }
   auto returned = std::chrono::steady_clock::now();
   tui::AttachConsole(nullptr);
@@ -437,7 +437,7 @@ TEST(PrintDialog, WaitingAsksAFewTimesASecondAndAnswersSpaceAtOnce) {
 
 // A user who types nothing while the program works: keys are only there when
 // the program waits for one.
-class PatientUserDevice : public platform::HeadlessDevice {
+class PatientUserDevice : public doubles::HeadlessDevice {
  public:
   using HeadlessDevice::HeadlessDevice;
   std::optional<platform::Key> PollKey() override { return std::nullopt; }
@@ -457,7 +457,7 @@ TEST(PrintDialog, MenuEntryPrintsTheResultsFile) {
   try {
     code = app::RunProgram();
     finished = true;
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const doubles::ScriptExhausted&) {
   }
   tui::AttachConsole(nullptr);
   ::unsetenv("TAVIK_PRINTER");

@@ -73,7 +73,7 @@ std::string TopLine(int inner_width, const std::string& title_utf8, int* title_l
     tui::SetTextWindow(1, 1, 80, 25);
     tui::ClearWindow();
     tui::OpenWindow(w);
-    line = platform::RowText(tui::Screen(), 4, 9, 10 + inner_width);
+    line = doubles::RowText(tui::Screen(), 4, 9, 10 + inner_width);
   });
   if (title_length) *title_length = w.TitleLength;
   return line;
@@ -240,7 +240,7 @@ TEST(ScreenPanel, OpenAndCloseLeaveTheAreaClearedInGreyAndThePreviousState) {
     tui::ScreenPanel p;
     tui::OpenPanel(p, 1, 1, 20, 10, "Title", 0x74, 0x70, 2);
     EXPECT_EQ(tui::CurrentWindow(), (platform::Rect{2, 2, 19, 9}));
-    EXPECT_EQ(platform::RowText(tui::Screen(), 1, 1, 20), "╔══════Title═══════╗");
+    EXPECT_EQ(doubles::RowText(tui::Screen(), 1, 1, 20), "╔══════Title═══════╗");
     tui::WriteText("help text");
     tui::ClosePanel(p);
   });

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/cp866.h"
-#include "platform/printer_port.h"
+#include "platform/printer/port.h"
 
 EM_JS(int, tavik_print_text, (const char* text, int length), {
   if (!Module.tavikPage || !Module.tavikPage.printText) return 0;

@@ -15,11 +15,11 @@ EM_JS(void, tavik_hide_plot, (), {
 
 namespace platform {
 
-std::vector<unsigned char> RgbaPixels(const GraphicsScreen& screen) {
-  const auto& palette = StandardPalette();
+std::vector<unsigned char> RgbaPixels(const picture::GraphicsScreen& screen) {
+  const auto& palette = picture::StandardPalette();
   std::vector<unsigned char> rgba(screen.pixels.size() * 4);
   for (std::size_t i = 0; i < screen.pixels.size(); ++i) {
-    const Rgb& c = palette[screen.pixels[i] & 15];
+    const picture::Rgb& c = palette[screen.pixels[i] & 15];
     rgba[4 * i] = c.r;
     rgba[4 * i + 1] = c.g;
     rgba[4 * i + 2] = c.b;
@@ -28,9 +28,9 @@ std::vector<unsigned char> RgbaPixels(const GraphicsScreen& screen) {
   return rgba;
 }
 
-bool ShowOnCanvas(const GraphicsScreen& screen, PresentContext& context) {
+bool ShowOnCanvas(const picture::GraphicsScreen& screen, PresentContext& context) {
   const std::vector<unsigned char> rgba = RgbaPixels(screen);
-  if (!tavik_show_plot(rgba.data(), kGraphicsWidth, kGraphicsHeight)) return false;
+  if (!tavik_show_plot(rgba.data(), picture::kGraphicsWidth, picture::kGraphicsHeight)) return false;
   struct Hide {
     ~Hide() { tavik_hide_plot(); }
   } hide;

@@ -3,16 +3,16 @@
 // (or a click on the picture).
 #pragma once
 
-#include "platform/graphics_presenter.h"
+#include "platform/graphics/presenter.h"
 
 #include <vector>
 
 namespace platform {
 
 // The picture as RGBA bytes in the standard palette, row by row.
-std::vector<unsigned char> RgbaPixels(const GraphicsScreen& screen);
+std::vector<unsigned char> RgbaPixels(const picture::GraphicsScreen& screen);
 
 // False where there is no page (the node build of batch mode).
-bool ShowOnCanvas(const GraphicsScreen& screen, PresentContext& context);
+bool ShowOnCanvas(const picture::GraphicsScreen& screen, PresentContext& context);
 
 }  // namespace platform

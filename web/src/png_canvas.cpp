@@ -29,9 +29,9 @@ EM_JS(int, tavik_encode_png, (const unsigned char* rgba, int width, int height, 
 
 namespace picture {
 
-int SavePng(const platform::GraphicsScreen& screen, const std::string& name, PictureFailure* failure) {
+int SavePng(const picture::GraphicsScreen& screen, const std::string& name, PictureFailure* failure) {
   const std::vector<unsigned char> rgba = platform::RgbaPixels(screen);
-  const int result = tavik_encode_png(rgba.data(), platform::kGraphicsWidth, platform::kGraphicsHeight, name.c_str());
+  const int result = tavik_encode_png(rgba.data(), picture::kGraphicsWidth, picture::kGraphicsHeight, name.c_str());
   if (result == 0) return 0;
   if (failure != nullptr) {
     const char* reason = result == -2 ? "нет кодировщика PNG" : result == -3 ? "ошибка записи" : "ошибка кодирования PNG";

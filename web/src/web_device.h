@@ -10,9 +10,9 @@
 #include <array>
 #include <string>
 
-#include "platform/cell_diff.h"
+#include "platform/terminal/cell_diff.h"
 #include "platform/console_device.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace web {
 

@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "picture/pcx.h"
-#include "picture/png_picture.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
 #include "core/real48.h"
-#include "platform/graphics_presenter.h"
-#include "shell/report.h"
-#include "tui/console.h"
 
 namespace calc::filter {
 
@@ -18,7 +13,7 @@ namespace {
 
 using core::Real;
 using core::StoreReal48;
-using platform::LineStyle;
+using picture::LineStyle;
 
 // A pixel coordinate from the scale: far-off values stay far off the screen.
 int Coordinate(int origin, Real offset) {
@@ -26,47 +21,9 @@ int Coordinate(int origin, Real offset) {
   return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-bool IsSpace(std::uint8_t code) { return code == platform::kSpace; }
-
-// Space typed at the console, without waiting; other keys are dropped.
-bool SpaceTyped() {
-  while (tui::KeyWaiting()) {
-    const std::uint8_t code = tui::ReadKeyCode();
-    if (code == 0) {
-      tui::ReadKeyCode();  // the scan code of an extended key
-      continue;
-    }
-    if (IsSpace(code)) return true;
-  }
-  return false;
-}
-
-// Row 25 of the text rendering: where the pictures are, and the way on.
-std::string Caption(const std::vector<std::string>& saved, const std::string& netlist_name) {
-  std::string line = saved.empty() ? std::string("Рисунок не записан"_cp) : std::string("Рисунок: "_cp);
-  for (std::size_t i = 0; i < saved.size(); ++i) {
-    if (i > 0) line += ", ";
-    line += shell::DisplayFileName(saved[i]);
-  }
-  if (!netlist_name.empty()) line += std::string(". Схема: "_cp) + shell::DisplayFileName(netlist_name);
-  line += ".  <ПРОБЕЛ> - продолжение"_cp;
-  return line;
-}
-
 }  // namespace
 
-platform::GraphicsScreen& GraphicsFrame() {
-  static platform::GraphicsScreen screen;
-  return screen;
-}
-
-platform::GraphicsScreen& StartGraphics() {
-  platform::GraphicsScreen& g = GraphicsFrame();
-  g.Reset();
-  return g;
-}
-
-void PlotResponse(platform::GraphicsScreen& g, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+void PlotResponse(picture::GraphicsScreen& g, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                   std::int16_t count, std::vector<ResponsePoint> table) {
   const std::size_t points = std::min<std::size_t>(count > 0 ? static_cast<std::size_t>(count) : 0, table.size());
 
@@ -89,7 +46,7 @@ void PlotResponse(platform::GraphicsScreen& g, std::int16_t x1, std::int16_t y1,
 
   // 4. Axis names in red.
   g.SetColour(4);
-  g.SetLineStyle(LineStyle::kDotted, platform::kNormalWidth);
+  g.SetLineStyle(LineStyle::kDotted, picture::kNormalWidth);
   g.Text(x1 + 3, y1 - 12, "Se, дБ"_cp);
   g.Text(x2 - 15, y2 + 5, "f, кГц"_cp);
 
@@ -97,8 +54,8 @@ void PlotResponse(platform::GraphicsScreen& g, std::int16_t x1, std::int16_t y1,
   g.SetColour(2);
   const std::string_view title = "ЧАСТОТНАЯ ХАРАКТЕРИСТИКА ФСС"_cp;
   const std::string_view prompt = "Нажмите <ПРОБЕЛ> для продолжения"_cp;
-  g.Text(x1 + ((x2 - x1) - platform::GraphicsScreen::TextWidth(title)) / 2, y1 - 12, title);
-  g.Text(x1 + ((x2 - x1) - platform::GraphicsScreen::TextWidth(prompt)) / 2, y2 + 17, prompt);
+  g.Text(x1 + ((x2 - x1) - picture::GraphicsScreen::TextWidth(title)) / 2, y1 - 12, title);
+  g.Text(x1 + ((x2 - x1) - picture::GraphicsScreen::TextWidth(prompt)) / 2, y2 + 17, prompt);
 
   // 6. Vertical grid and the frequency labels, kHz.
   const Real dX = StoreReal48((Xmax - Xmin) / 10);
@@ -122,13 +79,13 @@ void PlotResponse(platform::GraphicsScreen& g, std::int16_t x1, std::int16_t y1,
 
   // 8. The frame.
   g.SetColour(1);
-  g.SetLineStyle(LineStyle::kSolid, platform::kNormalWidth);
+  g.SetLineStyle(LineStyle::kSolid, picture::kNormalWidth);
   g.Rectangle(x1, y1, x2, y2);
 
   // 9. The curve: higher selectivity higher up, Ymax at y1 and Ymin at y2.
   // Without two points and a range on both axes there is no scale to draw on.
   if (points < 2 || Xmax == Xmin || Ymax == Ymin) return;
-  g.SetLineStyle(LineStyle::kSolid, platform::kThickWidth);
+  g.SetLineStyle(LineStyle::kSolid, picture::kThickWidth);
   g.SetColour(15);
   const Real width = x2 - x1, height = y2 - y1;
   int previous_x = x1;
@@ -140,44 +97,6 @@ void PlotResponse(platform::GraphicsScreen& g, std::int16_t x1, std::int16_t y1,
     previous_x = Xi;
     previous_y = Yi;
   }
-}
-
-void ShowResponsePlot(const std::vector<ResponsePoint>& table, int count, const std::string& results_file_name,
-                      const std::string& netlist_name) {
-  tui::ClearWindow();
-  platform::GraphicsScreen& g = StartGraphics();
-  const auto points = static_cast<std::int16_t>(std::clamp(count, 0, static_cast<int>(std::numeric_limits<std::int16_t>::max())));
-  PlotResponse(g, kPlotX1, kPlotY1, kPlotX2, kPlotY2, points, table);
-
-  // The pictures, while the plot is on the graphics screen.
-  struct Picture {
-    std::string name;
-    picture::PictureFailure failure;
-    bool written = false;
-  };
-  Picture pcx{picture::PictureFileName(results_file_name, "pcx"), {}, false};
-  Picture png{picture::PictureFileName(results_file_name, "png"), {}, false};
-  pcx.written = picture::SavePcx(g, pcx.name, 0, 0, static_cast<std::int16_t>(g.MaxX()), static_cast<std::int16_t>(g.MaxY()),
-                        &pcx.failure) == 0;
-  png.written = picture::SavePng(g, png.name, &png.failure) == 0;
-
-  std::vector<std::string> saved;
-  for (const Picture* p : {&pcx, &png})
-    if (p->written) saved.push_back(p->name);
-
-  platform::PresentContext context;
-  context.terminal = platform::CurrentRawTerminal();
-  context.text_screen = &tui::Screen();
-  context.caption = Caption(saved, netlist_name);
-  if (png.written) context.png_file = png.name;
-  context.wait_for_space = [] { tui::WaitForKey(platform::kSpace); };
-  context.poll_space = SpaceTyped;
-  platform::ShowGraphics(g, context);
-
-  // Back in text mode: what could not be saved, one box a picture.
-  for (const Picture* p : {&pcx, &png})
-    if (!p->written)
-      shell::ShowFileError(p->failure.action, p->name, p->failure.reason, "Рисунок в этот файл не записан"_cp);
 }
 
 }  // namespace calc::filter
