@@ -114,17 +114,26 @@ std::optional<std::int16_t> ParseInteger(std::string_view text) {
 
 std::int16_t ReadInteger(std::string_view text) { return ParseInteger(text).value_or(std::int16_t{0}); }
 
-std::optional<Real> ReadFieldReal(std::string_view text) {
-  if (auto value = ParseReal(text)) return value;
-  if (IsRealSyntax(text.substr(SkipBlanks(text)))) return std::nullopt;  // too large to store
-  return 0.0L;
+namespace {
+
+// A typed line as a number text: the blanks around it dropped, and a decimal
+// comma -- or the Russian layout's letters on the point key, "ю" and "Ю"
+// (CP866 0xEE, 0x9E) -- read as the decimal point.
+std::string TypedNumberText(std::string_view line) {
+  const std::size_t first = SkipBlanks(line);
+  std::size_t end = line.size();
+  while (end > first && line[end - 1] == ' ') --end;
+  std::string text(line.substr(first, end - first));
+  for (char& c : text)
+    if (c == ',' || c == '\xEE' || c == '\x9E') c = '.';
+  return text;
 }
 
-std::optional<std::int16_t> ReadFieldInteger(std::string_view text) {
-  if (auto value = ParseInteger(text)) return value;
-  if (ScanInteger(text)) return std::nullopt;  // beyond 16 bits
-  return std::int16_t{0};
-}
+}  // namespace
+
+std::optional<Real> ReadFieldReal(std::string_view text) { return ParseReal(TypedNumberText(text)); }
+
+std::optional<std::int16_t> ReadFieldInteger(std::string_view text) { return ParseInteger(TypedNumberText(text)); }
 
 bool InFieldRange(Real stored_value, const FieldRange& range) {
   const Real lo = StoreReal48(range.min), hi = StoreReal48(range.max);

@@ -28,9 +28,12 @@ Real ReadReal(std::string_view text);
 std::optional<std::int16_t> ParseInteger(std::string_view text);
 std::int16_t ReadInteger(std::string_view text);
 
-// What a form field reads from a typed line: like ReadReal and ReadInteger
-// (a text that is not a number is 0), except that a number too large to store
-// gives nothing, since it lies outside every field's range.
+// What a form field reads from a typed line: the number, or nothing -- a text
+// that is not a number, or a number too large to store -- which the field
+// asks again.  Blanks before and after the number are dropped, and a decimal
+// comma reads as the point ("0,3" is 0.3), as do the letters the point key
+// gives in the Russian layout ("0ю2" is 0.2).  Everything else reads as
+// ParseReal and ParseInteger read it.
 std::optional<Real> ReadFieldReal(std::string_view text);
 std::optional<std::int16_t> ReadFieldInteger(std::string_view text);
 
