@@ -98,7 +98,8 @@ int PrintAndExit(const std::string& text) {
 std::string HelpText() {
   std::string text =
       "Использование: tavik [--help | --version]\n"
-      "               tavik batch [--cp866 | --json | --csv] [--plot ФАЙЛ] ДОКУМЕНТ\n"
+      "               tavik batch [--cp866 | --json | --csv] [--plot ФАЙЛ] [--spice ФАЙЛ]\n"
+      "                           [--touchstone y|s] [--z0 ОМ] ДОКУМЕНТ\n"
       "TAVIK - инженерный калькулятор входной части радиоприемника: У-параметры\n"
       "транзистора, допустимый и реальный коэффициент шума, фильтр преселектора.\n"
       "Без параметров запускает программу в терминале размером от 80x25.\n"
