@@ -7,6 +7,9 @@
 // none, or says that it does not belong to this result.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -28,12 +31,46 @@ struct ResultValue {
 
 template <typename Result>
 struct ResultField {
-  std::string_view symbol;                      // its name in the JSON output
-  std::string_view unit;                        // "" for a pure number (a ratio)
-  Real Result::*value = nullptr;                // a quantity always given ...
-  ResultValue (*get)(const Result&) = nullptr;  // ... or one that may be missing
+  using Get = ResultValue (*)(const Result&);
+
+  constexpr ResultField() = default;
+  // A quantity always given, a member of the result ...
+  constexpr ResultField(std::string_view s, std::string_view u, Real Result::*member)
+      : symbol(s), unit(u), value(member) {}
+  // ... or one told by a function: in a record of the result, or not always given.
+  constexpr ResultField(std::string_view s, std::string_view u, Get function) : symbol(s), unit(u), get(function) {}
+
+  std::string_view symbol;        // its name in the JSON output
+  std::string_view unit;          // "" for a pure number (a ratio)
+  Real Result::*value = nullptr;  // a quantity always given ...
+  Get get = nullptr;              // ... or one that may be missing
 
   ResultValue Of(const Result& r) const { return value != nullptr ? ResultValue::Of(r.*value) : get(r); }
 };
+
+// The get function of a quantity every result has, in a record of the result:
+// Within<&Result::y, &YParameters::g11> gives r.y.g11.
+template <auto record, auto member, typename Result>
+ResultValue Within(const Result& r) {
+  return ResultValue::Of(r.*record.*member);
+}
+
+// The get function of a quantity in a part of the result that only some
+// results have: part(r) gives the part, or nullptr when r has none, and the
+// quantity is then left out.
+template <auto part, auto member, typename Result>
+ResultValue InPart(const Result& r) {
+  const auto* p = part(r);
+  return p != nullptr ? ResultValue::Of(p->*member) : ResultValue::Absent();
+}
+
+// Tables laid end to end, in their order.
+template <typename Field, std::size_t... N>
+constexpr std::array<Field, (N + ...)> JoinFields(const std::array<Field, N>&... tables) {
+  std::array<Field, (N + ...)> joined{};
+  auto at = joined.begin();
+  ((at = std::copy(tables.begin(), tables.end(), at)), ...);
+  return joined;
+}
 
 }  // namespace core

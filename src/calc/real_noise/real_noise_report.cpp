@@ -92,7 +92,7 @@ void AddBipolarFigures(core::Report& r, const BipolarNoiseResults& n, Real facto
 
 }  // namespace
 
-core::Report WriteBipolarNoiseReport(const RealNoiseInputs& in, const catalogue::BipolarTransistor& t,
+core::Report BuildBipolarNoiseReport(const RealNoiseInputs& in, const catalogue::BipolarTransistor& t,
                                     const BipolarNoiseResults& n) {
   core::Report r;
   Add(r, ""_cp, ""_cp);
@@ -143,7 +143,7 @@ core::Report WriteBipolarNoiseReport(const RealNoiseInputs& in, const catalogue:
   return r;
 }
 
-core::Report WriteFieldEffectNoiseReport(const RealNoiseInputs& in,
+core::Report BuildFieldEffectNoiseReport(const RealNoiseInputs& in,
                                         const catalogue::FieldEffectTransistor& t,
                                         const FieldEffectNoiseResults& n) {
   core::Report r;
@@ -205,6 +205,11 @@ core::Report WriteFieldEffectNoiseReport(const RealNoiseInputs& in,
   Add(r, "─────────────────────────────────────────────────────────────────"_cp,
       "     ─────────────────────────────────────────────────────────────────"_cp);
   return r;
+}
+
+core::Report BuildRealNoiseReport(const RealNoiseResult& r) {
+  if (r.inputs.Bipolar()) return BuildBipolarNoiseReport(r.inputs, r.inputs.bipolar, r.bipolar);
+  return BuildFieldEffectNoiseReport(r.inputs, r.inputs.field_effect, r.field_effect);
 }
 
 }  // namespace calc
