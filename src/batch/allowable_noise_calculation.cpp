@@ -33,6 +33,52 @@ int Position(const std::string& choice, const std::array<std::string_view, N>& n
   return static_cast<int>(std::find(names.begin(), names.end(), choice) - names.begin()) + 1;
 }
 
+// The case's form in its order, each field echoed as given (into inputs,
+// when given) and converted to SI.
+calc::AllowableNoiseInputs ReadCaseForm(const Fields& f, calc::ReceiverCase c, OutJson* inputs) {
+  calc::AllowableNoiseInputs in;
+  Real typed_power = 0;
+  const auto ask = [&](const calc::AllowableNoiseField& field) {
+    core::FieldRange range = field.range;
+    if (field.value == &calc::AllowableNoiseInputs::f) {
+      // The working frequency of an AM receiver with a magnetic antenna is
+      // also the transistor's: the Y-parameter form takes it as well, so it
+      // must suit both.
+      range.min = std::max(range.min, calc::kWorkingFrequencyRange.min);
+      range.max = std::min(range.max, calc::kWorkingFrequencyRange.max);
+    }
+    const Real typed = ReadReal(f, field.symbol, field.unit, range);
+    EchoInput(inputs, field, typed);
+    if (field.value == &calc::AllowableNoiseInputs::Pc) typed_power = typed;
+    return typed;
+  };
+  // A matched antenna given a power: the EMF follows from it and is not taken.
+  const auto computed = [&](const calc::AllowableNoiseField& emf, Real) {
+    if (Find(f, emf.symbol) != nullptr)
+      Fail(f, std::string(emf.symbol) + " is taken only when the power is given as \"Pc\": 0; here Pc = " +
+                  NumberText(typed_power) + " pW gives the EMF");
+  };
+  calc::FillAllowableNoiseInputs(c, in, ask, computed);
+  return in;
+}
+
+// The first transistor, which loads a magnetic antenna: its kind, its working
+// frequency in an FM receiver (echoed into inputs, when given, as the dialogue
+// asks it in the Y-parameter form) and its data (echoed into echo).
+calc::YParametersInputs ReadLoadingTransistor(const Fields& f, calc::ReceiverCase c, Catalogues& catalogues,
+                                              OutJson* inputs, OutJson* echo) {
+  calc::YParametersInputs t;
+  t.kind = ReadKind(f);
+  if (c == calc::ReceiverCase::FmMagnetic) {
+    const auto& field = calc::kBipolarYForm.frequency;
+    const Real mhz = ReadReal(f, kTransistorFrequencySymbol, field.unit, field.range);
+    if (inputs != nullptr) (*inputs)[std::string(kTransistorFrequencySymbol)] = Quantity(mhz, field.unit);
+    t.F = field.Working(mhz);
+  }
+  ReadTransistorOf(f, catalogues, t, echo);
+  return t;
+}
+
 }  // namespace
 
 Outcome RunAllowableNoise(const Fields& f, const Needs& needs) {
@@ -52,47 +98,11 @@ Outcome RunAllowableNoise(const Fields& f, const Needs& needs) {
   if (c == calc::ReceiverCase::FmMagnetic) known.push_back(kTransistorFrequencySymbol);
   CheckKnownFields(f, known);
 
-  // The fields in the form's order, each echoed as given and converted to SI.
-  calc::AllowableNoiseInputs in;
-  OutJson inputs = OutJson::object();
-  OutJson* const echo_inputs = needs.json ? &inputs : nullptr;
-  Real typed_power = 0;
-  const auto ask = [&](const calc::AllowableNoiseField& field) {
-    core::FieldRange range = field.range;
-    if (field.value == &calc::AllowableNoiseInputs::f) {
-      // The working frequency of an AM receiver with a magnetic antenna is
-      // also the transistor's: the Y-parameter form takes it as well, so it
-      // must suit both.
-      range.min = std::max(range.min, calc::kWorkingFrequencyRange.min);
-      range.max = std::min(range.max, calc::kWorkingFrequencyRange.max);
-    }
-    const Real typed = ReadReal(f, field.symbol, field.unit, range);
-    EchoInput(echo_inputs, field, typed);
-    if (field.value == &calc::AllowableNoiseInputs::Pc) typed_power = typed;
-    return typed;
-  };
-  // A matched antenna given a power: the EMF follows from it and is not taken.
-  const auto computed = [&](const calc::AllowableNoiseField& emf, Real) {
-    if (Find(f, emf.symbol) != nullptr)
-      Fail(f, std::string(emf.symbol) + " is taken only when the power is given as \"Pc\": 0; here Pc = " +
-                  NumberText(typed_power) + " pW gives the EMF");
-  };
-  calc::FillAllowableNoiseInputs(c, in, ask, computed);
-
-  // A magnetic antenna is loaded by the first transistor.
-  OutJson transistor;
-  if (magnetic) {
-    in.transistor.kind = ReadKind(f);
-    if (c == calc::ReceiverCase::FmMagnetic) {
-      // The transistor's working frequency, which the dialogue asks in the
-      // Y-parameter form.
-      const auto& field = calc::kBipolarYForm.frequency;
-      const Real mhz = ReadReal(f, kTransistorFrequencySymbol, field.unit, field.range);
-      if (echo_inputs != nullptr) inputs[std::string(kTransistorFrequencySymbol)] = Quantity(mhz, field.unit);
-      in.transistor.F = field.Working(mhz);
-    }
-    ReadTransistorOf(f, *needs.catalogues, in.transistor, needs.json ? &transistor : nullptr);
-  }
+  OutJson inputs = OutJson::object(), transistor;
+  calc::AllowableNoiseInputs in = ReadCaseForm(f, c, needs.json ? &inputs : nullptr);
+  if (magnetic)
+    in.transistor = ReadLoadingTransistor(f, c, *needs.catalogues, needs.json ? &inputs : nullptr,
+                                          needs.json ? &transistor : nullptr);
 
   const calc::AllowableNoiseResult r = calc::CalculateAllowableNoise(in);
   if (!r.impossible.empty()) FailImpossible(f, in.transistor.TransistorName(), r.impossible);
