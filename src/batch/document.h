@@ -131,9 +131,7 @@ template <typename Record>
 void ReadFormField(const Fields& fields, const core::FormField<Record>& field, Record& record, OutJson* inputs) {
   using Kind = typename core::FormField<Record>::Kind;
   switch (field.kind()) {
-    case Kind::kText:
-      record.*field.text = ReadText(fields, field.symbol, field.text_default);
-      return;
+    case Kind::kText: record.*field.text = ReadText(fields, field.symbol, field.text_default); return;
     case Kind::kInteger:
       record.*field.integer = ReadInteger(fields, field.symbol, field.integer_range);
       if (inputs != nullptr) (*inputs)[std::string(field.symbol)] = record.*field.integer;

@@ -55,9 +55,8 @@ constexpr core::FormField<T> RealColumn(std::string_view symbol, std::string_vie
 }
 
 template <typename T>
-constexpr core::FormField<T> IntegerColumn(std::string_view symbol, std::string_view label, int row,
-                                           std::size_t first, std::size_t last, std::int16_t T::*integer,
-                                           core::IntegerRange range) {
+constexpr core::FormField<T> IntegerColumn(std::string_view symbol, std::string_view label, int row, std::size_t first,
+                                           std::size_t last, std::int16_t T::*integer, core::IntegerRange range) {
   core::FormField<T> f;
   f.symbol = symbol;
   f.label = label;

@@ -3,13 +3,13 @@
 // for a magnetic antenna, the calculation and the report.
 #include <string>
 
-#include "dialogue/allowable_noise_dialogue.h"
 #include "calc/allowable_noise/allowable_noise_form.h"
 #include "calc/allowable_noise/allowable_noise_report.h"
 #include "calc/yparams/yparams_report.h"
-#include "dialogue/yparams_dialogue.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
+#include "dialogue/allowable_noise_dialogue.h"
+#include "dialogue/yparams_dialogue.h"
 #include "shell/report.h"
 #include "tui/alert.h"
 #include "tui/console.h"

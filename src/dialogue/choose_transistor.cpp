@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "catalogue/transistor_fields.h"
-#include "core/form_field.h"
 #include "core/cp866.h"
-#include "core/real48.h"
 #include "core/data_files.h"
+#include "core/form_field.h"
+#include "core/real48.h"
 #include "tui/console.h"
 #include "tui/fields.h"
 #include "tui/menu.h"

@@ -63,17 +63,17 @@ void CalculateAndPublish(const RealNoiseInputs& in) {
 }  // namespace
 
 void RunBipolarRealNoise() {
-  RealNoiseInputs in = AskInputCircuit(""_cp, " Для магнитной антенны М=1, заменить Gи на Go, Gо на 0 "_cp,
-                                       BipolarRealNoiseForm());
+  RealNoiseInputs in =
+      AskInputCircuit(""_cp, " Для магнитной антенны М=1, заменить Gи на Go, Gо на 0 "_cp, BipolarRealNoiseForm());
   in.kind = catalogue::TransistorKind::kBipolar;
   in.bipolar = ChooseBipolarTransistor();
   CalculateAndPublish(in);
 }
 
 void RunFieldEffectRealNoise() {
-  RealNoiseInputs in = AskInputCircuit("ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА"_cp,
-                                       "Для магнитной антенны М=1, заменить Gи на Go, Gо на 0 "_cp,
-                                       FieldEffectRealNoiseForm());
+  RealNoiseInputs in =
+      AskInputCircuit("ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА"_cp,
+                      "Для магнитной антенны М=1, заменить Gи на Go, Gо на 0 "_cp, FieldEffectRealNoiseForm());
   in.kind = catalogue::TransistorKind::kFieldEffect;
   in.field_effect = ChooseFieldEffectTransistor();
   CalculateAndPublish(in);

@@ -50,8 +50,9 @@ TEST(ResultJson, TheTableInItsOrderWithUnitsNullsAndQuantitiesLeftOut) {
   r.Bn = 7000;
   batch::OutJson json = batch::OutJson::object();
   batch::AddResults(json, kTable, r);
-  EXPECT_EQ(json.dump(),
-            R"({"Bn":{"value":7000.0,"unit":"Hz"},"Nadm":{"value":2.0,"unit":"1"},"NadmDb":{"value":null,"unit":"dB"}})");
+  EXPECT_EQ(
+      json.dump(),
+      R"({"Bn":{"value":7000.0,"unit":"Hz"},"Nadm":{"value":2.0,"unit":"1"},"NadmDb":{"value":null,"unit":"dB"}})");
 
   r.beyond = true;
   json = batch::OutJson::object();

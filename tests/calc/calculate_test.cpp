@@ -23,8 +23,8 @@
 namespace {
 
 using calc::AllowableNoiseInputs;
-using calc::ReceiverCase;
 using calc::RealNoiseInputs;
+using calc::ReceiverCase;
 using calc::YParametersInputs;
 using catalogue::TransistorKind;
 using core::Real;
@@ -86,8 +86,7 @@ TEST(CalculateYParameters, TheKindTakesItsTransistorAndGivesItsQuantities) {
     std::vector<std::string> symbols;
   } cases[] = {
       {"bipolar", Transistor(TransistorKind::kBipolar, 1e7L), 1.972641e-3L, Joined({kAdmittances, kBipolarModel})},
-      {"field-effect", Transistor(TransistorKind::kFieldEffect, 1e7L), 3.947842e-6L,
-       Joined({kAdmittances, {"omega"}})},
+      {"field-effect", Transistor(TransistorKind::kFieldEffect, 1e7L), 3.947842e-6L, Joined({kAdmittances, {"omega"}})},
   };
   for (const auto& c : cases) {
     const calc::YParametersResult r = calc::CalculateYParameters(c.in);
@@ -131,8 +130,10 @@ TEST(CalculateAllowableNoise, EachCaseGivesItsOwnQuantities) {
     ReceiverCase c;
     std::vector<std::string> symbols;
   } cases[] = {
-      {ReceiverCase::FmUnmatched, Joined({{"Pc"}, figure})}, {ReceiverCase::AmUnmatched, Joined({{"Pc"}, figure})},
-      {ReceiverCase::FmMatched, Joined({{"rA"}, figure})},   {ReceiverCase::AmMatched, Joined({{"rA"}, figure})},
+      {ReceiverCase::FmUnmatched, Joined({{"Pc"}, figure})},
+      {ReceiverCase::AmUnmatched, Joined({{"Pc"}, figure})},
+      {ReceiverCase::FmMatched, Joined({{"rA"}, figure})},
+      {ReceiverCase::AmMatched, Joined({{"rA"}, figure})},
       {ReceiverCase::AmMagnetic, Joined({{"f", "g11"}, figure})},
       {ReceiverCase::FmMagnetic, Joined({{"f", "g11"}, figure})},
   };
@@ -200,8 +201,8 @@ TEST(CalculateAllowableNoise, AFigureWithoutAValueIsNullWithItsReason) {
 
 RealNoiseInputs StageDefaults(TransistorKind kind) {
   RealNoiseInputs in;
-  for (const auto& field : kind == TransistorKind::kBipolar ? calc::BipolarRealNoiseForm()
-                                                             : calc::FieldEffectRealNoiseForm())
+  for (const auto& field :
+       kind == TransistorKind::kBipolar ? calc::BipolarRealNoiseForm() : calc::FieldEffectRealNoiseForm())
     in.*field.value = field.Working(StoreReal48(field.range.default_value));
   const YParametersInputs t = Transistor(kind, 0);
   in.kind = kind;
@@ -221,7 +222,9 @@ TEST(CalculateRealNoise, TheKindTakesItsStageAndItsTable) {
        Joined({{"F", "K0", "K1", "N1", "M1", "K2", "N2", "M2", "K3", "N3", "M3", "Koc"},
                kBipolarModel,
                {"g11", "b11", "g21", "b21", "c", "G1", "G2", "g_b", "R_n", "G_sum", "G_opt"}})},
-      {"field-effect", TransistorKind::kFieldEffect, 1.394847L,
+      {"field-effect",
+       TransistorKind::kFieldEffect,
+       1.394847L,
        {"F", "K0", "K1", "N1", "M1", "K2", "N2", "M2", "omega", "g11", "g21", "G1", "G2", "R_n", "G_sum"}},
   };
   for (const auto& c : cases) {

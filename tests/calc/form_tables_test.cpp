@@ -69,8 +69,7 @@ TEST(FormTables, MatchedAntennaFormsAskTheEmfRightAfterThePower) {
 }
 
 template <typename Transistor, std::size_t N>
-void ExpectSoundTransistorFields(const std::array<core::FormField<Transistor>, N>& fields,
-                                 const std::string& what) {
+void ExpectSoundTransistorFields(const std::array<core::FormField<Transistor>, N>& fields, const std::string& what) {
   SCOPED_TRACE(what);
   std::set<std::string_view> symbols;
   std::set<int> rows;

@@ -246,9 +246,9 @@ TEST(BipolarNoiseReport, K0InWordsWhenItHasNoValue) {
     }
   }
   const auto in = Stage(0.1, 0.1, 0, 1e-5, 10);
-  const auto screen = Utf8(calc::BuildBipolarNoiseReport(in, DefaultBipolar(),
-                                                         calc::ComputeBipolarNoiseFigures(in, DefaultBipolar()))
-                               .screen);
+  const auto screen =
+      Utf8(calc::BuildBipolarNoiseReport(in, DefaultBipolar(), calc::ComputeBipolarNoiseFigures(in, DefaultBipolar()))
+               .screen);
   EXPECT_EQ(screen[7], "   АКТИВНАЯ ПРОВОДИМОСТЬ ИСТОЧНИКА, СИМ ...... Gи =  0.0E+0000");
   EXPECT_EQ(screen[25], "   КОЭФ. ШУМА В РЕЖИМЕ ОПТ. РАССОГЛАСОВАНИЯ . K1 =      1.134");
   EXPECT_EQ(screen[26], "   ОПТ. КОЭФ.ТРАНСФОРМАЦИИ (ВКЛЮЧЕНИЯ)....... N1 =      0.000");

@@ -60,8 +60,7 @@ std::string BipolarFileVersion(const calc::RealNoiseInputs& in, const catalogue:
 }
 
 std::string FieldEffectFileVersion(const calc::RealNoiseInputs& in, const catalogue::FieldEffectTransistor& t) {
-  return ReportBytes(
-      calc::BuildFieldEffectNoiseReport(in, t, calc::ComputeFieldEffectNoiseFigures(in, t)).file);
+  return ReportBytes(calc::BuildFieldEffectNoiseReport(in, t, calc::ComputeFieldEffectNoiseFigures(in, t)).file);
 }
 
 const Keys kBipolar = Enter();

@@ -14,7 +14,7 @@ constexpr Real kBoltzmann = 1.38e-23L;                    // J/K
 constexpr Real kTemperature = 293;                        // K, the noise temperature of the formulas
 constexpr Real kBoltzmannTimesT = 4.0434e-21L;            // k * 293
 constexpr Real kFourBoltzmann = 5.52e-23L;                // 4 * k
-constexpr Real kMatchedCorrection = 0.07326007326007326L; // 1 / 13.65, matched antenna
+constexpr Real kMatchedCorrection = 0.07326007326007326L;  // 1 / 13.65, matched antenna
 
 }  // namespace
 

@@ -99,8 +99,7 @@ AllowableNoiseResult CalculateAllowableNoise(const AllowableNoiseInputs& inputs)
 // The model.  An unmatched antenna also writes Pc = Ea^2 / rA into the inputs.
 // A magnetic antenna takes g11, the input conductance of the transistor at the
 // working frequency f of the inputs (both from the Y-parameter calculation).
-AllowableNoiseFigure ComputeAllowableNoiseFigure(ReceiverCase receiver_case, AllowableNoiseInputs& in,
-                                                  Real g11 = 0);
+AllowableNoiseFigure ComputeAllowableNoiseFigure(ReceiverCase receiver_case, AllowableNoiseInputs& in, Real g11 = 0);
 
 // The allowable noise figure in decibels; none for Nadm <= 0.
 std::optional<Real> NadmDb(Real Nadm);

@@ -86,8 +86,7 @@ struct ReportWriter {
 
 }  // namespace
 
-core::Report BuildAllowableNoiseReport(ReceiverCase c, const AllowableNoiseInputs& in,
-                                       const AllowableNoiseFigure& r) {
+core::Report BuildAllowableNoiseReport(ReceiverCase c, const AllowableNoiseInputs& in, const AllowableNoiseFigure& r) {
   const bool unmatched = IsUnmatched(c);
   const bool magnetic = IsMagnetic(c);
   const bool fm = IsFm(c);

@@ -80,20 +80,20 @@ struct FieldEffectNoiseResults {
 
 // The whole calculation: the figures of the stage of the inputs' kind.
 struct RealNoiseResult {
-  RealNoiseInputs inputs;  // as the calculation took them
-  std::string impossible;  // the figure that makes it impossible, as the stage's results give it
-  BipolarNoiseResults bipolar;            // a bipolar stage's figures
-  FieldEffectNoiseResults field_effect;   // a field-effect stage's figures
+  RealNoiseInputs inputs;                // as the calculation took them
+  std::string impossible;                // the figure that makes it impossible, as the stage's results give it
+  BipolarNoiseResults bipolar;           // a bipolar stage's figures
+  FieldEffectNoiseResults field_effect;  // a field-effect stage's figures
 };
 
 RealNoiseResult CalculateRealNoise(const RealNoiseInputs& inputs);
 
 // The models of the two stages, for the transistor t (the inputs' own
-// transistor records aside): pure functions, every quantity stored as a Real48 in the order
-// of the calculation.  Whatever the data, they return finite numbers, never
-// NaN or infinity: data that leave the model without a meaning (a figure it
-// divides by read as 0 from a catalogue line, a negative figure) give
-// `impossible`.
+// transistor records aside): pure functions, every quantity stored as a
+// Real48 in the order of the calculation.  Whatever the data, they return
+// finite numbers, never NaN or infinity: data that leave the model without a
+// meaning (a figure it divides by read as 0 from a catalogue line, a negative
+// figure) give `impossible`.
 BipolarNoiseResults ComputeBipolarNoiseFigures(const RealNoiseInputs& in,
                                                const catalogue::BipolarTransistor& t);
 FieldEffectNoiseResults ComputeFieldEffectNoiseFigures(const RealNoiseInputs& in,

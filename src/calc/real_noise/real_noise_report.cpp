@@ -93,7 +93,7 @@ void AddBipolarFigures(core::Report& r, const BipolarNoiseResults& n, Real facto
 }  // namespace
 
 core::Report BuildBipolarNoiseReport(const RealNoiseInputs& in, const catalogue::BipolarTransistor& t,
-                                    const BipolarNoiseResults& n) {
+                                     const BipolarNoiseResults& n) {
   core::Report r;
   Add(r, ""_cp, ""_cp);
   Add(r, "РАСЧЕТ РЕАЛЬНОГО КОЭФФИЦИЕНТА ШУМА ДЛЯ БИПОЛЯРНОГО ТРАНЗИСТОРА"_cp,
@@ -143,9 +143,8 @@ core::Report BuildBipolarNoiseReport(const RealNoiseInputs& in, const catalogue:
   return r;
 }
 
-core::Report BuildFieldEffectNoiseReport(const RealNoiseInputs& in,
-                                        const catalogue::FieldEffectTransistor& t,
-                                        const FieldEffectNoiseResults& n) {
+core::Report BuildFieldEffectNoiseReport(const RealNoiseInputs& in, const catalogue::FieldEffectTransistor& t,
+                                         const FieldEffectNoiseResults& n) {
   core::Report r;
   Add(r, ""_cp, ""_cp);
   Add(r, "РАСЧЕТ РЕАЛЬНОГО КОЭФФИЦИЕНТА ШУМА ДЛЯ ПОЛЕВОГО ТРАНЗИСТОРА"_cp,

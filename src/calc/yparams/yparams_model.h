@@ -61,8 +61,8 @@ FieldEffectYModel ComputeFieldEffectModel(const catalogue::FieldEffectTransistor
 // The whole calculation: a transistor of either kind at its working frequency.
 struct YParametersInputs {
   catalogue::TransistorKind kind = catalogue::TransistorKind::kBipolar;
-  Real F = 0;  // working frequency, Hz
-  catalogue::BipolarTransistor bipolar;            // in working units; the kind's record alone is used
+  Real F = 0;                            // working frequency, Hz
+  catalogue::BipolarTransistor bipolar;  // in working units; the kind's record alone is used
   catalogue::FieldEffectTransistor field_effect;
 
   bool Bipolar() const { return kind == catalogue::TransistorKind::kBipolar; }

@@ -54,9 +54,8 @@ inline constexpr std::array<core::ResultField<R>, 1> kAngularFrequency = {{
 }  // namespace yparams_results
 
 // In the order batch mode writes them.
-inline constexpr auto kYParametersResults =
-    core::JoinFields(yparams_results::kAdmittances,
-                     BipolarQuantityFields<YParametersResult, yparams_results::BipolarModel>(),
-                     yparams_results::kAngularFrequency);
+inline constexpr auto kYParametersResults = core::JoinFields(
+    yparams_results::kAdmittances, BipolarQuantityFields<YParametersResult, yparams_results::BipolarModel>(),
+    yparams_results::kAngularFrequency);
 
 }  // namespace calc
