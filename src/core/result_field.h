@@ -29,21 +29,15 @@ struct ResultValue {
   static ResultValue Absent() { return {std::nullopt, {}, false}; }
 };
 
+// The value is a member of the result, or else told by get: a quantity in a
+// record of the result (Within), in a part only some results have (InPart),
+// or one that may have no value.
 template <typename Result>
 struct ResultField {
-  using Get = ResultValue (*)(const Result&);
-
-  constexpr ResultField() = default;
-  // A quantity always given, a member of the result ...
-  constexpr ResultField(std::string_view s, std::string_view u, Real Result::*member)
-      : symbol(s), unit(u), value(member) {}
-  // ... or one told by a function: in a record of the result, or not always given.
-  constexpr ResultField(std::string_view s, std::string_view u, Get function) : symbol(s), unit(u), get(function) {}
-
-  std::string_view symbol;        // its name in the JSON output
-  std::string_view unit;          // "" for a pure number (a ratio)
-  Real Result::*value = nullptr;  // a quantity always given ...
-  Get get = nullptr;              // ... or one that may be missing
+  std::string_view symbol;                      // its name in the JSON output
+  std::string_view unit;                        // "" for a pure number (a ratio)
+  Real Result::*value = nullptr;                // a quantity always given ...
+  ResultValue (*get)(const Result&) = nullptr;  // ... or one that may be missing
 
   ResultValue Of(const Result& r) const { return value != nullptr ? ResultValue::Of(r.*value) : get(r); }
 };

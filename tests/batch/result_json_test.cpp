@@ -33,10 +33,10 @@ ResultValue Figure(const Result& r) { return r.beyond ? ResultValue::None("beyon
 ResultValue Decibels(const Result&) { return ResultValue::None(); }
 
 constexpr std::array<core::ResultField<Result>, 4> kTable = {{
-    {"f", "Hz", Frequency},
+    {"f", "Hz", nullptr, Frequency},
     {"Bn", "Hz", &Result::Bn},
-    {"Nadm", "", Figure},
-    {"NadmDb", "dB", Decibels},
+    {"Nadm", "", nullptr, Figure},
+    {"NadmDb", "dB", nullptr, Decibels},
 }};
 
 constexpr std::array<core::FormField<Inputs>, 2> kForm = {{

@@ -50,14 +50,14 @@ inline ResultValue FigureDb(const R& r) {
 }  // namespace allowable_noise_results
 
 inline constexpr std::array<core::ResultField<AllowableNoiseResult>, 8> kAllowableNoiseResults = {{
-    {"Pc", "W", allowable_noise_results::UnmatchedPower},
-    {"rA", "Ω", allowable_noise_results::MatchedResistance},
-    {"f", "Hz", allowable_noise_results::TransistorFrequency},
-    {"g11", "S", allowable_noise_results::TransistorConductance},
-    {"Ta", "K", &core::Within<&AllowableNoiseResult::inputs, &AllowableNoiseInputs::Ta>},
-    {"Bn", "Hz", &core::Within<&AllowableNoiseResult::figure, &AllowableNoiseFigure::Bn>},
-    {"Nadm", "", allowable_noise_results::Figure},
-    {"NadmDb", "dB", allowable_noise_results::FigureDb},
+    {"Pc", "W", nullptr, allowable_noise_results::UnmatchedPower},
+    {"rA", "Ω", nullptr, allowable_noise_results::MatchedResistance},
+    {"f", "Hz", nullptr, allowable_noise_results::TransistorFrequency},
+    {"g11", "S", nullptr, allowable_noise_results::TransistorConductance},
+    {"Ta", "K", nullptr, &core::Within<&AllowableNoiseResult::inputs, &AllowableNoiseInputs::Ta>},
+    {"Bn", "Hz", nullptr, &core::Within<&AllowableNoiseResult::figure, &AllowableNoiseFigure::Bn>},
+    {"Nadm", "", nullptr, allowable_noise_results::Figure},
+    {"NadmDb", "dB", nullptr, allowable_noise_results::FigureDb},
 }};
 
 }  // namespace calc

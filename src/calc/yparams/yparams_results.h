@@ -18,14 +18,14 @@ template <typename Result, const BipolarQuantities* (*model)(const Result&)>
 constexpr std::array<core::ResultField<Result>, 8> BipolarQuantityFields() {
   using Q = BipolarQuantities;
   return {{
-      {"alpha", "", &core::InPart<model, &Q::alpha>},
-      {"r_b", "Ω", &core::InPart<model, &Q::r_b>},
-      {"r_e", "Ω", &core::InPart<model, &Q::r_e>},
-      {"R_eq", "Ω", &core::InPart<model, &Q::R_eq>},
-      {"f_S", "Hz", &core::InPart<model, &Q::f_S>},
-      {"xi", "", &core::InPart<model, &Q::xi>},
-      {"nu", "", &core::InPart<model, &Q::nu>},
-      {"D", "", &core::InPart<model, &Q::D>},
+      {"alpha", "", nullptr, &core::InPart<model, &Q::alpha>},
+      {"r_b", "Ω", nullptr, &core::InPart<model, &Q::r_b>},
+      {"r_e", "Ω", nullptr, &core::InPart<model, &Q::r_e>},
+      {"R_eq", "Ω", nullptr, &core::InPart<model, &Q::R_eq>},
+      {"f_S", "Hz", nullptr, &core::InPart<model, &Q::f_S>},
+      {"xi", "", nullptr, &core::InPart<model, &Q::xi>},
+      {"nu", "", nullptr, &core::InPart<model, &Q::nu>},
+      {"D", "", nullptr, &core::InPart<model, &Q::D>},
   }};
 }
 
@@ -37,18 +37,18 @@ inline const BipolarQuantities* BipolarModel(const R& r) { return r.inputs.Bipol
 inline const R* FieldEffect(const R& r) { return r.inputs.Bipolar() ? nullptr : &r; }
 
 inline constexpr std::array<core::ResultField<R>, 9> kAdmittances = {{
-    {"F", "Hz", &core::Within<&R::inputs, &YParametersInputs::F>},
-    {"g11", "S", &core::Within<&R::y, &YParameters::g11>},
-    {"b11", "S", &core::Within<&R::y, &YParameters::b11>},
-    {"g21", "S", &core::Within<&R::y, &YParameters::g21>},
-    {"b21", "S", &core::Within<&R::y, &YParameters::b21>},
-    {"g12", "S", &core::Within<&R::y, &YParameters::g12>},
-    {"b12", "S", &core::Within<&R::y, &YParameters::b12>},
-    {"g22", "S", &core::Within<&R::y, &YParameters::g22>},
-    {"b22", "S", &core::Within<&R::y, &YParameters::b22>},
+    {"F", "Hz", nullptr, &core::Within<&R::inputs, &YParametersInputs::F>},
+    {"g11", "S", nullptr, &core::Within<&R::y, &YParameters::g11>},
+    {"b11", "S", nullptr, &core::Within<&R::y, &YParameters::b11>},
+    {"g21", "S", nullptr, &core::Within<&R::y, &YParameters::g21>},
+    {"b21", "S", nullptr, &core::Within<&R::y, &YParameters::b21>},
+    {"g12", "S", nullptr, &core::Within<&R::y, &YParameters::g12>},
+    {"b12", "S", nullptr, &core::Within<&R::y, &YParameters::b12>},
+    {"g22", "S", nullptr, &core::Within<&R::y, &YParameters::g22>},
+    {"b22", "S", nullptr, &core::Within<&R::y, &YParameters::b22>},
 }};
 inline constexpr std::array<core::ResultField<R>, 1> kAngularFrequency = {{
-    {"omega", "1/s", &core::InPart<FieldEffect, &R::omega>},
+    {"omega", "1/s", nullptr, &core::InPart<FieldEffect, &R::omega>},
 }};
 
 }  // namespace yparams_results
