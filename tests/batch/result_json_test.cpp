@@ -40,8 +40,8 @@ constexpr std::array<core::ResultField<Result>, 4> kTable = {{
 }};
 
 constexpr std::array<core::FormField<Inputs>, 2> kForm = {{
-    {"f", "", 1, "MHz", "Hz", 1e6L, {0.05L, 1000, 10}, &Inputs::f},
-    {"Ea", "", 2, "µV/m", "V/m", 1e-6L, {0.005L, 5000, 200}, &Inputs::Ea},
+    {.symbol = "f", .unit = "MHz", .working_unit = "Hz", .to_working = 1e6L, .value = &Inputs::f},
+    {.symbol = "Ea", .unit = "µV/m", .working_unit = "V/m", .to_working = 1e-6L, .value = &Inputs::Ea},
 }};
 
 TEST(ResultJson, TheTableInItsOrderWithUnitsNullsAndQuantitiesLeftOut) {
