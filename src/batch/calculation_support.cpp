@@ -28,18 +28,6 @@ std::vector<std::string_view> Known(std::initializer_list<std::string_view> fiel
   return known;
 }
 
-// An input as the document gives it: the stored value in its entry unit.
-void AddBipolarQuantities(OutJson& results, const calc::BipolarQuantities& q) {
-  results["alpha"] = Quantity(q.alpha, "");
-  results["r_b"] = Quantity(q.r_b, "Ω");
-  results["r_e"] = Quantity(q.r_e, "Ω");
-  results["R_eq"] = Quantity(q.R_eq, "Ω");
-  results["f_S"] = Quantity(q.f_S, "Hz");
-  results["xi"] = Quantity(q.xi, "");
-  results["nu"] = Quantity(q.nu, "");
-  results["D"] = Quantity(q.D, "");
-}
-
 void EchoInput(OutJson* inputs, const RealField& field, Real value) {
   if (inputs != nullptr) (*inputs)[std::string(field.name)] = Quantity(value, field.unit);
 }

@@ -9,7 +9,7 @@
 
 #include "batch/calculations.h"
 #include "batch/document.h"
-#include "calc/yparams/yparams_model.h"
+#include "core/form_field.h"
 
 namespace batch {
 
@@ -25,11 +25,11 @@ std::vector<std::string_view> Known(std::initializer_list<std::string_view> fiel
 
 // An input as the document gives it: the stored value in its entry unit;
 // nothing when inputs is nullptr (no JSON is printed).
+template <typename Record>
+void EchoInput(OutJson* inputs, const core::FormField<Record>& field, Real value) {
+  if (inputs != nullptr) (*inputs)[std::string(field.symbol)] = Quantity(value, field.unit);
+}
 void EchoInput(OutJson* inputs, const RealField& field, Real value);
-
-// The quantities of the bipolar model behind its Y-parameters (alpha, r_b,
-// r_e, R_eq, f_S, xi, nu, D), added to a calculation's results.
-void AddBipolarQuantities(OutJson& results, const calc::BipolarQuantities& q);
 
 // True when a working frequency is given as {from, to, step}: a sweep.
 bool IsSweep(const Json* F);

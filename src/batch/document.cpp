@@ -223,6 +223,13 @@ std::string NumberText(Real value) {
   return core::ShortestText(d);
 }
 
+OutJson Quantity(Real value, std::string_view unit) {
+  OutJson q = OutJson::object();
+  q["value"] = NumberValue(value);
+  q["unit"] = unit.empty() ? std::string("1") : std::string(unit);
+  return q;
+}
+
 std::string ValueText(Real value) { return core::ShortestText(static_cast<long double>(value)); }
 
 Fields ObjectFields(const Json& value, std::string where) {
@@ -259,19 +266,24 @@ std::string RangeText(const core::FieldRange& range, std::string_view unit) {
   return ValueText(range.min) + " to " + WithUnit(ValueText(range.max), unit);
 }
 
-Real ReadReal(const Fields& fields, const RealField& field) {
-  const Json* value = Find(fields, field.name);
-  if (value == nullptr) return core::StoreReal48(field.range.default_value);
+Real ReadReal(const Fields& fields, std::string_view name, std::string_view unit, const core::FieldRange& range) {
+  const Json* value = Find(fields, name);
+  if (value == nullptr) return core::StoreReal48(range.default_value);
   const auto number = NumberOf(*value);
   if (!number)
-    Fail(fields, std::string(field.name) + " must be a number" +
-                     (field.unit.empty() ? std::string() : " in " + std::string(field.unit)) + ", not " +
-                     Describe(*value));
+    Fail(fields, std::string(name) + " must be a number" + (unit.empty() ? std::string() : " in " + std::string(unit)) +
+                     ", not " + Describe(*value));
   const Real stored = core::StoreReal48(*number);
-  if (!std::isfinite(*number) || !core::InFieldRange(stored, field.range))
-    Fail(fields, std::string(field.name) + " = " + WithUnit(ValueText(*number), field.unit) +
-                     " is out of range; allowed: " + RangeText(field.range, field.unit));
+  if (!std::isfinite(*number) || !core::InFieldRange(stored, range))
+    Fail(fields, std::string(name) + " = " + WithUnit(ValueText(*number), unit) +
+                     " is out of range; allowed: " + RangeText(range, unit));
   return stored;
+}
+
+void FailVanishing(const Fields& fields, std::string_view symbol, Real typed, std::string_view unit,
+                   std::string_view working_unit, const core::FieldRange& range) {
+  Fail(fields, std::string(symbol) + " = " + NumberText(typed) + " " + std::string(unit) +
+                   " is too small to be held in " + std::string(working_unit) + "; allowed: " + RangeText(range, unit));
 }
 
 std::int16_t ReadInteger(const Fields& fields, std::string_view name, const core::IntegerRange& range) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/form_field.h"
 #include "core/number_read.h"
 #include "core/real48.h"
 
@@ -59,6 +60,8 @@ std::string NumberText(Real value);
 double NumberValue(Real value);
 // A number as the document wrote it (shortest text of the extended value).
 std::string ValueText(Real value);
+// A quantity with its unit for the JSON output: {"value": ..., "unit": ...}.
+OutJson Quantity(Real value, std::string_view unit);
 
 // One JSON object of the document and where it stands, for the messages:
 // "calculation 2 (filter)", "calculation 1 (y-parameters), transistor".
@@ -77,16 +80,25 @@ void CheckKnownFields(const Fields& fields, const std::vector<std::string_view>&
 const Json* Find(const Fields& fields, std::string_view name);
 
 // A real field of a form: its symbol, entry unit (empty for a pure number)
-// and what it accepts and offers.
+// and what it accepts and offers.  (The filter's forms still name their
+// fields so; every other form is a table of core::FormField.)
 struct RealField {
   std::string_view name;
   std::string_view unit;
   core::FieldRange range;
 };
 
-// The field's value stored as a Real48 in its entry unit: the form's default
-// when the document leaves it out; a number outside the range is refused.
-Real ReadReal(const Fields& fields, const RealField& field);
+// The value of the real field name, typed in unit, stored as a Real48 in that
+// unit: the default of range when the document leaves it out; a number
+// outside the range is refused.
+Real ReadReal(const Fields& fields, std::string_view name, std::string_view unit, const core::FieldRange& range);
+inline Real ReadReal(const Fields& fields, const RealField& field) {
+  return ReadReal(fields, field.name, field.unit, field.range);
+}
+template <typename Record>
+Real ReadReal(const Fields& fields, const core::FormField<Record>& field) {
+  return ReadReal(fields, field.symbol, field.unit, field.range);
+}
 // A number, whatever its range (nullopt for anything else).
 std::optional<Real> NumberOf(const Json& value);
 // "0.01 to 1000 MHz", "above 0 up to 10000 Ω".
@@ -99,10 +111,40 @@ std::int16_t ReadInteger(const Fields& fields, std::string_view name, const core
 // empty field); at most 255 characters, each with a CP866 form.
 std::string ReadText(const Fields& fields, std::string_view name, std::string_view default_cp866);
 
+// A field of a form read into record in working units, as the dialogue
+// stores it: a number, a whole number or a text.  inputs (when given)
+// receives a number or a whole number as the document gives it.  A number so
+// small that it vanishes in the unit it must not vanish in is refused.
+template <typename Record>
+void ReadFormField(const Fields& fields, const core::FormField<Record>& field, Record& record, OutJson* inputs);
+
 // A text that must be one of options (a choice list of the dialogue).
 std::string ReadChoice(const Fields& fields, std::string_view name, std::initializer_list<std::string_view> options);
 
 // A text turned into CP866; refused when a character has no CP866 form.
 std::string ToCp866(const Fields& fields, std::string_view name, const std::string& utf8);
+
+[[noreturn]] void FailVanishing(const Fields& fields, std::string_view symbol, Real typed, std::string_view unit,
+                                std::string_view working_unit, const core::FieldRange& range);
+
+template <typename Record>
+void ReadFormField(const Fields& fields, const core::FormField<Record>& field, Record& record, OutJson* inputs) {
+  using Kind = typename core::FormField<Record>::Kind;
+  switch (field.kind()) {
+    case Kind::kText: record.*field.text = ReadText(fields, field.symbol, field.text_default); return;
+    case Kind::kInteger:
+      record.*field.integer = ReadInteger(fields, field.symbol, field.integer_range);
+      if (inputs != nullptr) (*inputs)[std::string(field.symbol)] = record.*field.integer;
+      return;
+    case Kind::kReal: {
+      const Real typed = ReadReal(fields, field);
+      if (inputs != nullptr) (*inputs)[std::string(field.symbol)] = Quantity(typed, field.unit);
+      record.*field.value = field.Working(typed);
+      if (field.Vanishes(record.*field.value))
+        FailVanishing(fields, field.symbol, typed, field.unit, field.must_not_vanish_in, field.range);
+      return;
+    }
+  }
+}
 
 }  // namespace batch

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "batch/document.h"
-#include "batch/transistors.h"
+#include "core/form_field.h"
 #include "core/result_field.h"
 
 namespace batch {
@@ -26,6 +26,14 @@ void AddResults(OutJson& results, const Table& table, const Result& r) {
     if (!v.status.empty()) none["status"] = std::string(v.status);
     results[std::string(field.symbol)] = std::move(none);
   }
+}
+
+// Adds to results the value of each real field of form (a range of
+// core::FormField<Record>) in record, in the field's working unit: the inputs
+// of a form as a calculation took them.
+template <typename Form, typename Record>
+void AddFormResults(OutJson& results, const Form& form, const Record& record) {
+  for (const auto& field : form) results[std::string(field.symbol)] = Quantity(record.*field.value, field.working_unit);
 }
 
 }  // namespace batch

@@ -48,11 +48,4 @@ std::string TouchstoneLine(const SweepPoint& p, const TouchstoneFormat& format) 
   return line;
 }
 
-core::Lines TouchstoneLines(std::string_view kind, const std::vector<SweepPoint>& points,
-                             const TouchstoneFormat& format) {
-  core::Lines lines = TouchstoneHeader(kind, format);
-  for (const SweepPoint& p : points) lines.push_back(TouchstoneLine(p, format));
-  return lines;
-}
-
 }  // namespace batch

@@ -5,7 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "calc/yparams/yparams_model.h"
 #include "core/real48.h"
@@ -34,9 +33,5 @@ inline constexpr core::Real kMaxReferenceImpedance = 1e6L;
 core::Lines TouchstoneHeader(std::string_view kind, const TouchstoneFormat& format = {});
 // The data line of one point.
 std::string TouchstoneLine(const SweepPoint& point, const TouchstoneFormat& format = {});
-
-// The file's lines: the header, then a line for each point.
-core::Lines TouchstoneLines(std::string_view kind, const std::vector<SweepPoint>& points,
-                             const TouchstoneFormat& format = {});
 
 }  // namespace batch

@@ -71,13 +71,6 @@ std::unique_ptr<Catalogues::Catalogue> Catalogues::Read(std::string_view file_na
   return c;
 }
 
-OutJson Quantity(Real value, std::string_view unit) {
-  OutJson q = OutJson::object();
-  q["value"] = NumberValue(value);
-  q["unit"] = unit.empty() ? std::string("1") : std::string(unit);
-  return q;
-}
-
 TransistorKind ReadKind(const Fields& calculation) {
   return ReadChoice(calculation, "kind", {"bipolar", "field-effect"}) == "bipolar" ? TransistorKind::kBipolar
                                                                                    : TransistorKind::kFieldEffect;
@@ -94,8 +87,9 @@ namespace {
 // catalogue's units.  echo gets its source, then every field in working units.
 template <typename Transistor, std::size_t N, typename Parse>
 Transistor ReadTransistor(const Fields& calculation, Catalogues& catalogues, OutJson* echo,
-                          const std::array<catalogue::TransistorField<Transistor>, N>& fields,
-                          std::string_view file_name, std::string_view kind, Parse parse) {
+                          const std::array<core::FormField<Transistor>, N>& fields, std::string_view file_name,
+                          std::string_view kind, Parse parse) {
+  using Kind = typename core::FormField<Transistor>::Kind;
   const Json& value = TransistorValue(calculation);
   Transistor t;
   std::string_view source;
@@ -107,13 +101,8 @@ Transistor ReadTransistor(const Fields& calculation, Catalogues& catalogues, Out
     std::vector<std::string_view> known;
     for (const auto& field : fields) known.push_back(field.symbol);
     CheckKnownFields(f, known);
-    for (const auto& field : fields) {
-      if (field.text != nullptr) t.*field.text = ReadText(f, field.symbol, field.text_default);
-      if (field.real != nullptr) t.*field.real = ReadReal(f, {field.symbol, field.unit, field.range});
-      if (field.integer != nullptr) t.*field.integer = ReadInteger(f, field.symbol, field.integer_range);
-    }
+    for (const auto& field : fields) ReadFormField(f, field, t, nullptr);
     t.name = catalogue::FitName(t.name);
-    catalogue::ToWorkingUnits(t);
     source = "document";
   }
   if (echo == nullptr) return t;
@@ -121,9 +110,11 @@ Transistor ReadTransistor(const Fields& calculation, Catalogues& catalogues, Out
   (*echo)["source"] = source.empty() ? "catalogue " + std::string(file_name) : std::string(source);
   for (const auto& field : fields) {
     const std::string symbol(field.symbol);
-    if (field.text != nullptr) (*echo)[symbol] = EchoText(t.*field.text);
-    if (field.real != nullptr) (*echo)[symbol] = Quantity(t.*field.real, field.working_unit);
-    if (field.integer != nullptr) (*echo)[symbol] = t.*field.integer;
+    switch (field.kind()) {
+      case Kind::kText: (*echo)[symbol] = EchoText(t.*field.text); break;
+      case Kind::kReal: (*echo)[symbol] = Quantity(t.*field.value, field.working_unit); break;
+      case Kind::kInteger: (*echo)[symbol] = t.*field.integer; break;
+    }
   }
   return t;
 }

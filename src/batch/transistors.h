@@ -15,7 +15,7 @@
 
 namespace batch {
 
-enum class TransistorKind { kBipolar, kFieldEffect };
+using catalogue::TransistorKind;
 
 // The calculation's "kind": "bipolar" or "field-effect".
 TransistorKind ReadKind(const Fields& calculation);
@@ -58,7 +58,14 @@ catalogue::BipolarTransistor ReadBipolarTransistor(const Fields& calculation, Ca
 catalogue::FieldEffectTransistor ReadFieldEffectTransistor(const Fields& calculation, Catalogues& catalogues,
                                                            OutJson* echo);
 
-// A quantity with its unit for the JSON output: {"value": ..., "unit": ...}.
-OutJson Quantity(Real value, std::string_view unit);
+// The transistor of the kind inputs.kind into inputs.bipolar or
+// inputs.field_effect (the inputs of a calculation with a transistor).
+template <typename Inputs>
+void ReadTransistorOf(const Fields& calculation, Catalogues& catalogues, Inputs& inputs, OutJson* echo) {
+  if (inputs.kind == TransistorKind::kBipolar)
+    inputs.bipolar = ReadBipolarTransistor(calculation, catalogues, echo);
+  else
+    inputs.field_effect = ReadFieldEffectTransistor(calculation, catalogues, echo);
+}
 
 }  // namespace batch

@@ -8,18 +8,16 @@
 #include <memory>
 #include <optional>
 
+#include "batch/result_json.h"
 #include "batch/touchstone.h"
 #include "batch/transistors.h"
 #include "calc/yparams/yparams_form.h"
 #include "calc/yparams/yparams_model.h"
 #include "calc/yparams/yparams_report.h"
-#include "catalogue/transistor.h"
-#include "core/cp866.h"
+#include "calc/yparams/yparams_results.h"
 
 namespace batch {
 
-using catalogue::BipolarTransistor;
-using catalogue::FieldEffectTransistor;
 using core::StoreReal48;
 
 namespace {
@@ -38,9 +36,8 @@ Frequencies ReadFrequencies(const Fields& f, OutJson* inputs) {
   Frequencies out;
   const Json* value = Find(f, form.symbol);
   if (!IsSweep(value)) {
-    const RealField field{form.symbol, form.unit, range};
-    out.mhz.push_back(ReadReal(f, field));
-    EchoInput(inputs, field, out.mhz.back());
+    out.mhz.push_back(ReadReal(f, form));
+    EchoInput(inputs, form, out.mhz.back());
     return out;
   }
   out.sweep = true;
@@ -48,9 +45,8 @@ Frequencies ReadFrequencies(const Fields& f, OutJson* inputs) {
   CheckKnownFields(s, {"from", "to", "step"});
   for (std::string_view name : {"from", "to", "step"})
     if (Find(s, name) == nullptr) Fail(s, "the field \"" + std::string(name) + "\" of the sweep is missing");
-  const RealField from_field{"from", form.unit, range}, to_field{"to", form.unit, range};
-  const RealField step_field{"step", form.unit, {0, range.max, 0, true}};
-  const Real from = ReadReal(s, from_field), to = ReadReal(s, to_field), step = ReadReal(s, step_field);
+  const Real from = ReadReal(s, "from", form.unit, range), to = ReadReal(s, "to", form.unit, range);
+  const Real step = ReadReal(s, "step", form.unit, {0, range.max, 0, true});
   if (to < from) Fail(s, "to = " + NumberText(to) + " MHz is below from = " + NumberText(from) + " MHz");
   // The grid is laid out from the numbers as written, in extended precision,
   // so that 1 + 3 * 0.3 is stored as 1.9 is.
@@ -75,75 +71,39 @@ Frequencies ReadFrequencies(const Fields& f, OutJson* inputs) {
   return out;
 }
 
-OutJson YResults(Real F, const calc::YParameters& y) {
-  OutJson r = OutJson::object();
-  r["F"] = Quantity(F, "Hz");
-  r["g11"] = Quantity(y.g11, "S");
-  r["b11"] = Quantity(y.b11, "S");
-  r["g21"] = Quantity(y.g21, "S");
-  r["b21"] = Quantity(y.b21, "S");
-  r["g12"] = Quantity(y.g12, "S");
-  r["b12"] = Quantity(y.b12, "S");
-  r["g22"] = Quantity(y.g22, "S");
-  r["b22"] = Quantity(y.b22, "S");
-  return r;
-}
-
 }  // namespace
 
 Outcome RunYParameters(const Fields& f, const Needs& needs) {
   CheckKnownFields(f, Known({"kind", "F", "transistor"}));
-  const TransistorKind kind = ReadKind(f);
+  calc::YParametersInputs in;
+  in.kind = ReadKind(f);
   Outcome out;
   OutJson inputs = OutJson::object();
   Frequencies frequencies = ReadFrequencies(f, needs.json ? &inputs : nullptr);
   OutJson transistor;
-  OutJson* const echo = needs.json ? &transistor : nullptr;
-  BipolarTransistor bipolar;
-  FieldEffectTransistor field_effect;
-  if (kind == TransistorKind::kBipolar)
-    bipolar = ReadBipolarTransistor(f, *needs.catalogues, echo);
-  else
-    field_effect = ReadFieldEffectTransistor(f, *needs.catalogues, echo);
+  ReadTransistorOf(f, *needs.catalogues, in, needs.json ? &transistor : nullptr);
 
-  // The Y-parameters and every quantity at one frequency, as JSON.  For a
-  // sweep the Touchstone lines and the JSON rows are made one at a time while
-  // the output is written (the model run again), never held whole.
-  const auto y_at = [kind, bipolar, field_effect](Real mhz) {
-    const Real F = calc::kBipolarYForm.frequency.Working(mhz);
-    if (kind == TransistorKind::kBipolar) return calc::ComputeBipolarModel(bipolar, F).y;
-    return calc::ComputeFieldEffectModel(field_effect, F).y;
+  // The calculation at one frequency.  For a sweep the Touchstone lines and
+  // the JSON rows are made one at a time while the output is written (the
+  // calculation run again), never held whole.
+  const auto at = [in](Real mhz) {
+    calc::YParametersInputs point = in;
+    point.F = calc::kBipolarYForm.frequency.Working(mhz);
+    return calc::CalculateYParameters(point);
   };
-  const auto results_at = [kind, bipolar, field_effect](Real mhz) {
-    const Real F = calc::kBipolarYForm.frequency.Working(mhz);
-    OutJson r;
-    if (kind == TransistorKind::kBipolar) {
-      const calc::BipolarYModel m = calc::ComputeBipolarModel(bipolar, F);
-      r = YResults(F, m.y);
-      AddBipolarQuantities(r, m.q);
-    } else {
-      const calc::FieldEffectYModel m = calc::ComputeFieldEffectModel(field_effect, F);
-      r = YResults(F, m.y);
-      r["omega"] = Quantity(m.omega, "1/s");
-    }
+  const auto results_at = [at](Real mhz) {
+    OutJson r = OutJson::object();
+    AddResults(r, calc::kYParametersResults, at(mhz));
     return r;
   };
   // Every frequency is run once here: a transistor the model cannot take is
   // refused before any output.
   for (Real mhz : frequencies.mhz) {
-    const Real F = calc::kBipolarYForm.frequency.Working(mhz);
-    if (kind == TransistorKind::kBipolar) {
-      const calc::BipolarYModel m = calc::ComputeBipolarModel(bipolar, F);
-      if (!m.impossible.empty()) FailImpossible(f, bipolar.name, m.impossible);
-      if (!frequencies.sweep && needs.report) out.report = std::move(calc::WriteBipolarYReport(m.y, F, bipolar).file);
-    } else {
-      const calc::FieldEffectYModel m = calc::ComputeFieldEffectModel(field_effect, F);
-      if (!m.impossible.empty()) FailImpossible(f, field_effect.name, m.impossible);
-      if (!frequencies.sweep && needs.report)
-        out.report = std::move(calc::WriteFieldEffectYReport(m.y, F, field_effect).file);
-    }
+    const calc::YParametersResult r = at(mhz);
+    if (!r.impossible.empty()) FailImpossible(f, r.inputs.TransistorName(), r.impossible);
+    if (!frequencies.sweep && needs.report) out.report = std::move(calc::BuildYParametersReport(r).file);
   }
-  out.kind = KindName(kind);
+  out.kind = KindName(in.kind);
   if (needs.json) {
     out.json["kind"] = out.kind;
     out.json["inputs"] = std::move(inputs);
@@ -152,7 +112,7 @@ Outcome RunYParameters(const Fields& f, const Needs& needs) {
   if (frequencies.sweep) {
     out.sweep = true;
     const auto mhz = std::make_shared<const std::vector<Real>>(std::move(frequencies.mhz));
-    out.sweep_point = [y_at, mhz](std::size_t i) { return SweepPoint{(*mhz)[i], y_at((*mhz)[i])}; };
+    out.sweep_point = [at, mhz](std::size_t i) { return SweepPoint{(*mhz)[i], at((*mhz)[i]).y}; };
     if (needs.report) {
       out.report = TouchstoneHeader(out.kind);
       out.report_row_count = mhz->size();

@@ -55,12 +55,15 @@ namespace {
 
 // A line cut by the columns of a table, in file units.
 template <typename Transistor, std::size_t N>
-Transistor ParseLine(std::string_view line, const std::array<TransistorField<Transistor>, N>& fields) {
+Transistor ParseLine(std::string_view line, const std::array<core::FormField<Transistor>, N>& fields) {
+  using Kind = typename core::FormField<Transistor>::Kind;
   Transistor t;
   for (const auto& f : fields) {
-    if (f.text != nullptr) t.*f.text = TextField(line, f.first, f.last);
-    if (f.real != nullptr) t.*f.real = RealField(line, f.first, f.last);
-    if (f.integer != nullptr) t.*f.integer = IntegerField(line, f.first, f.last);
+    switch (f.kind()) {
+      case Kind::kText: t.*f.text = TextField(line, f.first, f.last); break;
+      case Kind::kReal: t.*f.value = RealField(line, f.first, f.last); break;
+      case Kind::kInteger: t.*f.integer = IntegerField(line, f.first, f.last); break;
+    }
   }
   ToWorkingUnits(t);
   return t;

@@ -10,6 +10,9 @@ namespace catalogue {
 
 using core::Real;
 
+// The two kinds of transistor, in the order of the dialogue's list.
+enum class TransistorKind { kBipolar, kFieldEffect };
+
 struct BipolarTransistor {
   std::string name;  // as shown in reports, 9 characters from a catalogue line
   std::string type;  // conduction type, "n-p-n"

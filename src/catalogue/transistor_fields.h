@@ -14,37 +14,16 @@
 
 #include "catalogue/transistor.h"
 #include "core/cp866.h"
+#include "core/form_field.h"
 #include "core/number_read.h"
 #include "core/real48.h"
 
 namespace catalogue {
 
-template <typename Transistor>
-struct TransistorField {
-  enum class Kind { kText, kReal, kInteger };
-  Kind kind = Kind::kReal;
-  std::string_view symbol;
-  std::string_view label;  // CP866, at column 3 of the new-transistor form
-  int row = 0;             // form row of the label and of the field
-  std::size_t first = 0, last = 0;  // columns of a catalogue line, 1-based
-  // A text field.
-  std::string Transistor::*text = nullptr;
-  std::string_view text_default;
-  // A number, typed and written in the catalogue's unit.
-  Real Transistor::*real = nullptr;
-  core::FieldRange range;
-  std::string_view unit, working_unit;
-  Real to_working = 1;  // catalogue unit -> working unit
-  // A whole number.
-  std::int16_t Transistor::*integer = nullptr;
-  core::IntegerRange integer_range;
-};
-
 template <typename T>
-constexpr TransistorField<T> TextColumn(std::string_view symbol, std::string_view label, int row, std::size_t first,
+constexpr core::FormField<T> TextColumn(std::string_view symbol, std::string_view label, int row, std::size_t first,
                                         std::size_t last, std::string T::*text, std::string_view default_value) {
-  TransistorField<T> f;
-  f.kind = TransistorField<T>::Kind::kText;
+  core::FormField<T> f;
   f.symbol = symbol;
   f.label = label;
   f.row = row;
@@ -55,19 +34,19 @@ constexpr TransistorField<T> TextColumn(std::string_view symbol, std::string_vie
   return f;
 }
 
+// A number, typed and written in the catalogue's unit, held in working_unit.
 template <typename T>
-constexpr TransistorField<T> RealColumn(std::string_view symbol, std::string_view label, int row, std::size_t first,
-                                        std::size_t last, Real T::*real, core::FieldRange range,
+constexpr core::FormField<T> RealColumn(std::string_view symbol, std::string_view label, int row, std::size_t first,
+                                        std::size_t last, Real T::*value, core::FieldRange range,
                                         std::string_view unit = {}, std::string_view working_unit = {},
                                         Real to_working = 1) {
-  TransistorField<T> f;
-  f.kind = TransistorField<T>::Kind::kReal;
+  core::FormField<T> f;
   f.symbol = symbol;
   f.label = label;
   f.row = row;
   f.first = first;
   f.last = last;
-  f.real = real;
+  f.value = value;
   f.range = range;
   f.unit = unit;
   f.working_unit = working_unit;
@@ -76,11 +55,9 @@ constexpr TransistorField<T> RealColumn(std::string_view symbol, std::string_vie
 }
 
 template <typename T>
-constexpr TransistorField<T> IntegerColumn(std::string_view symbol, std::string_view label, int row,
-                                           std::size_t first, std::size_t last, std::int16_t T::*integer,
-                                           core::IntegerRange range) {
-  TransistorField<T> f;
-  f.kind = TransistorField<T>::Kind::kInteger;
+constexpr core::FormField<T> IntegerColumn(std::string_view symbol, std::string_view label, int row, std::size_t first,
+                                           std::size_t last, std::int16_t T::*integer, core::IntegerRange range) {
+  core::FormField<T> f;
   f.symbol = symbol;
   f.label = label;
   f.row = row;
@@ -91,8 +68,8 @@ constexpr TransistorField<T> IntegerColumn(std::string_view symbol, std::string_
   return f;
 }
 
-using BipolarField = TransistorField<BipolarTransistor>;
-using FieldEffectField = TransistorField<FieldEffectTransistor>;
+using BipolarField = core::FormField<BipolarTransistor>;
+using FieldEffectField = core::FormField<FieldEffectTransistor>;
 
 // In the order of the new-transistor form: name, type, h21, f_gr (MHz), t_k
 // (ps), C_k (pF), I_k (mA), w.
@@ -141,9 +118,9 @@ inline constexpr std::array<FieldEffectField, 9> kFieldEffectFields = {
 
 // The catalogue's file units to working units, field by field of a table.
 template <typename Transistor, std::size_t N>
-void ToWorkingUnits(Transistor& t, const std::array<TransistorField<Transistor>, N>& fields) {
+void ToWorkingUnits(Transistor& t, const std::array<core::FormField<Transistor>, N>& fields) {
   for (const auto& f : fields)
-    if (f.real != nullptr && f.to_working != 1) t.*f.real = core::StoreReal48(t.*f.real * f.to_working);
+    if (f.kind() == core::FormField<Transistor>::Kind::kReal && f.to_working != 1) t.*f.value = f.Working(t.*f.value);
 }
 
 }  // namespace catalogue

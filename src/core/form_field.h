@@ -49,9 +49,4 @@ struct FormField {
   bool Vanishes(Real working) const { return !must_not_vanish_in.empty() && !(working > 0); }
 };
 
-// The name the forms had while each kind of form had its own descriptor;
-// every table now uses FormField.
-template <typename Record>
-using RealFormField = FormField<Record>;
-
 }  // namespace core

@@ -7,6 +7,9 @@
 // none, or says that it does not belong to this result.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -26,6 +29,9 @@ struct ResultValue {
   static ResultValue Absent() { return {std::nullopt, {}, false}; }
 };
 
+// The value is a member of the result, or else told by get: a quantity in a
+// record of the result (Within), in a part only some results have (InPart),
+// or one that may have no value.
 template <typename Result>
 struct ResultField {
   std::string_view symbol;                      // its name in the JSON output
@@ -35,5 +41,30 @@ struct ResultField {
 
   ResultValue Of(const Result& r) const { return value != nullptr ? ResultValue::Of(r.*value) : get(r); }
 };
+
+// The get function of a quantity every result has, in a record of the result:
+// Within<&Result::y, &YParameters::g11> gives r.y.g11.
+template <auto record, auto member, typename Result>
+ResultValue Within(const Result& r) {
+  return ResultValue::Of(r.*record.*member);
+}
+
+// The get function of a quantity in a part of the result that only some
+// results have: part(r) gives the part, or nullptr when r has none, and the
+// quantity is then left out.
+template <auto part, auto member, typename Result>
+ResultValue InPart(const Result& r) {
+  const auto* p = part(r);
+  return p != nullptr ? ResultValue::Of(p->*member) : ResultValue::Absent();
+}
+
+// Tables laid end to end, in their order.
+template <typename Field, std::size_t... N>
+constexpr std::array<Field, (N + ...)> JoinFields(const std::array<Field, N>&... tables) {
+  std::array<Field, (N + ...)> joined{};
+  auto at = joined.begin();
+  ((at = std::copy(tables.begin(), tables.end(), at)), ...);
+  return joined;
+}
 
 }  // namespace core

@@ -3,12 +3,13 @@
 // for a magnetic antenna, the calculation and the report.
 #include <string>
 
-#include "dialogue/allowable_noise_dialogue.h"
 #include "calc/allowable_noise/allowable_noise_form.h"
 #include "calc/allowable_noise/allowable_noise_report.h"
-#include "dialogue/yparams_dialogue.h"
+#include "calc/yparams/yparams_report.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
+#include "dialogue/allowable_noise_dialogue.h"
+#include "dialogue/yparams_dialogue.h"
 #include "shell/report.h"
 #include "tui/alert.h"
 #include "tui/console.h"
@@ -69,21 +70,21 @@ void RunAllowableNoiseFigure() {
   AllowableNoiseInputs in;
   const ReceiverCase c = AskAllowableNoiseInputs(in);
 
-  // A magnetic antenna is loaded by the first transistor: its input conductance
-  // at the working frequency comes from the Y-parameter calculation, which asks
-  // the frequency again (offering the one just typed in case 5).
-  Real g11 = 0;
+  // A magnetic antenna is loaded by the first transistor, which the
+  // Y-parameter form asks with its working frequency again (offering the one
+  // just typed in case 5, where it is the receiver's working frequency).
   if (IsMagnetic(c)) {
-    YParameters y;
-    Real frequency = in.f;
-    const Real offered_mhz = c == ReceiverCase::AmMagnetic ? in.f / 1e6L : kWorkingFrequencyRange.default_value;
-    if (!RunYParameters(false, y, frequency, offered_mhz)) return;  // already told in a red box
-    in.f = frequency;
-    g11 = y.g11;
+    const bool am = c == ReceiverCase::AmMagnetic;
+    in.transistor = AskYParametersInputs(am ? in.f / 1e6L : kWorkingFrequencyRange.default_value);
+    if (am) in.f = in.transistor.F;
   }
 
-  const AllowableNoiseResults r = ComputeAllowableNoiseFigure(c, in, g11);
-  if (!r.computed) {
+  const AllowableNoiseResult r = CalculateAllowableNoise(in);
+  if (!r.impossible.empty()) {
+    tui::ShowAlert(ImpossibleCalculationLines(in.transistor.TransistorName(), r.impossible));
+    return;
+  }
+  if (!r.figure.computed) {
     if (IsMagnetic(c))
       tui::ShowAlert({std::string("Допустимый коэффициент шума не может быть найден:"_cp),
                       std::string("входная проводимость транзистора G11 отрицательна,"_cp),
@@ -93,7 +94,7 @@ void RunAllowableNoiseFigure() {
                       std::string("сопротивление антенны rA равно 0."_cp)});
     return;
   }
-  const core::Report report = WriteAllowableNoiseReport(c, in, r);
+  const core::Report report = BuildAllowableNoiseReport(r);
   shell::PublishReport(report.screen, report.file);
 }
 

@@ -7,8 +7,9 @@
 
 #include "catalogue/transistor_fields.h"
 #include "core/cp866.h"
-#include "core/real48.h"
 #include "core/data_files.h"
+#include "core/form_field.h"
+#include "core/real48.h"
 #include "tui/console.h"
 #include "tui/fields.h"
 #include "tui/menu.h"
@@ -142,7 +143,7 @@ constexpr FormNote kBipolarFormNotes[] = {
 // x: every label first, then the fields one after the other.  The record
 // stays in the catalogue's file units.
 template <typename Transistor, std::size_t N>
-Transistor EnterNewTransistor(int x1, int x2, int x, const std::array<TransistorField<Transistor>, N>& fields,
+Transistor EnterNewTransistor(int x1, int x2, int x, const std::array<core::FormField<Transistor>, N>& fields,
                               std::span<const FormNote> notes, std::string_view note) {
   tui::TextWindow w;
   OpenFormWindow(w, x1, x2);
@@ -153,7 +154,7 @@ Transistor EnterNewTransistor(int x1, int x2, int x, const std::array<Transistor
   Transistor t;
   for (const auto& f : fields) {
     if (f.text != nullptr) t.*f.text = tui::EditText(x, f.row, f.text_default);
-    if (f.real != nullptr) t.*f.real = core::StoreReal48(tui::EditReal(x, f.row, f.range));
+    if (f.value != nullptr) t.*f.value = core::StoreReal48(tui::EditReal(x, f.row, f.range));
     if (f.integer != nullptr) t.*f.integer = tui::EditInteger(x, f.row, f.integer_range);
   }
   t.name = FitName(t.name);

@@ -49,33 +49,34 @@ RealNoiseInputs AskInputCircuit(std::string_view first_title, std::string_view t
   return in;
 }
 
-}  // namespace
-
-void RunBipolarRealNoise() {
-  const RealNoiseInputs in = AskInputCircuit(""_cp, " Для магнитной антенны М=1, заменить Gи на Go, Gо на 0 "_cp,
-                                             BipolarRealNoiseForm());
-  const catalogue::BipolarTransistor t = ChooseBipolarTransistor();
-  const BipolarNoiseResults r = ComputeBipolarNoiseFigures(in, t);
+// The model and its report, or the red box of a transistor the model cannot take.
+void CalculateAndPublish(const RealNoiseInputs& in) {
+  const RealNoiseResult r = CalculateRealNoise(in);
   if (!r.impossible.empty()) {
-    tui::ShowAlert(ImpossibleCalculationLines(t.name, r.impossible));
+    tui::ShowAlert(ImpossibleCalculationLines(in.TransistorName(), r.impossible));
     return;
   }
-  const core::Report report = WriteBipolarNoiseReport(in, t, r);
+  const core::Report report = BuildRealNoiseReport(r);
   shell::PublishReport(report.screen, report.file);
 }
 
+}  // namespace
+
+void RunBipolarRealNoise() {
+  RealNoiseInputs in =
+      AskInputCircuit(""_cp, " Для магнитной антенны М=1, заменить Gи на Go, Gо на 0 "_cp, BipolarRealNoiseForm());
+  in.kind = catalogue::TransistorKind::kBipolar;
+  in.bipolar = ChooseBipolarTransistor();
+  CalculateAndPublish(in);
+}
+
 void RunFieldEffectRealNoise() {
-  const RealNoiseInputs in = AskInputCircuit("ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА"_cp,
-                                             "Для магнитной антенны М=1, заменить Gи на Go, Gо на 0 "_cp,
-                                             FieldEffectRealNoiseForm());
-  const catalogue::FieldEffectTransistor t = ChooseFieldEffectTransistor();
-  const FieldEffectNoiseResults r = ComputeFieldEffectNoiseFigures(in, t);
-  if (!r.impossible.empty()) {
-    tui::ShowAlert(ImpossibleCalculationLines(t.name, r.impossible));
-    return;
-  }
-  const core::Report report = WriteFieldEffectNoiseReport(in, t, r);
-  shell::PublishReport(report.screen, report.file);
+  RealNoiseInputs in =
+      AskInputCircuit("ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА"_cp,
+                      "Для магнитной антенны М=1, заменить Gи на Go, Gо на 0 "_cp, FieldEffectRealNoiseForm());
+  in.kind = catalogue::TransistorKind::kFieldEffect;
+  in.field_effect = ChooseFieldEffectTransistor();
+  CalculateAndPublish(in);
 }
 
 void RunRealNoiseFigure() {

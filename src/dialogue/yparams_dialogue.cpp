@@ -1,11 +1,8 @@
 #include "dialogue/yparams_dialogue.h"
 
-#include <string_view>
-
-#include "calc/yparams/yparams_model.h"
 #include "calc/yparams/yparams_report.h"
-#include "dialogue/choose_transistor.h"
 #include "core/cp866.h"
+#include "dialogue/choose_transistor.h"
 #include "shell/report.h"
 #include "tui/alert.h"
 #include "tui/fields.h"
@@ -18,6 +15,7 @@ using namespace calc;
 
 namespace {
 
+using catalogue::TransistorKind;
 using core::Real;
 
 // The working-frequency form; the frequency in Hz.
@@ -39,50 +37,35 @@ Real AskWorkingFrequency(const YParametersForm& form, Real default_mhz) {
 
 }  // namespace
 
-bool RunYParameters(bool show_report, YParameters& y, Real& working_frequency, Real default_frequency_mhz) {
+YParametersInputs AskYParametersInputs(Real default_frequency_mhz) {
   tui::StatusLine("                        Расчет У-параметров транзистора"_cp);
-  if (tui::ChoiceList(30, 8, 2, "ТИП ТРАНЗИСТОРА"_cp, tui::TransistorKindItems()) == 1)
-    return RunBipolarYParameters(show_report, y, working_frequency, default_frequency_mhz);
-  return RunFieldEffectYParameters(show_report, y, working_frequency, default_frequency_mhz);
+  YParametersInputs in;
+  in.kind = tui::ChoiceList(30, 8, 2, "ТИП ТРАНЗИСТОРА"_cp, tui::TransistorKindItems()) == 1
+                ? TransistorKind::kBipolar
+                : TransistorKind::kFieldEffect;
+  if (in.kind == TransistorKind::kBipolar) {
+    in.F = AskWorkingFrequency(kBipolarYForm, default_frequency_mhz);
+    in.bipolar = ChooseBipolarTransistor();
+  } else {
+    in.F = AskWorkingFrequency(kFieldEffectYForm, default_frequency_mhz);
+    in.field_effect = ChooseFieldEffectTransistor();
+  }
+  return in;
 }
 
-namespace {
-
-// One kind's calculation: frequency form, transistor, model, report.  A
-// transistor whose data make the model impossible is told in a red box and
-// nothing is returned or written.
-template <typename Transistor, typename Choose, typename Model, typename Report>
-bool AskAndComputeYParameters(const YParametersForm& form, Choose choose, Model model, Report write_report,
-                              bool show_report, YParameters& y, Real& working_frequency, Real default_frequency_mhz) {
-  const Real F = AskWorkingFrequency(form, default_frequency_mhz);
-  const Transistor t = choose();
-  const auto m = model(t, F);
-  if (!m.impossible.empty()) {
-    tui::ShowAlert(ImpossibleCalculationLines(t.name, m.impossible));
+bool RunYParameters(bool show_report, YParameters& y, Real& working_frequency, Real default_frequency_mhz) {
+  const YParametersResult r = CalculateYParameters(AskYParametersInputs(default_frequency_mhz));
+  if (!r.impossible.empty()) {
+    tui::ShowAlert(ImpossibleCalculationLines(r.inputs.TransistorName(), r.impossible));
     return false;
   }
-  y = m.y;
-  working_frequency = F;
+  y = r.y;
+  working_frequency = r.inputs.F;
   if (show_report) {
-    const core::Report report = write_report(y, F, t);
+    const core::Report report = BuildYParametersReport(r);
     shell::PublishReport(report.screen, report.file);
   }
   return true;
-}
-
-}  // namespace
-
-bool RunBipolarYParameters(bool show_report, YParameters& y, Real& working_frequency, Real default_frequency_mhz) {
-  return AskAndComputeYParameters<catalogue::BipolarTransistor>(
-      kBipolarYForm, ChooseBipolarTransistor, ComputeBipolarModel, WriteBipolarYReport, show_report, y,
-      working_frequency, default_frequency_mhz);
-}
-
-bool RunFieldEffectYParameters(bool show_report, YParameters& y, Real& working_frequency,
-                               Real default_frequency_mhz) {
-  return AskAndComputeYParameters<catalogue::FieldEffectTransistor>(
-      kFieldEffectYForm, ChooseFieldEffectTransistor, ComputeFieldEffectModel, WriteFieldEffectYReport,
-      show_report, y, working_frequency, default_frequency_mhz);
 }
 
 }  // namespace dialogue

@@ -1,7 +1,7 @@
 // The Y-parameter calculation of the main menu: the transistor kind, the
 // working frequency, the transistor, the admittances and their report.  The
-// allowable-noise calculation runs it without a report to get the input
-// conductance of its transistor.
+// allowable-noise calculation asks the same inputs for the transistor that
+// loads a magnetic antenna.
 #pragma once
 
 #include "calc/yparams/yparams_form.h"
@@ -10,8 +10,12 @@
 
 namespace dialogue {
 
-// Main-menu entry " У-параметры ": asks the transistor kind and runs the
-// matching calculation below.
+// The transistor kind, the working-frequency form of that kind (offering
+// default_frequency_mhz) and the transistor: the inputs of a calculation.
+calc::YParametersInputs AskYParametersInputs(
+    core::Real default_frequency_mhz = calc::kWorkingFrequencyRange.default_value);
+
+// Main-menu entry " У-параметры ": asks the inputs above and calculates.
 //
 // On true, y holds the eight admittances and working_frequency the frequency
 // entered in the form, in Hz, whatever the caller had there before; with
@@ -22,11 +26,5 @@ namespace dialogue {
 // The frequency field offers default_frequency_mhz.
 bool RunYParameters(bool show_report, calc::YParameters& y, core::Real& working_frequency,
                     core::Real default_frequency_mhz = calc::kWorkingFrequencyRange.default_value);
-
-// The two branches, with the same arguments and results.
-bool RunBipolarYParameters(bool show_report, calc::YParameters& y, core::Real& working_frequency,
-                           core::Real default_frequency_mhz = calc::kWorkingFrequencyRange.default_value);
-bool RunFieldEffectYParameters(bool show_report, calc::YParameters& y, core::Real& working_frequency,
-                               core::Real default_frequency_mhz = calc::kWorkingFrequencyRange.default_value);
 
 }  // namespace dialogue

@@ -44,7 +44,7 @@ Real Stored(const json& quantity) { return core::StoreReal48(quantity["value"].g
 // those fields in the form's order with their units and values, and the
 // results must hold each in its working unit.
 template <typename Inputs>
-void ExpectFormRead(json document, std::span<const core::RealFormField<Inputs>> form, const std::string& what,
+void ExpectFormRead(json document, std::span<const core::FormField<Inputs>> form, const std::string& what,
                     std::vector<std::string> extra_inputs = {}) {
   SCOPED_TRACE(what);
   for (const auto& field : form) document[std::string(field.symbol)] = static_cast<double>(Given(field.range));
@@ -127,12 +127,12 @@ TEST(BatchForms, RealNoiseReadsTheFormOfItsKind) {
 // A transistor given field by field: each echoed in working units, in the
 // table's order after its source.
 template <typename Transistor, std::size_t N>
-void ExpectTransistorRead(const char* kind, const std::array<catalogue::TransistorField<Transistor>, N>& fields) {
+void ExpectTransistorRead(const char* kind, const std::array<core::FormField<Transistor>, N>& fields) {
   SCOPED_TRACE(kind);
   json transistor = json::object();
   for (const auto& f : fields) {
     if (f.text != nullptr) transistor[std::string(f.symbol)] = "X";
-    if (f.real != nullptr) transistor[std::string(f.symbol)] = static_cast<double>(Given(f.range));
+    if (f.value != nullptr) transistor[std::string(f.symbol)] = static_cast<double>(Given(f.range));
     if (f.integer != nullptr) transistor[std::string(f.symbol)] = f.integer_range.default_value + 1;
   }
   std::string err;
@@ -152,7 +152,7 @@ void ExpectTransistorRead(const char* kind, const std::array<catalogue::Transist
     if (f.integer != nullptr) {
       EXPECT_EQ(echo, f.integer_range.default_value + 1) << symbol;
     }
-    if (f.real != nullptr) {
+    if (f.value != nullptr) {
       EXPECT_EQ(echo["unit"], Unit(f.working_unit)) << symbol;
       const Real given = core::StoreReal48(static_cast<double>(Given(f.range)));
       EXPECT_EQ(Stored(echo), f.to_working == 1 ? given : core::StoreReal48(given * f.to_working)) << symbol;

@@ -201,7 +201,7 @@ TEST(ComputeAllowableNoiseFigure, FiniteOnEveryCornerOfTheFormRanges) {
         if (db) {
           EXPECT_TRUE(std::isfinite(*db));
         }
-        const auto report = calc::WriteAllowableNoiseReport(::Case(c.c), in, r);
+        const auto report = calc::BuildAllowableNoiseReport(::Case(c.c), in, r);
         for (const auto& line : report.file) {
           EXPECT_EQ(line.find("nan"), std::string::npos) << line;
           EXPECT_EQ(line.find("inf"), std::string::npos) << line;

@@ -28,7 +28,7 @@ calc::ReceiverCase Case(int n) { return static_cast<calc::ReceiverCase>(n); }
 core::Report Report(int c, AllowableNoiseInputs in, Real g11 = 0) {
   const auto r = calc::ComputeAllowableNoiseFigure(Case(c), in, g11);
   EXPECT_TRUE(r.computed);
-  return calc::WriteAllowableNoiseReport(Case(c), in, r);
+  return calc::BuildAllowableNoiseReport(Case(c), in, r);
 }
 
 AllowableNoiseInputs Case1Defaults() {
@@ -68,7 +68,7 @@ AllowableNoiseInputs Case6Defaults() {
   return in;
 }
 
-TEST(WriteAllowableNoiseReport, Case1WithTheDefaults) {
+TEST(BuildAllowableNoiseReport, Case1WithTheDefaults) {
   const auto report = Report(1, Case1Defaults());
   const std::vector<std::string> screen = {
       "РАСЧЕТ ДОПУСТИМОГО КОЭФФИЦИЕНТА ШУМА",
@@ -117,7 +117,7 @@ TEST(WriteAllowableNoiseReport, Case1WithTheDefaults) {
   EXPECT_EQ(report.screen.back(), std::string(63, '\xC4'));
 }
 
-TEST(WriteAllowableNoiseReport, Case4PutsTheAntennaResistanceAfterTheTemperature) {
+TEST(BuildAllowableNoiseReport, Case4PutsTheAntennaResistanceAfterTheTemperature) {
   const auto report = Report(4, Case4Defaults());
   const std::vector<std::string> screen = {
       "РАСЧЕТ ДОПУСТИМОГО КОЭФФИЦИЕНТА ШУМА",
@@ -160,7 +160,7 @@ TEST(WriteAllowableNoiseReport, Case4PutsTheAntennaResistanceAfterTheTemperature
   EXPECT_EQ(Utf8(report.file), file);
 }
 
-TEST(WriteAllowableNoiseReport, Case2PutsTheAntennaResistanceAfterTheIndex) {
+TEST(BuildAllowableNoiseReport, Case2PutsTheAntennaResistanceAfterTheIndex) {
   AllowableNoiseInputs in = Case1Defaults();
   in.Pc = StoreReal48(0.2L * 1e-12L);
   in.rA = 75;
@@ -176,7 +176,7 @@ TEST(WriteAllowableNoiseReport, Case2PutsTheAntennaResistanceAfterTheIndex) {
   EXPECT_EQ(screen[15], "                                  дБ ................     14.350");
 }
 
-TEST(WriteAllowableNoiseReport, Case6AddsTheCircuitAndTheWorkingFrequency) {
+TEST(BuildAllowableNoiseReport, Case6AddsTheCircuitAndTheWorkingFrequency) {
   const auto report = Report(6, Case6Defaults(), 0.001L);
   const std::vector<std::string> screen_inputs = {
       "    ЧМ РПрУ С МАГНИТНОЙ АНТЕННОЙ",
@@ -205,7 +205,7 @@ TEST(WriteAllowableNoiseReport, Case6AddsTheCircuitAndTheWorkingFrequency) {
   EXPECT_EQ(file[15], "       РАБОЧАЯ ЧАСТОТА f [МГц] .................................     10.000");
 }
 
-TEST(WriteAllowableNoiseReport, LargeValuesMakeTheLineLongerAndNothingIsCut) {
+TEST(BuildAllowableNoiseReport, LargeValuesMakeTheLineLongerAndNothingIsCut) {
   // The widest FM bandwidth: 20 MHz modulation, index 20 -> 1.1e6 kHz, and a
   // strong signal for a noise figure in the millions.
   AllowableNoiseInputs in = Case1Defaults();
@@ -221,7 +221,7 @@ TEST(WriteAllowableNoiseReport, LargeValuesMakeTheLineLongerAndNothingIsCut) {
   EXPECT_EQ(screen[6], "    Pc [пВт] ................................................ 1000000.000");
 }
 
-TEST(WriteAllowableNoiseReport, AFigureBeyondTheNumberRangeIsGivenAsALowerBound) {
+TEST(BuildAllowableNoiseReport, AFigureBeyondTheNumberRangeIsGivenAsALowerBound) {
   // rA at its smallest with the strongest signal: Nadm would be some 1e51.
   AllowableNoiseInputs in = Case1Defaults();
   in.rA = StoreReal48(1e-38L);
@@ -232,13 +232,13 @@ TEST(WriteAllowableNoiseReport, AFigureBeyondTheNumberRangeIsGivenAsALowerBound)
   EXPECT_EQ(screen[15], "                                  дБ ................ БОЛЕЕ   382.308");
 }
 
-TEST(WriteAllowableNoiseReport, UnreachableRatioIsSaidInPlaceOfTheDecibels) {
+TEST(BuildAllowableNoiseReport, UnreachableRatioIsSaidInPlaceOfTheDecibels) {
   AllowableNoiseInputs in = Case4Defaults();
   in.Pc = StoreReal48(0.00001L * 1e-12L);
   const auto r = calc::ComputeAllowableNoiseFigure(Case(4), in);
   ASSERT_TRUE(r.computed);
   ASSERT_LE(r.Nadm, 0);
-  const auto report = calc::WriteAllowableNoiseReport(Case(4), in, r);
+  const auto report = calc::BuildAllowableNoiseReport(Case(4), in, r);
   const auto screen = Utf8(report.screen);
   ASSERT_EQ(screen.size(), 16u);  // every input line is still there
   EXPECT_EQ(screen[5], "    Pc [пВт] ................................................  1.0E-0005");

@@ -27,7 +27,7 @@ using core::Real;
 // accepts (an empty entry takes it), a conversion that keeps the sign; no two
 // fields share a symbol, a row or a target.
 template <typename Inputs>
-void ExpectSoundForm(std::span<const core::RealFormField<Inputs>> form, const std::string& what) {
+void ExpectSoundForm(std::span<const core::FormField<Inputs>> form, const std::string& what) {
   SCOPED_TRACE(what);
   ASSERT_FALSE(form.empty());
   std::set<std::string_view> symbols;
@@ -69,14 +69,13 @@ TEST(FormTables, MatchedAntennaFormsAskTheEmfRightAfterThePower) {
 }
 
 template <typename Transistor, std::size_t N>
-void ExpectSoundTransistorFields(const std::array<catalogue::TransistorField<Transistor>, N>& fields,
-                                 const std::string& what) {
+void ExpectSoundTransistorFields(const std::array<core::FormField<Transistor>, N>& fields, const std::string& what) {
   SCOPED_TRACE(what);
   std::set<std::string_view> symbols;
   std::set<int> rows;
   for (const auto& f : fields) {
     SCOPED_TRACE(std::string(f.symbol));
-    EXPECT_EQ((f.text != nullptr) + (f.real != nullptr) + (f.integer != nullptr), 1) << "one value per field";
+    EXPECT_EQ((f.text != nullptr) + (f.value != nullptr) + (f.integer != nullptr), 1) << "one value per field";
     EXPECT_TRUE(symbols.insert(f.symbol).second);
     EXPECT_TRUE(rows.insert(f.row).second);
     EXPECT_FALSE(f.label.empty());
@@ -85,7 +84,7 @@ void ExpectSoundTransistorFields(const std::array<catalogue::TransistorField<Tra
     if (f.text != nullptr) {
       EXPECT_FALSE(f.text_default.empty());
     }
-    if (f.real != nullptr) {
+    if (f.value != nullptr) {
       EXPECT_TRUE(core::InFieldRange(core::StoreReal48(f.range.default_value), f.range));
     }
     if (f.integer != nullptr) {
@@ -97,11 +96,11 @@ void ExpectSoundTransistorFields(const std::array<catalogue::TransistorField<Tra
 
 // The record the new-transistor form gives when every field is left at its default.
 template <typename Transistor, std::size_t N>
-Transistor FromDefaults(const std::array<catalogue::TransistorField<Transistor>, N>& fields) {
+Transistor FromDefaults(const std::array<core::FormField<Transistor>, N>& fields) {
   Transistor t;
   for (const auto& f : fields) {
     if (f.text != nullptr) t.*f.text = std::string(f.text_default);
-    if (f.real != nullptr) t.*f.real = core::StoreReal48(f.range.default_value);
+    if (f.value != nullptr) t.*f.value = core::StoreReal48(f.range.default_value);
     if (f.integer != nullptr) t.*f.integer = static_cast<std::int16_t>(f.integer_range.default_value);
   }
   t.name = catalogue::FitName(t.name);

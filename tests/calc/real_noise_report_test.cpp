@@ -75,7 +75,7 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 TEST(BipolarNoiseReport, DefaultsLineByLineInBothVersions) {
   const auto in = Stage(0.1, 0.1, 0.04, 1e-5, 10, 5);
   const auto t = DefaultBipolar();
-  const auto report = calc::WriteBipolarNoiseReport(in, t, calc::ComputeBipolarNoiseFigures(in, t));
+  const auto report = calc::BuildBipolarNoiseReport(in, t, calc::ComputeBipolarNoiseFigures(in, t));
 
   const std::vector<std::string> screen_head = {
       "",
@@ -162,7 +162,7 @@ TEST(BipolarNoiseReport, TwoCollectorCurrentsAndOtherValues) {
   t.w = 2;
   const auto in = Stage(0.5, 0.25, 0.02, 2.5e-4, 100, 2.5);
   const auto r = calc::ComputeBipolarNoiseFigures(in, t);
-  const auto report = calc::WriteBipolarNoiseReport(in, t, r);
+  const auto report = calc::BuildBipolarNoiseReport(in, t, r);
   const auto screen = Utf8(report.screen);
   const auto file = Utf8(report.file);
   const struct {
@@ -235,7 +235,7 @@ TEST(BipolarNoiseReport, K0InWordsWhenItHasNoValue) {
   for (const auto& c : cases) {
     const auto r = calc::ComputeBipolarNoiseFigures(c.in, DefaultBipolar());
     ASSERT_EQ(r.K0_status, c.status) << c.name;
-    const auto report = calc::WriteBipolarNoiseReport(c.in, DefaultBipolar(), r);
+    const auto report = calc::BuildBipolarNoiseReport(c.in, DefaultBipolar(), r);
     const auto screen = Utf8(report.screen);
     const auto file = Utf8(report.file);
     for (int line : {24, 43}) {
@@ -246,9 +246,9 @@ TEST(BipolarNoiseReport, K0InWordsWhenItHasNoValue) {
     }
   }
   const auto in = Stage(0.1, 0.1, 0, 1e-5, 10);
-  const auto screen = Utf8(calc::WriteBipolarNoiseReport(in, DefaultBipolar(),
-                                                         calc::ComputeBipolarNoiseFigures(in, DefaultBipolar()))
-                               .screen);
+  const auto screen =
+      Utf8(calc::BuildBipolarNoiseReport(in, DefaultBipolar(), calc::ComputeBipolarNoiseFigures(in, DefaultBipolar()))
+               .screen);
   EXPECT_EQ(screen[7], "   АКТИВНАЯ ПРОВОДИМОСТЬ ИСТОЧНИКА, СИМ ...... Gи =  0.0E+0000");
   EXPECT_EQ(screen[25], "   КОЭФ. ШУМА В РЕЖИМЕ ОПТ. РАССОГЛАСОВАНИЯ . K1 =      1.134");
   EXPECT_EQ(screen[26], "   ОПТ. КОЭФ.ТРАНСФОРМАЦИИ (ВКЛЮЧЕНИЯ)....... N1 =      0.000");
@@ -261,7 +261,7 @@ TEST(BipolarNoiseReport, K0InWordsWhenItHasNoValue) {
 TEST(FieldEffectNoiseReport, DefaultsLineByLineInBothVersions) {
   const auto in = Stage(0.1, 0.5, 0.04, 1e-5, 10);
   const auto t = DefaultFieldEffect();
-  const auto report = calc::WriteFieldEffectNoiseReport(in, t, calc::ComputeFieldEffectNoiseFigures(in, t));
+  const auto report = calc::BuildFieldEffectNoiseReport(in, t, calc::ComputeFieldEffectNoiseFigures(in, t));
   // K0 = 1.394847 is written in exponent form in both versions.
   const std::vector<std::string> screen = {
       "",
@@ -352,7 +352,7 @@ TEST(FieldEffectNoiseReport, SmallConductancesInBothVersions) {
   for (const auto& c : cases) {
     const auto in = Stage(0.1, 0.5, c.G_i, c.Go, 10);
     const auto t = DefaultFieldEffect();
-    const auto report = calc::WriteFieldEffectNoiseReport(in, t, calc::ComputeFieldEffectNoiseFigures(in, t));
+    const auto report = calc::BuildFieldEffectNoiseReport(in, t, calc::ComputeFieldEffectNoiseFigures(in, t));
     const auto screen = Utf8(report.screen);
     const auto file = Utf8(report.file);
     EXPECT_EQ(screen[7], std::string("   АКТИВНАЯ ПРОВОДИМОСТЬ ИСТОЧНИКА, СИМ ..... Gи = ") + c.screen_G_i);

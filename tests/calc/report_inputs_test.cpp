@@ -32,14 +32,14 @@ core::Report YBipolar(Real v) {
   auto t = transistor_fixtures::DefaultBipolar();
   t.h21 = v;
   t.I_k = v;
-  return calc::WriteBipolarYReport(calc::YParameters{}, v * 1e6L, t);
+  return calc::BuildBipolarYReport(calc::YParameters{}, v * 1e6L, t);
 }
 
 core::Report YFieldEffect(Real v) {
   auto t = transistor_fixtures::DefaultFieldEffect();
   t.R_i = v;
   t.S = v * 0.001L;
-  return calc::WriteFieldEffectYReport(calc::YParameters{}, v * 1e6L, t);
+  return calc::BuildFieldEffectYReport(calc::YParameters{}, v * 1e6L, t);
 }
 
 calc::RealNoiseInputs NoiseInputs(Real v) {
@@ -54,7 +54,7 @@ core::Report BipolarNoise(Real v) {
   t.h21 = t.I_k = v;
   t.f_gr = v * 1e6L;
   t.t_k = t.C_k = v * 1e-12L;
-  return calc::WriteBipolarNoiseReport(NoiseInputs(v), t, calc::BipolarNoiseResults{});
+  return calc::BuildBipolarNoiseReport(NoiseInputs(v), t, calc::BipolarNoiseResults{});
 }
 
 core::Report FieldEffectNoise(Real v) {
@@ -62,7 +62,7 @@ core::Report FieldEffectNoise(Real v) {
   t.R_i = v;
   t.C_cio = t.C_zio = t.C_zco = v * 1e-12L;
   t.S = v * 0.001L;
-  return calc::WriteFieldEffectNoiseReport(NoiseInputs(v), t, calc::FieldEffectNoiseResults{});
+  return calc::BuildFieldEffectNoiseReport(NoiseInputs(v), t, calc::FieldEffectNoiseResults{});
 }
 
 Build Allowable(int receiver_case) {
@@ -75,11 +75,11 @@ Build Allowable(int receiver_case) {
     in.f = v * 1e6L;
     in.Ck = v * 1e-12L;
     in.Ta = 273 + v;
-    calc::AllowableNoiseResults r;
+    calc::AllowableNoiseFigure r;
     r.computed = true;
     r.Bn = v * 1000;
     r.Nadm = 2;
-    return calc::WriteAllowableNoiseReport(static_cast<calc::ReceiverCase>(receiver_case), in, r);
+    return calc::BuildAllowableNoiseReport(static_cast<calc::ReceiverCase>(receiver_case), in, r);
   };
 }
 

@@ -26,7 +26,7 @@ using transistor_fixtures::DefaultFieldEffect;
 
 TEST(BipolarYReport, FormDefaultsAtTenMegahertzBothVersions) {
   const BipolarTransistor t = DefaultBipolar();
-  const core::Report r = calc::WriteBipolarYReport(calc::ComputeBipolarModel(t, 1e7L).y, 1e7L, t);
+  const core::Report r = calc::BuildBipolarYReport(calc::ComputeBipolarModel(t, 1e7L).y, 1e7L, t);
   const std::vector<std::string> body = {
       "",
       "┌─────────────────────┬─────────────────────────┐",
@@ -63,7 +63,7 @@ TEST(BipolarYReport, FormDefaultsAtTenMegahertzBothVersions) {
 
 TEST(FieldEffectYReport, FormDefaultsAtTenMegahertzBothVersionsAlike) {
   const FieldEffectTransistor t = DefaultFieldEffect();
-  const core::Report r = calc::WriteFieldEffectYReport(calc::ComputeFieldEffectModel(t, 1e7L).y, 1e7L, t);
+  const core::Report r = calc::BuildFieldEffectYReport(calc::ComputeFieldEffectModel(t, 1e7L).y, 1e7L, t);
   const std::vector<std::string> expected = {
       "    РАСЧЕТ У-ПАРАМЕТРОВ ПОЛЕВОГО ТРАНЗИСТОРА",
       "",
@@ -99,11 +99,11 @@ TEST(FieldEffectYReport, FormDefaultsAtTenMegahertzBothVersionsAlike) {
 TEST(YReports, NameWrittenAsStoredShiftsTheBorderWhenShort) {
   BipolarTransistor t = DefaultBipolar();
   t.name = "KT3";  // a catalogue line shorter than the name's columns
-  const auto bipolar = calc::WriteBipolarYReport({}, 1e7L, t);
+  const auto bipolar = calc::BuildBipolarYReport({}, 1e7L, t);
   EXPECT_EQ(core::Cp866ToUtf8(bipolar.screen[3]), "│ Транзистор          │        KT3        │");
   FieldEffectTransistor p = DefaultFieldEffect();
   p.name = "КП303Е   "_cp;
-  EXPECT_EQ(core::Cp866ToUtf8(calc::WriteFieldEffectYReport({}, 1e7L, p).file[3]),
+  EXPECT_EQ(core::Cp866ToUtf8(calc::BuildFieldEffectYReport({}, 1e7L, p).file[3]),
             "│ Транзистор          │        КП303Е           │");
 }
 

@@ -56,12 +56,11 @@ calc::RealNoiseInputs Stage(Real M, Real N, Real G_i, Real Go, Real F_MHz, Real 
 }
 
 std::string BipolarFileVersion(const calc::RealNoiseInputs& in, const catalogue::BipolarTransistor& t) {
-  return ReportBytes(calc::WriteBipolarNoiseReport(in, t, calc::ComputeBipolarNoiseFigures(in, t)).file);
+  return ReportBytes(calc::BuildBipolarNoiseReport(in, t, calc::ComputeBipolarNoiseFigures(in, t)).file);
 }
 
 std::string FieldEffectFileVersion(const calc::RealNoiseInputs& in, const catalogue::FieldEffectTransistor& t) {
-  return ReportBytes(
-      calc::WriteFieldEffectNoiseReport(in, t, calc::ComputeFieldEffectNoiseFigures(in, t)).file);
+  return ReportBytes(calc::BuildFieldEffectNoiseReport(in, t, calc::ComputeFieldEffectNoiseFigures(in, t)).file);
 }
 
 const Keys kBipolar = Enter();

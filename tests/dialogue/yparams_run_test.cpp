@@ -63,7 +63,7 @@ TEST(RunYParameters, BipolarFormDefaultsReportShownThenAppended) {
   t.name = "Неизвес. "_cp, t.type = "n-p-n", t.h21 = 100, t.f_gr = 1e9L;
   t.t_k = core::StoreReal48(5e-12L), t.C_k = core::StoreReal48(5e-12L), t.I_k = 5, t.w = 1;
   EXPECT_TRUE(Same(y, calc::ComputeBipolarModel(t, 1e7L).y));
-  const core::Report report = calc::WriteBipolarYReport(y, 1e7L, t);
+  const core::Report report = calc::BuildBipolarYReport(y, 1e7L, t);
   EXPECT_EQ(w.dir.Read("test.res"), kHeader + ReportBytes(report.file));
   EXPECT_FALSE(w.dir.Exists("work.tmp"));
 
@@ -90,7 +90,7 @@ TEST(RunYParameters, FieldEffectCatalogueLineAtTypedFrequency) {
   const auto t = catalogue::ParseFieldEffectLine(core::Utf8ToCp866(
       "КП303Е   n-тип     1E10     1E5    40     2     6     2     4"));
   EXPECT_TRUE(Same(y, calc::ComputeFieldEffectModel(t, 1e8L).y));
-  EXPECT_EQ(w.dir.Read("test.res"), kHeader + ReportBytes(calc::WriteFieldEffectYReport(y, 1e8L, t).file));
+  EXPECT_EQ(w.dir.Read("test.res"), kHeader + ReportBytes(calc::BuildFieldEffectYReport(y, 1e8L, t).file));
   EXPECT_NE(Row(result.screens[2], 25).find("Расчет У-параметров полевого транзистора"), std::string::npos);
 }
 

@@ -12,7 +12,7 @@
 
 namespace calc {
 
-using AllowableNoiseField = core::RealFormField<AllowableNoiseInputs>;
+using AllowableNoiseField = core::FormField<AllowableNoiseInputs>;
 
 // The fields of a case in the order the form asks them.  With a matched
 // antenna the EMF field follows the power and is asked only when the power
@@ -27,9 +27,11 @@ inline constexpr std::array<std::string_view, 2> kModulationNames = {"FM", "AM"}
 // ask(field) gives a field's value as typed, in the field's unit.  A matched
 // antenna takes its signal as a power, or as an EMF when the power is given
 // as 0; otherwise the EMF follows from the power and rA = 75 ohm, and
-// computed(emf_field, microvolts) is told it.  in.Ta is the ambient temperature.
+// computed(emf_field, microvolts) is told it.  in.Ta is the ambient
+// temperature.  The transistor of a magnetic antenna is not a part of the form.
 template <typename Ask, typename Computed>
 void FillAllowableNoiseInputs(ReceiverCase c, AllowableNoiseInputs& in, Ask ask, Computed computed) {
+  in.receiver_case = c;
   in.Ta = kAmbientTemperature;
   const auto form = AllowableNoiseForm(c);
   for (std::size_t i = 0; i < form.size(); ++i) {

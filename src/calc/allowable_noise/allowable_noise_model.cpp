@@ -14,8 +14,7 @@ constexpr Real kBoltzmann = 1.38e-23L;                    // J/K
 constexpr Real kTemperature = 293;                        // K, the noise temperature of the formulas
 constexpr Real kBoltzmannTimesT = 4.0434e-21L;            // k * 293
 constexpr Real kFourBoltzmann = 5.52e-23L;                // 4 * k
-constexpr Real kMatchedCorrection = 0.07326007326007326L; // 1 / 13.65, matched antenna
-constexpr Real kTwoPi = 6.283185307179586476925286766559L;
+constexpr Real kMatchedCorrection = 0.07326007326007326L;  // 1 / 13.65, matched antenna
 
 }  // namespace
 
@@ -40,8 +39,8 @@ std::string CaseTitle(ReceiverCase c) {
   return title;
 }
 
-AllowableNoiseResults ComputeAllowableNoiseFigure(ReceiverCase c, AllowableNoiseInputs& in, Real g11) {
-  AllowableNoiseResults r;
+AllowableNoiseFigure ComputeAllowableNoiseFigure(ReceiverCase c, AllowableNoiseInputs& in, Real g11) {
+  AllowableNoiseFigure r;
 
   // Noise bandwidth: Carson's bandwidth with a margin for FM (2.0 with the
   // magnetic antenna), twice the highest modulation frequency with a margin for AM.
@@ -54,7 +53,7 @@ AllowableNoiseResults ComputeAllowableNoiseFigure(ReceiverCase c, AllowableNoise
 
   if (IsUnmatched(c)) {
     // Unmatched antenna: the EMF against the thermal noise of its own resistance.
-    if (!(in.rA > 0)) return AllowableNoiseResults{};  // the form takes only rA above 0
+    if (!(in.rA > 0)) return AllowableNoiseFigure{};  // the form takes only rA above 0
     r.Nadm = StoreReal48(in.Ea * in.Ea / (in.rA * 4 * kBoltzmann * kTemperature * r.Bn * in.D));
     in.Pc = StoreReal48(in.Ea * in.Ea / in.rA);
   } else if (IsMatched(c)) {
@@ -66,11 +65,33 @@ AllowableNoiseResults ComputeAllowableNoiseFigure(ReceiverCase c, AllowableNoise
     const Real rho = StoreReal48(1 / (kTwoPi * in.f * in.Ck));
     const Real de = StoreReal48(in.d0 + in.N * in.N * g11 * rho);
     const Real re = StoreReal48(de * rho);
-    if (!(re > 0)) return AllowableNoiseResults{};  // a circuit without losses: no meaning
+    if (!(re > 0)) return AllowableNoiseFigure{};  // a circuit without losses: no meaning
     const Real emf = in.Ea * in.Hd;
     r.Nadm = StoreReal48(emf * emf / (kFourBoltzmann * kTemperature * r.Bn * in.D * re));
   }
   r.computed = true;
+  return r;
+}
+
+AllowableNoiseResult CalculateAllowableNoise(const AllowableNoiseInputs& inputs) {
+  AllowableNoiseResult r;
+  r.inputs = inputs;
+  AllowableNoiseInputs& in = r.inputs;
+  const ReceiverCase c = in.receiver_case;
+  if (IsMagnetic(c)) {
+    // A magnetic antenna is loaded by the first transistor: its input
+    // conductance at the working frequency.
+    YParametersInputs transistor = in.transistor;
+    if (c == ReceiverCase::AmMagnetic) transistor.F = in.f;
+    const YParametersResult y = CalculateYParameters(transistor);
+    if (!y.impossible.empty()) {
+      r.impossible = y.impossible;
+      return r;
+    }
+    in.f = transistor.F;
+    r.g11 = y.y.g11;
+  }
+  r.figure = ComputeAllowableNoiseFigure(c, in, r.g11);
   return r;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "calc/yparams/yparams_model.h"
 #include "core/real48.h"
 
 namespace calc {
@@ -48,9 +49,11 @@ inline constexpr Real kAmbientTemperature = 293;       // K, every run
 Real MatchedAntennaEmfMicrovolts(Real Pc);
 Real MatchedAntennaPower(Real Ea);
 
-// The inputs of one run in SI units, each stored as a Real48.  A quantity that
-// the case does not ask has no meaning in that case.
+// The inputs of one run in SI units, each stored as a Real48, as the form of
+// the case fills them in (FillAllowableNoiseInputs).  A quantity that the
+// case does not ask has no meaning in that case.
 struct AllowableNoiseInputs {
+  ReceiverCase receiver_case = ReceiverCase::FmUnmatched;
   Real Ea = 0;   // EMF in the antenna, V; field strength in V/m (magnetic antenna)
   Real Pc = 0;   // signal power from the antenna, W
   Real rA = 0;   // antenna resistance, ohm (75 for a matched antenna)
@@ -63,9 +66,12 @@ struct AllowableNoiseInputs {
   Real d0 = 0;   // intrinsic damping of the input circuit, times
   Real Ck = 0;   // Cк, input-circuit capacitance, F
   Real Ta = 0;   // ambient temperature, K
+  // The first transistor, which loads a magnetic antenna.  An FM receiver's
+  // works at transistor.F; an AM receiver's at the working frequency f.
+  YParametersInputs transistor;
 };
 
-struct AllowableNoiseResults {
+struct AllowableNoiseFigure {
   // False when the formulas have no meaning for these inputs, and Bn, Nadm
   // hold 0: the input circuit loaded by the transistor has no positive loss
   // resistance left (a negative input conductance G11), or an unmatched
@@ -75,11 +81,25 @@ struct AllowableNoiseResults {
   Real Nadm = 0;  // allowable noise figure, times; <= 0 when D cannot be reached
 };
 
+// The whole calculation: for a magnetic antenna the Y-parameters of the
+// transistor first, then the model.
+struct AllowableNoiseResult {
+  // As the calculation took them: with the power Pc of an unmatched antenna,
+  // and for a magnetic antenna the working frequency f of the transistor.
+  AllowableNoiseInputs inputs;
+  // Empty unless the transistor's data make its Y-parameters impossible: the
+  // figure (CP866) the Y-parameter model gives, and nothing else is computed.
+  std::string impossible;
+  Real g11 = 0;  // input conductance of the transistor at f, S (magnetic antenna)
+  AllowableNoiseFigure figure;
+};
+
+AllowableNoiseResult CalculateAllowableNoise(const AllowableNoiseInputs& inputs);
+
 // The model.  An unmatched antenna also writes Pc = Ea^2 / rA into the inputs.
 // A magnetic antenna takes g11, the input conductance of the transistor at the
 // working frequency f of the inputs (both from the Y-parameter calculation).
-AllowableNoiseResults ComputeAllowableNoiseFigure(ReceiverCase receiver_case, AllowableNoiseInputs& in,
-                                                  Real g11 = 0);
+AllowableNoiseFigure ComputeAllowableNoiseFigure(ReceiverCase receiver_case, AllowableNoiseInputs& in, Real g11 = 0);
 
 // The allowable noise figure in decibels; none for Nadm <= 0.
 std::optional<Real> NadmDb(Real Nadm);

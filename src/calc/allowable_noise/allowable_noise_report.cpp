@@ -86,8 +86,7 @@ struct ReportWriter {
 
 }  // namespace
 
-core::Report WriteAllowableNoiseReport(ReceiverCase c, const AllowableNoiseInputs& in,
-                                       const AllowableNoiseResults& r) {
+core::Report BuildAllowableNoiseReport(ReceiverCase c, const AllowableNoiseInputs& in, const AllowableNoiseFigure& r) {
   const bool unmatched = IsUnmatched(c);
   const bool magnetic = IsMagnetic(c);
   const bool fm = IsFm(c);
@@ -137,6 +136,10 @@ core::Report WriteAllowableNoiseReport(ReceiverCase c, const AllowableNoiseInput
   w.out.screen.push_back(rule);
   w.out.file.push_back(std::string(kFileRuleIndent) + rule);
   return w.out;
+}
+
+core::Report BuildAllowableNoiseReport(const AllowableNoiseResult& r) {
+  return BuildAllowableNoiseReport(r.inputs.receiver_case, r.inputs, r.figure);
 }
 
 }  // namespace calc

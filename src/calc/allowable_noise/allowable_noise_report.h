@@ -9,7 +9,9 @@
 namespace calc {
 
 // Both versions of the report; the title is the case's (CaseTitle).
-core::Report WriteAllowableNoiseReport(ReceiverCase receiver_case, const AllowableNoiseInputs& in,
-                                       const AllowableNoiseResults& r);
+core::Report BuildAllowableNoiseReport(ReceiverCase receiver_case, const AllowableNoiseInputs& in,
+                                       const AllowableNoiseFigure& r);
+// The report of a calculation that was computed.
+core::Report BuildAllowableNoiseReport(const AllowableNoiseResult& r);
 
 }  // namespace calc

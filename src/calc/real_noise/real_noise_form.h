@@ -11,7 +11,7 @@
 
 namespace calc {
 
-using RealNoiseField = core::RealFormField<RealNoiseInputs>;
+using RealNoiseField = core::FormField<RealNoiseInputs>;
 
 std::span<const RealNoiseField> BipolarRealNoiseForm();
 std::span<const RealNoiseField> FieldEffectRealNoiseForm();

@@ -177,4 +177,17 @@ FieldEffectNoiseResults ComputeFieldEffectNoiseFigures(const RealNoiseInputs& in
   return r;
 }
 
+RealNoiseResult CalculateRealNoise(const RealNoiseInputs& inputs) {
+  RealNoiseResult r;
+  r.inputs = inputs;
+  if (inputs.Bipolar()) {
+    r.bipolar = ComputeBipolarNoiseFigures(inputs, inputs.bipolar);
+    r.impossible = r.bipolar.impossible;
+  } else {
+    r.field_effect = ComputeFieldEffectNoiseFigures(inputs, inputs.field_effect);
+    r.impossible = r.field_effect.impossible;
+  }
+  return r;
+}
+
 }  // namespace calc

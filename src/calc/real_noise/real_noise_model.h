@@ -14,7 +14,8 @@ namespace calc {
 
 using core::Real;
 
-// The form's data, each stored as a Real48.  F is in Hz; I_k (Iк) stays in mA.
+// The form's data, each stored as a Real48, and the transistor.  F is in Hz;
+// I_k (Iк) stays in mA.
 struct RealNoiseInputs {
   Real M = 0;    // coupling of the source to the input circuit
   Real N = 0;    // coupling of the transistor input to the input circuit
@@ -22,6 +23,13 @@ struct RealNoiseInputs {
   Real Go = 0;   // own active conductance of the input circuit, S
   Real F = 0;    // working frequency, Hz
   Real I_k = 0;  // Iк, operating collector current, mA (bipolar stage only)
+  catalogue::TransistorKind kind = catalogue::TransistorKind::kBipolar;
+  catalogue::BipolarTransistor bipolar;  // in working units; the kind's record alone is used
+  catalogue::FieldEffectTransistor field_effect;
+
+  bool Bipolar() const { return kind == catalogue::TransistorKind::kBipolar; }
+  // The name of the transistor, as the reports show it.
+  const std::string& TransistorName() const { return Bipolar() ? bipolar.name : field_effect.name; }
 };
 
 // The bipolar transistor at the working frequency and operating current.
@@ -70,11 +78,22 @@ struct FieldEffectNoiseResults {
   Real K2 = 0, N2 = 0, M2 = 0;  // least noise
 };
 
-// The models: pure functions, every quantity stored as a Real48 in the order
-// of the calculation.  Whatever the data, they return finite numbers, never
-// NaN or infinity: data that leave the model without a meaning (a figure it
-// divides by read as 0 from a catalogue line, a negative figure) give
-// `impossible`.
+// The whole calculation: the figures of the stage of the inputs' kind.
+struct RealNoiseResult {
+  RealNoiseInputs inputs;                // as the calculation took them
+  std::string impossible;                // the figure that makes it impossible, as the stage's results give it
+  BipolarNoiseResults bipolar;           // a bipolar stage's figures
+  FieldEffectNoiseResults field_effect;  // a field-effect stage's figures
+};
+
+RealNoiseResult CalculateRealNoise(const RealNoiseInputs& inputs);
+
+// The models of the two stages, for the transistor t (the inputs' own
+// transistor records aside): pure functions, every quantity stored as a
+// Real48 in the order of the calculation.  Whatever the data, they return
+// finite numbers, never NaN or infinity: data that leave the model without a
+// meaning (a figure it divides by read as 0 from a catalogue line, a negative
+// figure) give `impossible`.
 BipolarNoiseResults ComputeBipolarNoiseFigures(const RealNoiseInputs& in,
                                                const catalogue::BipolarTransistor& t);
 FieldEffectNoiseResults ComputeFieldEffectNoiseFigures(const RealNoiseInputs& in,

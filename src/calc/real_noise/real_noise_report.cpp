@@ -92,8 +92,8 @@ void AddBipolarFigures(core::Report& r, const BipolarNoiseResults& n, Real facto
 
 }  // namespace
 
-core::Report WriteBipolarNoiseReport(const RealNoiseInputs& in, const catalogue::BipolarTransistor& t,
-                                    const BipolarNoiseResults& n) {
+core::Report BuildBipolarNoiseReport(const RealNoiseInputs& in, const catalogue::BipolarTransistor& t,
+                                     const BipolarNoiseResults& n) {
   core::Report r;
   Add(r, ""_cp, ""_cp);
   Add(r, "РАСЧЕТ РЕАЛЬНОГО КОЭФФИЦИЕНТА ШУМА ДЛЯ БИПОЛЯРНОГО ТРАНЗИСТОРА"_cp,
@@ -143,9 +143,8 @@ core::Report WriteBipolarNoiseReport(const RealNoiseInputs& in, const catalogue:
   return r;
 }
 
-core::Report WriteFieldEffectNoiseReport(const RealNoiseInputs& in,
-                                        const catalogue::FieldEffectTransistor& t,
-                                        const FieldEffectNoiseResults& n) {
+core::Report BuildFieldEffectNoiseReport(const RealNoiseInputs& in, const catalogue::FieldEffectTransistor& t,
+                                         const FieldEffectNoiseResults& n) {
   core::Report r;
   Add(r, ""_cp, ""_cp);
   Add(r, "РАСЧЕТ РЕАЛЬНОГО КОЭФФИЦИЕНТА ШУМА ДЛЯ ПОЛЕВОГО ТРАНЗИСТОРА"_cp,
@@ -205,6 +204,11 @@ core::Report WriteFieldEffectNoiseReport(const RealNoiseInputs& in,
   Add(r, "─────────────────────────────────────────────────────────────────"_cp,
       "     ─────────────────────────────────────────────────────────────────"_cp);
   return r;
+}
+
+core::Report BuildRealNoiseReport(const RealNoiseResult& r) {
+  if (r.inputs.Bipolar()) return BuildBipolarNoiseReport(r.inputs, r.inputs.bipolar, r.bipolar);
+  return BuildFieldEffectNoiseReport(r.inputs, r.inputs.field_effect, r.field_effect);
 }
 
 }  // namespace calc

@@ -9,9 +9,11 @@
 
 namespace calc {
 
-core::Report WriteBipolarNoiseReport(const RealNoiseInputs& in, const catalogue::BipolarTransistor& t,
+core::Report BuildBipolarNoiseReport(const RealNoiseInputs& in, const catalogue::BipolarTransistor& t,
                                      const BipolarNoiseResults& r);
-core::Report WriteFieldEffectNoiseReport(const RealNoiseInputs& in, const catalogue::FieldEffectTransistor& t,
+core::Report BuildFieldEffectNoiseReport(const RealNoiseInputs& in, const catalogue::FieldEffectTransistor& t,
                                          const FieldEffectNoiseResults& r);
+// The report of a calculation, by its transistor's kind (the result computed).
+core::Report BuildRealNoiseReport(const RealNoiseResult& r);
 
 }  // namespace calc

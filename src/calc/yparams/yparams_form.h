@@ -5,27 +5,24 @@
 
 #include <string_view>
 
+#include "calc/yparams/yparams_model.h"
 #include "core/cp866.h"
 #include "core/form_field.h"
 #include "core/real48.h"
 
 namespace calc {
 
-struct YParametersInputs {
-  core::Real F = 0;  // working frequency, Hz
-};
-
 // 0.01 .. 1000 MHz, 10 MHz offered unless the caller has its own.
 inline constexpr core::FieldRange kWorkingFrequencyRange{0.01L, 1000, 10};
 
-constexpr core::RealFormField<YParametersInputs> WorkingFrequencyField(std::string_view label) {
+constexpr core::FormField<YParametersInputs> WorkingFrequencyField(std::string_view label) {
   return {"F", label, 2, "MHz", "Hz", 1e6L, kWorkingFrequencyRange, &YParametersInputs::F};
 }
 
 // The form of one transistor kind: its status line and its one field.
 struct YParametersForm {
   std::string_view status;
-  core::RealFormField<YParametersInputs> frequency;
+  core::FormField<YParametersInputs> frequency;
 };
 
 inline constexpr YParametersForm kBipolarYForm{

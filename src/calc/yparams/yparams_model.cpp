@@ -94,4 +94,21 @@ FieldEffectYModel ComputeFieldEffectModel(const catalogue::FieldEffectTransistor
   return m;
 }
 
+YParametersResult CalculateYParameters(const YParametersInputs& inputs) {
+  YParametersResult r;
+  r.inputs = inputs;
+  if (r.inputs.Bipolar()) {
+    BipolarYModel m = ComputeBipolarModel(inputs.bipolar, inputs.F);
+    r.impossible = std::move(m.impossible);
+    r.q = m.q;
+    r.y = m.y;
+  } else {
+    FieldEffectYModel m = ComputeFieldEffectModel(inputs.field_effect, inputs.F);
+    r.impossible = std::move(m.impossible);
+    r.omega = m.omega;
+    r.y = m.y;
+  }
+  return r;
+}
+
 }  // namespace calc

@@ -58,4 +58,29 @@ struct FieldEffectYModel {
 BipolarYModel ComputeBipolarModel(const catalogue::BipolarTransistor& t, Real F);
 FieldEffectYModel ComputeFieldEffectModel(const catalogue::FieldEffectTransistor& t, Real F);
 
+// The whole calculation: a transistor of either kind at its working frequency.
+struct YParametersInputs {
+  catalogue::TransistorKind kind = catalogue::TransistorKind::kBipolar;
+  Real F = 0;                            // working frequency, Hz
+  catalogue::BipolarTransistor bipolar;  // in working units; the kind's record alone is used
+  catalogue::FieldEffectTransistor field_effect;
+
+  bool Bipolar() const { return kind == catalogue::TransistorKind::kBipolar; }
+  // The name of the transistor, as the reports show it.
+  const std::string& TransistorName() const { return Bipolar() ? bipolar.name : field_effect.name; }
+};
+
+struct YParametersResult {
+  YParametersInputs inputs;  // as the calculation took them
+  // Empty when the transistor's data allow the calculation; otherwise the
+  // figure that makes it impossible (CP866, as the models give it), and the
+  // results are all zero.
+  std::string impossible;
+  YParameters y;
+  BipolarQuantities q;  // a bipolar transistor's model
+  Real omega = 0;       // a field-effect transistor's angular frequency, 1/s
+};
+
+YParametersResult CalculateYParameters(const YParametersInputs& inputs);
+
 }  // namespace calc

@@ -48,7 +48,7 @@ void AddAdmittanceTable(core::Lines& out, const YParameters& y) {
 
 }  // namespace
 
-core::Report WriteBipolarYReport(const YParameters& y, Real F, const catalogue::BipolarTransistor& t) {
+core::Report BuildBipolarYReport(const YParameters& y, Real F, const catalogue::BipolarTransistor& t) {
   core::Lines body;
   body.push_back("");
   AddNameBox(body, t.name);
@@ -72,7 +72,7 @@ core::Report WriteBipolarYReport(const YParameters& y, Real F, const catalogue::
   return report;
 }
 
-core::Report WriteFieldEffectYReport(const YParameters& y, Real F, const catalogue::FieldEffectTransistor& t) {
+core::Report BuildFieldEffectYReport(const YParameters& y, Real F, const catalogue::FieldEffectTransistor& t) {
   core::Lines lines;
   lines.push_back(std::string("    РАСЧЕТ У-ПАРАМЕТРОВ ПОЛЕВОГО ТРАНЗИСТОРА"_cp));
   lines.push_back("");
@@ -89,6 +89,11 @@ core::Report WriteFieldEffectYReport(const YParameters& y, Real F, const catalog
   lines.push_back(std::string("├───────────────────────────────────────────────┤"_cp));
   AddAdmittanceTable(lines, y);
   return core::Report{lines, lines};
+}
+
+core::Report BuildYParametersReport(const YParametersResult& r) {
+  if (r.inputs.Bipolar()) return BuildBipolarYReport(r.y, r.inputs.F, r.inputs.bipolar);
+  return BuildFieldEffectYReport(r.y, r.inputs.F, r.inputs.field_effect);
 }
 
 std::vector<std::string> ImpossibleCalculationLines(std::string_view name, std::string_view figure) {

@@ -15,8 +15,10 @@
 namespace calc {
 
 // F is the working frequency in Hz; the transistor is in working units.
-core::Report WriteBipolarYReport(const YParameters& y, core::Real F, const catalogue::BipolarTransistor& t);
-core::Report WriteFieldEffectYReport(const YParameters& y, core::Real F, const catalogue::FieldEffectTransistor& t);
+core::Report BuildBipolarYReport(const YParameters& y, core::Real F, const catalogue::BipolarTransistor& t);
+core::Report BuildFieldEffectYReport(const YParameters& y, core::Real F, const catalogue::FieldEffectTransistor& t);
+// The report of a calculation, by its transistor's kind (the result computed).
+core::Report BuildYParametersReport(const YParametersResult& r);
 
 // The red box's lines when a transistor's data make a calculation
 // impossible: the transistor's name and the figure a model reported.
