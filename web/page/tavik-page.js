@@ -251,7 +251,12 @@
     b.type = 'button';
     b.textContent = text;
     b.title = title;
-    b.addEventListener('click', function () { action(); term.focus(); });
+    // Back to the screen after it; not for a finger, which would bring up
+    // the on-screen keyboard.
+    b.addEventListener('click', function (event) {
+      action();
+      if (event.pointerType !== 'touch') term.focus();
+    });
     return b;
   }
   function refreshFiles() {
