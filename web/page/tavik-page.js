@@ -169,8 +169,8 @@
     }
     tooSmall = small;
     var areaWidth = cellWidth * term.cols, areaHeight = cellHeight * term.rows;
-    // In the middle of the area; at its top on a narrow window, where the
-    // area is much taller than the screen and the key bar is at the bottom.
+    // In the middle of the area; at its top on a narrow window, so that the
+    // key bar is right under the screen.
     var left = Math.max(0, (width - areaWidth) / 2), top = narrow.matches ? 0 : Math.max(0, (height - areaHeight) / 2);
     screenElement.style.left = left + 'px';
     screenElement.style.top = top + 'px';
