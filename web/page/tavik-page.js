@@ -1,6 +1,7 @@
 // The page of TAVIK's web edition: the 80x25 screen in xterm.js, keys to the
-// program, the plot on a canvas, files kept in the browser's storage (IDBFS)
-// with a panel to download and upload them, printing through the browser.
+// program (and a bar of them for fingers), copy and paste, the plot on a
+// canvas, files kept in the browser's storage (IDBFS) with a panel to download
+// and upload them, printing through the browser.
 // The program itself is tavik.js/tavik.wasm (web/src/ is its device code);
 // Module.tavikPage is what that code calls.
 (function () {
@@ -10,6 +11,7 @@
   var HOME = '/tavik';              // the browser's storage, the program's current folder
   var MIN_SCALE = 0.5;              // below this the screen is too small to read
   var UPLOADS = ['tavik_b.dat', 'tavik_p.dat', 'tavik.hlp'];
+  var SCRATCH = 'work.tmp';         // the report on screen; the program's own, erased by it
 
   // CP866 0x80-0xFF; below 0x80 it is ASCII.
   var CP866_UPPER = 'АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмноп' +
@@ -70,13 +72,58 @@
     var chars = Array.from(data);
     for (var i = 0; i < chars.length; i += PIECE) post('K' + chars.slice(i, i + PIECE).join(''));
   });
+  // Copy and paste as terminals do: Ctrl+C copies what is selected (and is
+  // the program's ^C when nothing is), Ctrl+Shift+C copies; Ctrl+V and
+  // Ctrl+Shift+V are left to the browser, whose paste xterm.js takes.  The
+  // letter is the key's place, so that a Russian layout copies too.
+  function isControl(event, code, keyCode) {
+    return event.ctrlKey && !event.altKey && !event.metaKey && (event.code ? event.code === code : event.keyCode === keyCode);
+  }
+  function copySelection() {
+    var text = term.getSelection();
+    // The copy event goes to the terminal's textarea, where xterm.js gives
+    // it the selection; the asynchronous clipboard where the command is refused.
+    if (!document.execCommand('copy') && navigator.clipboard) navigator.clipboard.writeText(text).catch(function () {});
+  }
   term.attachCustomKeyEventHandler(function (event) {
+    var down = event.type === 'keydown';
     // F1-F10 are the program's, not the browser's (help, find, reload...).
-    if (event.type === 'keydown' && /^F([1-9]|10)$/.test(event.key)) event.preventDefault();
+    if (down && /^F([1-9]|10)$/.test(event.key)) event.preventDefault();
+    if (isControl(event, 'KeyC', 67) && (event.shiftKey || term.hasSelection())) {
+      if (down) {
+        event.preventDefault();
+        if (term.hasSelection()) copySelection();
+      }
+      return false;  // the selection stays
+    }
+    if (isControl(event, 'KeyV', 86)) return false;
+    // The way out of the screen for the keyboard: Tab is the program's,
+    // Shift+Tab goes to the files panel.
+    if (event.key === 'Tab' && event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      if (down) {
+        event.preventDefault();
+        leaveScreen();
+      }
+      return false;
+    }
     return true;
   });
   screenArea.addEventListener('mousedown', function () { setTimeout(function () { term.focus(); }, 0); });
   window.addEventListener('focus', function () { term.focus(); });
+
+  // The key bar: the bytes xterm.js sends for these keys, cursor keys by the
+  // mode the program has set.  A press leaves the focus where it was (no
+  // on-screen keyboard comes up for it).
+  var KEY_BYTES = { Escape: '\x1b', Enter: '\r', Space: ' ', Backspace: '\x7f', PageUp: '\x1b[5~', PageDown: '\x1b[6~' };
+  var CURSOR_KEYS = { ArrowUp: 'A', ArrowDown: 'B', ArrowRight: 'C', ArrowLeft: 'D', Home: 'H', End: 'F' };
+  function keyBytes(key) {
+    if (key in CURSOR_KEYS) return (term.modes.applicationCursorKeysMode ? '\x1bO' : '\x1b[') + CURSOR_KEYS[key];
+    return KEY_BYTES[key];
+  }
+  Array.prototype.forEach.call(document.querySelectorAll('#key-bar button'), function (b) {
+    b.addEventListener('mousedown', function (event) { event.preventDefault(); });
+    b.addEventListener('click', function () { term.input(keyBytes(b.dataset.key), true); });
+  });
 
   // --- scaling to the window -------------------------------------------------
 
@@ -85,6 +132,7 @@
   // is too small, and the program says so as in a small terminal.
   var MIN_FONT = 8, MAX_FONT = 40, BASE_FONT = 16;
   var ratio = null;          // the cell's size per pixel of font size
+  var narrow = window.matchMedia('(max-width: 800px)');  // the style's narrow layout
   var tooSmall = false;
   function measure() {
     var s = screenElement.querySelector('.xterm-screen');
@@ -121,17 +169,15 @@
     }
     tooSmall = small;
     var areaWidth = cellWidth * term.cols, areaHeight = cellHeight * term.rows;
-    var left = Math.max(0, (width - areaWidth) / 2), top = Math.max(0, (height - areaHeight) / 2);
+    // In the middle of the area; at its top on a narrow window, so that the
+    // key bar is right under the screen.
+    var left = Math.max(0, (width - areaWidth) / 2), top = narrow.matches ? 0 : Math.max(0, (height - areaHeight) / 2);
     screenElement.style.left = left + 'px';
     screenElement.style.top = top + 'px';
-    // The plot over the same place, 4:3 within the screen's area.
-    var plotScale = Math.min(areaWidth / 640, areaHeight / 480);
-    plot.style.width = 640 * plotScale + 'px';
-    plot.style.height = 480 * plotScale + 'px';
-    plot.style.left = left + (areaWidth - 640 * plotScale) / 2 + 'px';
-    plot.style.top = top + (areaHeight - 480 * plotScale) / 2 + 'px';
   }
   window.addEventListener('resize', fit);
+  // The area changes with the window and with the files panel folded or not.
+  if (window.ResizeObserver) new ResizeObserver(function () { fit(); }).observe(screenArea);
 
   // --- the browser's storage -------------------------------------------------
 
@@ -164,12 +210,16 @@
   function storedFile(name) {
     return FS.readFile(HOME + '/' + name);
   }
+  // The user's files: the stored ones but the scratch report.
+  function userNames() {
+    return storedNames().filter(function (name) { return name !== SCRATCH; });
+  }
 
   // --- the files panel --------------------------------------------------------
 
   var fileList = document.getElementById('file-list');
   var uploadStatus = document.getElementById('upload-status');
-  var shownList = '';
+  var shownList = null;
   function download(bytes, name, type) {
     var url = URL.createObjectURL(new Blob([bytes], { type: type }));
     var a = document.createElement('a');
@@ -180,17 +230,37 @@
     a.remove();
     setTimeout(function () { URL.revokeObjectURL(url); }, 10000);
   }
-  function isPicture(name) { return /\.(pcx|png)$/i.test(name); }
+  // Each file offered as what it is: pictures and the netlist (UTF-8) as
+  // they are; text in CP866 (the results file, catalogues, help) as it is and
+  // converted to UTF-8, under its own name + .utf8.txt, so that the copy of
+  // every file has a name of its own and opens as plain text.
+  function downloads(name) {
+    var asIs = function (type) { return function () { download(storedFile(name), name, type); }; };
+    if (/\.png$/i.test(name)) return [['Скачать', 'Рисунок ' + name, asIs('image/png')]];
+    if (/\.pcx$/i.test(name)) return [['Скачать', 'Рисунок ' + name, asIs('image/x-pcx')]];
+    if (/\.cir$/i.test(name)) return [['UTF-8', 'Как есть: текст в UTF-8', asIs('text/plain;charset=utf-8')]];
+    return [
+      ['CP866', 'Как есть: CP866, строки CR LF', asIs('application/octet-stream')],
+      ['UTF-8', 'Текстом в UTF-8: ' + name + '.utf8.txt', function () {
+        download(cp866ToText(storedFile(name)), name + '.utf8.txt', 'text/plain;charset=utf-8');
+      }]
+    ];
+  }
   function button(text, title, action) {
     var b = document.createElement('button');
     b.type = 'button';
     b.textContent = text;
     b.title = title;
-    b.addEventListener('click', function () { action(); term.focus(); });
+    // Back to the screen after it; not for a finger, which would bring up
+    // the on-screen keyboard.
+    b.addEventListener('click', function (event) {
+      action();
+      if (event.pointerType !== 'touch') term.focus();
+    });
     return b;
   }
   function refreshFiles() {
-    var names = storedNames();
+    var names = userNames();
     var key = names.map(function (n) { return n + ':' + storedFile(n).length; }).join('/');
     if (key === shownList) return;
     shownList = key;
@@ -201,18 +271,7 @@
       label.className = 'name';
       label.textContent = name;
       li.appendChild(label);
-      if (isPicture(name)) {
-        li.appendChild(button('Скачать', 'Рисунок ' + name, function () {
-          download(storedFile(name), name, /png$/i.test(name) ? 'image/png' : 'image/x-pcx');
-        }));
-      } else {
-        li.appendChild(button('CP866', 'Как есть: CP866, строки CR LF', function () {
-          download(storedFile(name), name, 'application/octet-stream');
-        }));
-        li.appendChild(button('UTF-8', 'Текстом в UTF-8', function () {
-          download(cp866ToText(storedFile(name)), name.replace(/(\.[^.]*)?$/, '.utf8.txt'), 'text/plain;charset=utf-8');
-        }));
-      }
+      downloads(name).forEach(function (d) { li.appendChild(button(d[0], d[1], d[2])); });
       fileList.appendChild(li);
     });
     if (!names.length) {
@@ -249,12 +308,33 @@
       term.focus();
       return;
     }
-    storedNames().forEach(function (name) { FS.unlink(HOME + '/' + name); });
+    userNames().forEach(function (name) { FS.unlink(HOME + '/' + name); });
     persist();
     refreshFiles();
     uploadStatus.textContent = 'Файлы удалены.';
     term.focus();
   });
+
+  // Folded on a narrow window (the style shows it whole on a wide one).
+  var filesPanel = document.getElementById('files');
+  var filesToggle = document.getElementById('files-toggle');
+  function foldFiles(folded) {
+    filesPanel.classList.toggle('folded', folded);
+    filesToggle.setAttribute('aria-expanded', String(!folded));
+  }
+  foldFiles(true);
+  filesToggle.addEventListener('click', function () { foldFiles(!filesPanel.classList.contains('folded')); });
+
+  // Shift+Tab in the screen: to the first control of the panel shown.
+  function leaveScreen() {
+    var controls = filesPanel.querySelectorAll('button, input, a[href]');
+    for (var i = 0; i < controls.length; i++) {
+      if (!controls[i].disabled && controls[i].getClientRects().length) {
+        controls[i].focus();
+        return;
+      }
+    }
+  }
 
   // --- what the program calls -------------------------------------------------
 
@@ -389,6 +469,9 @@
       });
     },
     plotShown: function () { return plotShown; },
+    // What goes to the program (keys, pastes, the key bar) as xterm.js gives it.
+    onInput: function (listener) { term.onData(listener); },
+    selection: function () { return term.getSelection(); },
     files: storedNames,
     file: function (name) { return storedFile(name); }
   };

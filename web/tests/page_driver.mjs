@@ -5,10 +5,13 @@
 //   node page_driver.mjs session URL SESSION.json OUTDIR
 //       the session's steps; OUTDIR gets screens.json (the 25 rows after each
 //       step, null while the plot is shown), plot.idx (the canvas's pixels as
-//       palette indices), the results file as downloaded from the files panel
-//       (download/), the files after a reload, an uploaded catalogue in use,
-//       printing, Space giving up printing, the small-window message, and
-//       removing the stored files: checks.json.
+//       palette indices), the files as downloaded from the files panel
+//       (download/), and checks.json: the panel on empty storage and while a
+//       report is shown, the plot covering the screen, the files after a
+//       reload, an uploaded catalogue in use, printing, Space giving up
+//       printing, the small-window message, removing the stored files, copy
+//       and paste, the way out of the screen by keyboard, and a phone-sized
+//       window (the key bar against the keyboard, the folded files panel).
 //   node page_driver.mjs bench URL RUNS
 //       prints the page's figures as JSON.
 import fs from 'node:fs';
@@ -38,7 +41,10 @@ async function launch(profile) {
   });
 }
 
-async function openPage(browser, url, viewport = { width: 1280, height: 800 }) {
+const DESKTOP = { width: 1280, height: 800 };
+const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+
+async function openPage(browser, url, viewport = DESKTOP) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   const problems = [];
@@ -60,6 +66,91 @@ async function openPage(browser, url, viewport = { width: 1280, height: 800 }) {
 
 const idle = (page) => page.evaluate(() => window.tavik.idle());
 const screen = (page) => page.evaluate(() => window.tavik.screen());
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Keys with modifiers held, e.g. chord(page, ['Control', 'Shift'], 'KeyC').
+async function chord(page, modifiers, key) {
+  for (const m of modifiers) await page.keyboard.down(m);
+  await page.keyboard.press(key);
+  for (const m of [...modifiers].reverse()) await page.keyboard.up(m);
+}
+
+const focusScreen = (page) => page.evaluate(() => document.querySelector('.xterm-helper-textarea').focus());
+const screenFocused = (page) => page.evaluate(() => document.activeElement.classList.contains('xterm-helper-textarea'));
+// The focused element, told by its id or its text.
+const focusedControl = (page) => page.evaluate(() => {
+  const e = document.activeElement;
+  return { inFiles: !!e.closest('#files'), id: e.id, text: e.textContent };
+});
+
+// What goes to the program from now on, kept in window.__input.
+const recordInput = (page) => page.evaluate(() => {
+  window.__input = [];
+  if (!window.__recording) window.tavik.onInput((d) => window.__input.push(d));
+  window.__recording = true;
+});
+const takeInput = (page) => page.evaluate(() => window.__input.splice(0));
+
+// The files panel as the user sees it: each file's name and its buttons, the notes.
+const panel = (page) => page.evaluate(() => ({
+  files: Array.from(document.querySelectorAll('#file-list li')).filter((li) => li.querySelector('.name')).map((li) => ({
+    name: li.querySelector('.name').textContent,
+    buttons: Array.from(li.querySelectorAll('button')).map((b) => b.textContent)
+  })),
+  text: document.getElementById('file-list').textContent,
+  shown: document.getElementById('file-list').getClientRects().length > 0
+}));
+
+// Points over the terminal's screen not covered by the plot's canvas: the
+// corners, the middles of the sides and the centre.
+const uncoveredByPlot = (page) => page.evaluate(() => {
+  const plot = document.getElementById('plot');
+  const r = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+  const missed = [];
+  for (const fx of [0.005, 0.5, 0.995]) {
+    for (const fy of [0.005, 0.5, 0.995]) {
+      const x = r.left + fx * r.width, y = r.top + fy * r.height;
+      const hit = document.elementFromPoint(x, y);
+      if (hit !== plot) missed.push([Math.round(x), Math.round(y), hit ? hit.tagName + '.' + hit.className : null]);
+    }
+  }
+  return missed;
+});
+
+// The boxes of the page's parts and the window, for the narrow layout.
+const layout = (page) => page.evaluate(() => {
+  const box = (selector) => {
+    const r = document.querySelector(selector).getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+  };
+  return {
+    window: { width: window.innerWidth, height: window.innerHeight },
+    scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
+    screen: box('#screen .xterm-screen'), keyBar: box('#key-bar'), files: box('#files'),
+    keyButtons: Array.from(document.querySelectorAll('#key-bar button')).map((b) => {
+      const r = b.getBoundingClientRect();
+      return { key: b.dataset.key, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    }),
+    folded: document.getElementById('files-toggle').getAttribute('aria-expanded') === 'false'
+  };
+});
+
+// Drags the mouse over the first place `text` is on the screen.
+async function selectOnScreen(page, text) {
+  const rows = await screen(page);
+  const row = rows.findIndex((r) => r.includes(text));
+  if (row < 0) throw new Error('not on the screen: ' + text);
+  const column = rows[row].indexOf(text);
+  const r = await page.evaluate(() => {
+    const b = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+    return { left: b.left, top: b.top, width: b.width, height: b.height };
+  });
+  const cellWidth = r.width / 80, cellHeight = r.height / 25, y = r.top + (row + 0.5) * cellHeight;
+  await page.mouse.move(r.left + (column + 0.2) * cellWidth, y);
+  await page.mouse.down();
+  await page.mouse.move(r.left + (column + text.length - 0.2) * cellWidth, y, { steps: 5 });
+  await page.mouse.up();
+}
 
 async function step(page, text) {
   if (text.startsWith('type:')) {
@@ -123,20 +214,29 @@ async function session(url, sessionFile, outdir) {
   const checks = {};
   const browser = await launch(profile);
   try {
+    await browser.defaultBrowserContext().overridePermissions(new URL(url).origin,
+        ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
     let page = await openPage(browser, url);
-    checks.focused = await page.evaluate(() => document.activeElement && document.activeElement.classList.contains('xterm-helper-textarea'));
+    checks.focused = await screenFocused(page);
+    checks.panelAtStart = await panel(page);
+    checks.hints = await page.evaluate(() => document.getElementById('hints').textContent);
     const cdp = await page.createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
 
     const screens = [await screen(page)];
+    // The scratch report while a report is shown: in storage, in the panel.
+    checks.scratch = { stored: 0, listed: 0 };
     for (const s of steps) {
       if (s === 'plot') {
         checks.plotShown = await page.evaluate(() => window.tavik.plotShown() && !document.getElementById('plot').hidden);
+        if (!checks.uncoveredByPlot) checks.uncoveredByPlot = await uncoveredByPlot(page);
         fs.writeFileSync(path.join(outdir, 'plot.idx'), await plotIndices(page));
         continue;
       }
       await step(page, s);
       screens.push((await page.evaluate(() => window.tavik.plotShown())) ? null : await screen(page));
+      if ((await page.evaluate(() => window.tavik.files())).includes('work.tmp')) checks.scratch.stored++;
+      if ((await panel(page)).files.some((f) => f.name === 'work.tmp')) checks.scratch.listed++;
     }
     fs.writeFileSync(path.join(outdir, 'screens.json'), JSON.stringify(screens));
     checks.files = await page.evaluate(() => window.tavik.files());
@@ -147,11 +247,15 @@ async function session(url, sessionFile, outdir) {
       fs.writeFileSync(path.join(outdir, 'stored', name), Buffer.from(bytes));
     }
 
-    // The files panel: the results file as it is and as UTF-8, the pictures.
+    // The files panel: the results file as it is and as UTF-8, the netlist,
+    // the pictures.
+    checks.panel = await panel(page);
     await clickPanelButton(page, 'Noname.res', 'CP866');
     await waitForFile(path.join(downloads, 'Noname.res'));
     await clickPanelButton(page, 'Noname.res', 'UTF-8');
-    await waitForFile(path.join(downloads, 'Noname.utf8.txt'));
+    await waitForFile(path.join(downloads, 'Noname.res.utf8.txt'));
+    await clickPanelButton(page, 'Noname.cir', 'UTF-8');
+    await waitForFile(path.join(downloads, 'Noname.cir'));
     await clickPanelButton(page, 'Noname.pcx', 'Скачать');
     await waitForFile(path.join(downloads, 'Noname.pcx'));
     await clickPanelButton(page, 'Noname.png', 'Скачать');
@@ -224,7 +328,83 @@ async function session(url, sessionFile, outdir) {
     await page.click('#remove-all');
     await page.waitForFunction(() => window.tavik.files().length === 0);
     checks.filesAfterRemove = await page.evaluate(() => window.tavik.files());
+    checks.panelAfterRemove = await panel(page);
+
+    // Copy: text selected with the mouse, Ctrl+C and Ctrl+Shift+C; neither
+    // reaches the program, the selection stays.
+    await recordInput(page);
+    const menu = await screen(page);
+    await selectOnScreen(page, 'ГЛАВНОЕ МЕНЮ');
+    const copy = async (modifiers) => {
+      await page.evaluate(() => navigator.clipboard.writeText('(nothing copied)'));
+      await chord(page, modifiers, 'KeyC');
+      await pause(100);
+      return page.evaluate(async () => ({ clipboard: await navigator.clipboard.readText(), selection: window.tavik.selection() }));
+    };
+    checks.copied = [await copy(['Control']), await copy(['Control', 'Shift'])];
+    await pause(100);
+    checks.inputOfCopy = await takeInput(page);
+    checks.screenChangedByCopy = JSON.stringify(await screen(page)) !== JSON.stringify(menu);
+
+    // The way out of the screen: Shift+Tab to the files panel, and back.
+    await focusScreen(page);
+    await chord(page, ['Shift'], 'Tab');
+    checks.focusOutOfScreen = await focusedControl(page);
+    await chord(page, ['Shift'], 'Tab');
+    checks.focusBackInScreen = await screenFocused(page);
+
+    // With nothing selected Ctrl+C is the program's (a click clears the selection).
+    await selectOnScreen(page, 'ГЛАВНОЕ МЕНЮ');
+    const box = await page.$eval('#screen .xterm-screen', (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top]; });
+    await page.mouse.click(box[0] + 3, box[1] + 3);
+    await takeInput(page);
+    await chord(page, ['Control'], 'KeyC');
+    await pause(100);
+    checks.ctrlCWithoutSelection = { input: await takeInput(page), selection: await page.evaluate(() => window.tavik.selection()) };
     checks.problems = page.problems;
+    await page.close();
+
+    // A phone-sized window, storage empty again: the start-up through the key
+    // bar, paste into the name, the panel unfolded, and every key of the bar
+    // against the same key pressed on a keyboard.
+    page = await openPage(browser, url, PHONE);
+    const phone = {};
+    phone.layout = await layout(page);
+    phone.screens = [await screen(page)];
+    for (const key of ['Space', 'PageDown', 'PageDown', 'PageUp', 'End', 'Home', 'Escape']) {
+      await page.tap('#key-bar button[data-key="' + key + '"]');
+      await idle(page);
+      phone.screens.push(await screen(page));
+    }
+    phone.focusAfterKeyBar = await focusedControl(page);
+    await focusScreen(page);
+    await page.evaluate(() => navigator.clipboard.writeText('Петров'));
+    await chord(page, ['Control'], 'KeyV');
+    await idle(page);
+    await page.evaluate(() => navigator.clipboard.writeText('ич'));
+    await chord(page, ['Control', 'Shift'], 'KeyV');
+    await idle(page);
+    phone.screenAfterPaste = await screen(page);
+    await chord(page, ['Shift'], 'Tab');
+    phone.focusOutOfScreen = await focusedControl(page);
+    await page.tap('#files-toggle');
+    await idle(page);
+    await pause(200);
+    phone.unfolded = { layout: await layout(page), panel: await panel(page), screen: await screen(page) };
+    await page.tap('#files-toggle');
+    await recordInput(page);
+    phone.keys = [];
+    for (const key of await page.$$eval('#key-bar button', (bs) => bs.map((b) => b.dataset.key))) {
+      await focusScreen(page);
+      await page.keyboard.press(key);
+      await pause(50);
+      const typed = (await takeInput(page)).join('');
+      await page.tap('#key-bar button[data-key="' + key + '"]');
+      await pause(50);
+      phone.keys.push({ key, typed, bar: (await takeInput(page)).join('') });
+    }
+    phone.problems = page.problems;
+    checks.phone = phone;
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });

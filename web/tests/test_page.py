@@ -2,12 +2,14 @@
 
 One session of keys (session.json) is run twice: by the terminal edition in
 tmux and by the page in headless Chromium (page_driver.mjs).  The screens after
-every step, the results file (downloaded from the files panel, as it is and as
-UTF-8), the plot's pixels on the canvas and in the pictures must be the same.
-Then, in the page: a reload keeps the stored files, an uploaded catalogue is
+every step, the results file and the netlist (downloaded from the files panel,
+each as what it is), the plot's pixels on the canvas and in the pictures must
+be the same.  Then, in the page: the panel's files and notes, the plot
+covering the screen, a reload keeps the stored files, an uploaded catalogue is
 the one used, printing goes to the browser's print dialog and Space gives it
-up, a window smaller than 80x25 cells says so, and the stored files can be
-removed.
+up, a window smaller than 80x25 cells says so, the stored files can be
+removed, copy and paste, the way out of the screen by keyboard, and a
+phone-sized window with its key bar.
 
 Run: /usr/bin/python3 web/tests/test_page.py <tavik binary> <source dir>
 (the web edition built into <source dir>/web/dist by scripts/build-web).
@@ -144,7 +146,7 @@ class PageTests(unittest.TestCase):
         self.assertIn("Иванов".encode("cp866"), native)  # typed, with Backspace mending it
         self.assertIn("РТ-41".encode("cp866"), native)   # pasted
         self.assertEqual(self.page_file("download", RESULTS), native)
-        self.assertEqual(self.page_file("download", "Noname.utf8.txt").decode("utf-8"), native.decode("cp866"))
+        self.assertEqual(self.page_file("download", "Noname.res.utf8.txt").decode("utf-8"), native.decode("cp866"))
 
     def test_plot_on_the_canvas_and_in_the_pictures_is_the_native_pcx(self):
         from PIL import Image
@@ -160,8 +162,33 @@ class PageTests(unittest.TestCase):
             with Image.open(os.path.join(self.native, "Noname.pcx")) as pcx:
                 self.assertEqual(list(rgb.getdata()), list(pcx.convert("RGB").getdata()))
 
-    def test_the_filter_netlist_is_the_terminal_editions(self):
-        self.assertEqual(self.page_file("stored", "Noname.cir"), self.native_file("Noname.cir"))
+    def test_the_plot_covers_the_whole_screen(self):
+        self.assertEqual(self.checks["uncoveredByPlot"], [], "points of the screen beside the plot")
+
+    def test_the_filter_netlist_is_the_terminal_editions_and_downloads_as_utf8(self):
+        native = self.native_file("Noname.cir")
+        self.assertEqual(self.page_file("stored", "Noname.cir"), native)
+        for sign in ("Π", "Ω"):
+            self.assertIn(sign, native.decode("utf-8"))
+        self.assertEqual(self.page_file("download", "Noname.cir"), native)
+
+    def test_the_panel_offers_each_file_as_what_it_is(self):
+        buttons = {f["name"]: f["buttons"] for f in self.checks["panel"]["files"]}
+        self.assertEqual(buttons, {
+            RESULTS: ["CP866", "UTF-8"],  # as it is, and converted
+            "Noname.cir": ["UTF-8"],       # UTF-8 already: as it is only
+            "Noname.pcx": ["Скачать"],
+            "Noname.png": ["Скачать"],
+        })
+
+    def test_the_panel_hides_the_scratch_report_and_tells_when_it_is_empty(self):
+        scratch = self.checks["scratch"]
+        self.assertGreater(scratch["stored"], 0, "no step showed a report from work.tmp")
+        self.assertEqual(scratch["listed"], 0)
+        for seen in (self.checks["panelAtStart"], self.checks["panelAfterRemove"]):
+            self.assertTrue(seen["shown"])
+            self.assertEqual(seen["files"], [])
+            self.assertEqual(seen["text"], "Пока нет файлов.")
 
     def test_a_reload_keeps_the_stored_files(self):
         self.assertIn(RESULTS, self.checks["filesAfterReload"])
@@ -198,6 +225,63 @@ class PageTests(unittest.TestCase):
         self.assertIn(RESULTS, self.checks["filesAfterNo"])
         self.assertEqual(self.checks["filesAfterRemove"], [])
         self.assertEqual(self.checks["problems"], [])
+        self.assertEqual(self.checks["phone"]["problems"], [])
+
+    def test_copy_keeps_the_selection_and_paste_types_into_the_program(self):
+        for modifiers, copied in zip(("Ctrl+C", "Ctrl+Shift+C"), self.checks["copied"]):
+            self.assertIn("ГЛАВНОЕ МЕНЮ", copied["selection"], modifiers)
+            self.assertEqual(copied["clipboard"], copied["selection"], modifiers)
+        self.assertEqual(self.checks["inputOfCopy"], [])
+        self.assertFalse(self.checks["screenChangedByCopy"])
+        # Nothing selected: Ctrl+C is the program's, as in a terminal.
+        self.assertEqual(self.checks["ctrlCWithoutSelection"], {"input": ["\x03"], "selection": ""})
+        # Ctrl+V, then Ctrl+Shift+V, into the name asked at start-up.
+        self.assertIn("Петрович", "\n".join(self.checks["phone"]["screenAfterPaste"]))
+        hints = self.checks["hints"]
+        for told in ("Ctrl+C", "Ctrl+Shift+C", "Ctrl+V", "Ctrl+Shift+V"):
+            self.assertIn(told, hints)
+
+    def test_the_keyboard_leaves_the_screen_by_shift_tab_and_comes_back(self):
+        self.assertIn("Shift+Tab", self.checks["hints"])
+        self.assertTrue(self.checks["focusOutOfScreen"]["inFiles"], self.checks["focusOutOfScreen"])
+        self.assertTrue(self.checks["focusBackInScreen"])
+        # With the panel folded: to its toggle.
+        self.assertEqual(self.checks["phone"]["focusOutOfScreen"]["id"], "files-toggle")
+
+    def assert_inside(self, box, outer, what):
+        self.assertTrue(box["left"] >= 0 and box["top"] >= 0 and box["right"] <= outer["width"]
+                        and box["bottom"] <= outer["height"], "%s %s outside the window %s" % (what, box, outer))
+
+    def test_a_phone_sized_window_has_the_whole_screen_a_key_bar_and_a_folded_panel(self):
+        phone = self.checks["phone"]
+        for seen in (phone["layout"], phone["unfolded"]["layout"]):
+            window = seen["window"]
+            self.assertEqual(window, {"width": 390, "height": 844})
+            self.assertLessEqual(seen["scrollWidth"], window["width"])
+            self.assert_inside(seen["screen"], window, "the screen")
+            self.assert_inside(seen["keyBar"], window, "the key bar")
+            for b in seen["keyButtons"]:
+                self.assert_inside(b, window, b["key"])
+                self.assertGreaterEqual(b["bottom"] - b["top"], 32, b["key"])  # a finger's size
+            self.assertGreaterEqual(seen["keyBar"]["top"], seen["screen"]["bottom"])
+            self.assertGreaterEqual(seen["files"]["top"], seen["keyBar"]["bottom"])
+        self.assertTrue(phone["layout"]["folded"])
+        self.assertFalse(phone["unfolded"]["layout"]["folded"])
+        self.assertTrue(phone["unfolded"]["panel"]["shown"])
+        self.assertIn("Пока нет файлов.", phone["unfolded"]["panel"]["text"])
+        # The start-up of the session through the key bar: the terminal
+        # edition's screens, so 80x25 and the keys reached the program; the
+        # panel unfolded leaves the screen as it was.
+        self.assertEqual([[row.rstrip() for row in s] for s in phone["screens"]], self.native_screens[:8])
+        self.assertEqual(phone["unfolded"]["screen"], phone["screenAfterPaste"])
+        self.assertFalse(phone["focusAfterKeyBar"]["inFiles"])
+
+    def test_every_key_of_the_key_bar_sends_what_the_keyboard_sends(self):
+        keys = self.checks["phone"]["keys"]
+        self.assertEqual(len(keys), 12)
+        for k in keys:
+            self.assertNotEqual(k["typed"], "", k["key"])
+            self.assertEqual(k["bar"], k["typed"], k["key"])
 
 
 if __name__ == "__main__":
