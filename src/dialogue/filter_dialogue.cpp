@@ -130,7 +130,7 @@ void RunFilterCalculation(const std::string& results_file_name) {
   const FilterResponse response = EvaluateFilter(st);
   const core::Report report = WriteFilterReport(st, response);
   // Appended to the results file of the run, shown in the pager until Esc.
-  shell::PublishReportInterleaved(report.screen, report.file);
+  shell::PublishReport(report.screen, report.file);
 
   // The circuit for the default terminating resistance, as a netlist beside
   // the pictures; the plot's caption names it.
