@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "calc/filter/synthesis.h"
+#include "calc/filter/filter_inputs.h"
 
 namespace dialogue {
 
@@ -12,11 +12,11 @@ namespace dialogue {
 // no sense is explained in a red box and nothing is appended.
 void RunFilterCalculation(const std::string& results_file_name);
 
-// The damping form, then the filter form; sets the estimated pass band Fp.
-void AskFilterInputs(calc::filter::FilterState& st);
+// The damping form, then the filter form.
+void AskFilterInputs(calc::filter::FilterInputs& in);
 
-// The damping form: asks for the circuit's data, shows de and waits for
-// Space.  Writes Fc (the working frequency), m, n, Gs, g11, Ck, d0 and de.
-void AskEquivalentDamping(calc::filter::FilterState& st);
+// The damping form: asks for the circuit's data (F, m, n, Gs, g11, Ck, d0),
+// shows its equivalent damping and waits for Space.
+void AskEquivalentDamping(calc::filter::FilterInputs& in);
 
 }  // namespace dialogue

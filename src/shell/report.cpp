@@ -154,13 +154,6 @@ void PublishReport(const Lines& screen_version, const Lines& file_version) {
   ShowScratchReport(scratch);
 }
 
-void PublishReportInterleaved(const Lines& screen_version, const Lines& file_version) {
-  ScratchReport scratch;
-  WriteScratchAndTell(scratch, screen_version);
-  AppendAndTell(file_version);
-  ShowScratchReport(scratch);
-}
-
 std::string DisplayFileName(std::string_view file_name) {
   std::string out;
   std::size_t i = 0;

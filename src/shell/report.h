@@ -44,8 +44,6 @@ inline constexpr std::string_view kScratchFileName = "work.tmp";
 // shown and erased -- a report the user has seen is in the results file, even
 // when the terminal is closed while the pager shows it.
 void PublishReport(const Lines& screen_version, const Lines& file_version);
-// The same order, the name the filter report has always used.
-void PublishReportInterleaved(const Lines& screen_version, const Lines& file_version);
 
 // A file operation that failed: what was being done ("Не удалось создать
 // файл", CP866) and why (core::DescribeError or our own words, CP866).

@@ -10,34 +10,22 @@
 #include "calc/filter/netlist.h"
 #include "calc/filter/synthesis.h"
 #include "core/two_port.h"
+#include "support/filter_fixtures.h"
 
 namespace {
 
-using calc::filter::FilterState;
+using calc::filter::FilterInputs;
+using calc::filter::FilterResult;
 using core::Real;
 using core::StoreReal48;
 
-// The form defaults designed, with other damping forms' figures on request.
-FilterState Designed(Real Ck_pF = 60, Real d0 = 0.01L, Real Se = 32) {
-  FilterState st;
-  st.Fc = 1e7L;
-  st.m = StoreReal48(0.1L);
-  st.n = StoreReal48(0.1L);
-  st.Gs = StoreReal48(0.025L);
-  st.g11 = StoreReal48(0.004L);
-  st.Ck = StoreReal48(Ck_pF * 1e-12L);
-  st.d0 = StoreReal48(d0);
-  calc::filter::SetEquivalentDamping(st);
-  st.dFsp = 7e6L;
-  st.Se = Se;
-  st.Se07 = 3;
-  st.Nmax = 2;
-  st.Fstart = 9e6L;
-  st.Fend = 11e6L;
-  st.Fstep = 1e5L;
-  calc::filter::SetEstimatedPassBand(st);
-  calc::filter::DesignFilter(st);
-  return st;
+// The form defaults calculated, with other damping forms' figures on request.
+FilterResult Calculated(Real Ck_pF = 60, Real d0 = 0.01L, Real Se = 32) {
+  FilterInputs in = filter_fixtures::DefaultInputs();
+  in.Ck = StoreReal48(Ck_pF * 1e-12L);
+  in.d0 = StoreReal48(d0);
+  in.Se = Se;
+  return calc::filter::Calculate(in);
 }
 
 void ExpectRelative(Real actual, Real expected, const char* what) {
@@ -45,38 +33,43 @@ void ExpectRelative(Real actual, Real expected, const char* what) {
       << what << ": " << static_cast<double>(actual) << " against " << static_cast<double>(expected);
 }
 
-TEST(FilterCircuit, ALinkOfTheCircuitGivesTheModelsABAndK) {
+TEST(FilterCircuit, ALinkOfTheCircuitGivesTheModelsLinkFigures) {
   // Three designs, each at three frequencies: below, inside and above the band.
-  const FilterState designs[] = {Designed(), Designed(200, 0.002L, 40), Designed(60, 0.01L, 45)};
-  for (const FilterState& designed : designs) {
-    ASSERT_EQ(designed.fault, calc::filter::DesignFault::kNone);
-    for (Real R0 : {Real(1), calc::filter::DefaultTerminatingResistance(designed), Real(50)}) {
-      const calc::filter::FilterCircuit c = calc::filter::DesignCircuit(designed, R0);
-      for (Real f : {designed.fL * 0.9L, designed.Fc * 1.01L, designed.fH * 1.7L}) {
+  const FilterResult results[] = {Calculated(), Calculated(200, 0.002L, 40), Calculated(60, 0.01L, 45)};
+  for (const FilterResult& r : results) {
+    ASSERT_TRUE(r.Designed());
+    const calc::filter::FilterDesign& d = r.design;
+    for (Real R0 : {Real(1), r.circuit.R0, Real(50)}) {
+      const calc::filter::FilterCircuit c = calc::filter::DesignCircuit(d, R0);
+      for (Real f : {d.fL * 0.9L, d.Fc * 1.01L, d.fH * 1.7L}) {
         SCOPED_TRACE(testing::Message() << "R0 " << static_cast<double>(R0) << ", f " << static_cast<double>(f));
-        FilterState st = designed;
-        calc::filter::MismatchLoss(st, f);  // leaves a, b, K for f
-        const calc::filter::LinkFigures link = calc::filter::EvaluateLink(c, f);
-        ExpectRelative(link.a, st.a, "a");
-        ExpectRelative(link.b, st.b, "b");
-        ExpectRelative(link.K, st.K, "K");
+        const calc::filter::LinkFigures model = calc::filter::Link(d, f);
+        const calc::filter::CircuitLinkFigures link = calc::filter::EvaluateLink(c, f);
+        ExpectRelative(link.a, model.a, "a");
+        ExpectRelative(link.b, model.b, "b");
+        ExpectRelative(link.K, model.K, "K");
+        // The attenuation constant is the real part of arcosh(a + jb), in dB
+        // by the model's 8.6859 for 20 / ln 10.
+        const Real circuit_dB = 8.6859L * std::acosh(std::complex<long double>(link.a, link.b)).real();
+        EXPECT_NEAR(calc::filter::LinkAttenuation(model), circuit_dB, 1e-6L * (1 + circuit_dB));
       }
     }
   }
 }
 
 TEST(FilterCircuit, DefaultTerminationMakesC2TheCircuitCapacitance) {
-  const FilterState st = Designed();
-  const Real R0 = calc::filter::DefaultTerminatingResistance(st);
-  const calc::filter::FilterCircuit c = calc::filter::DesignCircuit(st, R0);
-  EXPECT_NEAR(static_cast<double>(c.C2 / st.Ck), 1, 1e-12);
-  EXPECT_NEAR(static_cast<double>(R0), 3415.451, 1e-3);
-  EXPECT_EQ(c.L2, st.TL2 * R0);
-  EXPECT_EQ(c.C1, st.TC1 / R0);
+  const FilterInputs in = filter_fixtures::DefaultInputs();
+  const FilterResult r = calc::filter::Calculate(in);
+  const calc::filter::FilterCircuit& c = r.circuit;
+  EXPECT_EQ(c.R0, calc::filter::DefaultTerminatingResistance(r.design, in.Ck));
+  EXPECT_NEAR(static_cast<double>(c.C2 / in.Ck), 1, 1e-12);
+  EXPECT_NEAR(static_cast<double>(c.R0), 3415.451, 1e-3);
+  EXPECT_EQ(c.L2, r.design.TL2 * c.R0);
+  EXPECT_EQ(c.C1, r.design.TC1 / c.R0);
   EXPECT_EQ(c.N, 3);
   // An inductor's loss: a quality of 1/de at every frequency.
   EXPECT_NEAR(static_cast<double>(2 * M_PI * 1e7 * c.L2 / calc::filter::LossResistance(c, c.L2, 1e7L)),
-              static_cast<double>(st.de), 1e-15);
+              static_cast<double>(r.design.de), 1e-15);
 }
 
 TEST(E24, NearestPreferredValueOnALogarithmicScale) {
@@ -94,10 +87,9 @@ TEST(E24, NearestPreferredValueOnALogarithmicScale) {
 }
 
 TEST(Netlist, LinksBetweenInAndOutWithHalfArmsAtTheEnds) {
-  const FilterState st = Designed();
-  const calc::filter::FilterCircuit c = calc::filter::DesignCircuit(st, calc::filter::DefaultTerminatingResistance(st));
-  const std::vector<calc::filter::ResponsePoint> grid = {{9e6L, 0}, {9.5e6L, 0}, {1e7L, 0}};
-  const std::string deck = calc::filter::WriteSpiceNetlist(st, c, grid);
+  FilterResult r = Calculated();
+  r.response.table = {{9e6L, 0}, {9.5e6L, 0}, {1e7L, 0}};
+  const std::string deck = calc::filter::BuildSpiceNetlist(r);
   for (const char* line : {"V1 src 0 DC 0 AC 2\n", "RS src in 3.415451177394", "CS1 in n1 ", "CS2 n1 n2 ",
                            "CS3 n2 out ", "LP0 in 0 7.4052210279", "CP0 in 0 2.99999999999", "LP1 n1 0 3.7026105139",
                            "CP2 n2 0 5.99999999999", "LP3 out 0 7.4052210279", "RL out 0 3.415451177394",
@@ -109,9 +101,10 @@ TEST(Netlist, LinksBetweenInAndOutWithHalfArmsAtTheEnds) {
   EXPECT_EQ(deck.find("LP4"), std::string::npos);
 
   // One link: both its arms are half arms, on in and on out.
-  calc::filter::FilterCircuit one = c;
-  one.N = 1;
-  const std::string single = calc::filter::WriteSpiceNetlist(st, one, {});
+  FilterResult one = r;
+  one.circuit.N = 1;
+  one.response.table.clear();
+  const std::string single = calc::filter::BuildSpiceNetlist(one);
   EXPECT_NE(single.find("CS1 in out "), std::string::npos);
   EXPECT_NE(single.find("LP1 out 0 7.4052210279"), std::string::npos);
   // No table: the sweep is the signal frequency alone.

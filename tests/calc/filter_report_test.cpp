@@ -8,44 +8,27 @@
 #include "calc/filter/synthesis.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
+#include "support/filter_fixtures.h"
 #include "support/report_lines.h"
 
 namespace {
 
-// A designed state evaluated, and the report of it.
-struct Built {
-  calc::filter::FilterResponse response;
-  core::Report report;
-};
-Built Build(calc::filter::FilterState& st) {
-  Built b;
-  b.response = calc::filter::EvaluateFilter(st);
-  b.report = calc::filter::WriteFilterReport(st, b.response);
-  return b;
-}
-
 using testing_support::ExpectLines;
 using testing_support::Utf8;
-using calc::filter::FilterState;
+using calc::filter::FilterInputs;
+using calc::filter::FilterResult;
 using core::Real;
-using core::StoreReal48;
 
-// Both forms with their defaults, designed.
-FilterState DesignedDefaults() {
-  FilterState st;
-  st.Fc = StoreReal48(10000 * 1000.0L);
-  st.de = calc::filter::EquivalentDamping(st.Fc, StoreReal48(0.1L), StoreReal48(0.1L), StoreReal48(0.025L),
-                                          StoreReal48(0.004L), StoreReal48(60 * 1e-12L), StoreReal48(0.01L));
-  st.dFsp = 7000 * 1000.0L;
-  st.Se = 32;
-  st.Se07 = 3;
-  st.Nmax = 2;
-  st.Fstart = 9000 * 1000.0L;
-  st.Fend = 11000 * 1000.0L;
-  st.Fstep = 100 * 1000.0L;
-  st.Fp = StoreReal48(st.Fc * st.de);
-  calc::filter::DesignFilter(st);
-  return st;
+// The inputs calculated, and the report of them.
+struct Built {
+  FilterResult result;
+  core::Report report;
+};
+Built Build(const FilterInputs& in) {
+  Built b;
+  b.result = calc::filter::Calculate(in);
+  b.report = calc::filter::BuildFilterReport(in, b.result);
+  return b;
 }
 
 // The screen version with all defaults: 22 table rows from 9000 to 11100 kHz,
@@ -231,20 +214,19 @@ std::vector<std::string> ExpectedFileVersion() {
 }
 
 TEST(FilterReport, DefaultReportScreenVersion) {
-  FilterState st = DesignedDefaults();
-  const auto report = Build(st).report;
+  const auto report = Build(filter_fixtures::DefaultInputs()).report;
   ExpectLines(Utf8(report.screen), std::vector<std::string>(std::begin(kScreenVersion), std::end(kScreenVersion)));
 }
 
 TEST(FilterReport, DefaultReportFileVersion) {
-  FilterState st = DesignedDefaults();
-  const auto report = Build(st).report;
-  ExpectLines(Utf8(report.file), ExpectedFileVersion());
+  const FilterInputs in = filter_fixtures::DefaultInputs();
+  const Built built = Build(in);
+  ExpectLines(Utf8(built.report.file), ExpectedFileVersion());
+  EXPECT_EQ(calc::filter::BuildFilterFileReport(in, built.result), built.report.file);
 }
 
 TEST(FilterReport, ResponseTableHoldsTheGridForThePlot) {
-  FilterState st = DesignedDefaults();
-  const auto table = calc::filter::EvaluateFilter(st).table;
+  const auto table = calc::filter::Calculate(filter_fixtures::DefaultInputs()).response.table;
   ASSERT_EQ(table.size(), 22u);
   EXPECT_EQ(table.front().frequency, 9e6L);
   EXPECT_NEAR(table.front().selectivity, 15.321, 5e-4);
@@ -256,12 +238,12 @@ TEST(FilterReport, ResponseTableHoldsTheGridForThePlot) {
 }
 
 TEST(FilterReport, LineOfTheImpedanceIsKAtTheSignalFrequency) {
-  FilterState st = DesignedDefaults();
-  const auto report = Utf8(Build(st).report.screen);
-  // The selectivity lines before it leave K of other frequencies behind.
+  const Built built = Build(filter_fixtures::DefaultInputs());
+  const auto report = Utf8(built.report.screen);
+  // Not K of the frequencies of the selectivity lines before it.
   EXPECT_EQ(report[28], "   ВОЛНОВОЕ СОПРОТИВЛЕНИЕ [кОм]                         0.842");
-  calc::filter::MismatchLoss(st, st.Fsp);
-  EXPECT_NE(core::FormatReal(st.K, 10, 3), "     0.842");
+  const calc::filter::FilterDesign& d = built.result.design;
+  EXPECT_NE(core::FormatReal(calc::filter::Link(d, d.Fsp).K, 10, 3), "     0.842");
 }
 
 TEST(TablePointCount, OneMoreThanTheStepsToTheEnd) {
@@ -284,13 +266,13 @@ TEST(TablePointCount, OneMoreThanTheStepsToTheEnd) {
 }
 
 TEST(FilterReport, GridOfMoreThanFiftyPoints) {
-  FilterState st = DesignedDefaults();
-  st.Fstart = 5000 * 1000.0L;
-  st.Fend = 15000 * 1000.0L;
-  const Built built = Build(st);
+  FilterInputs in = filter_fixtures::DefaultInputs();
+  in.Fstart = 5000 * 1000.0L;
+  in.Fend = 15000 * 1000.0L;
+  const Built built = Build(in);
   const auto report = Utf8(built.report.screen);
-  ASSERT_EQ(built.response.table.size(), 102u);
-  EXPECT_EQ(built.response.table.back().frequency, 15.1e6L);
+  ASSERT_EQ(built.result.response.table.size(), 102u);
+  EXPECT_EQ(built.result.response.table.back().frequency, 15.1e6L);
   ASSERT_EQ(report.size(), 103u - 22 + 102);
   EXPECT_EQ(report[kTableStart].substr(0, 13), "     5000.000");
   EXPECT_EQ(report[kTableStart + 101].substr(0, 13), "    15100.000");
@@ -298,20 +280,20 @@ TEST(FilterReport, GridOfMoreThanFiftyPoints) {
 }
 
 TEST(FilterReport, TableStopsAtItsBound) {
-  FilterState st = DesignedDefaults();
-  st.Fstart = 1000 * 1000.0L;
-  st.Fend = 1e6L * 1000;
-  st.Fstep = 1000;
-  EXPECT_EQ(calc::filter::EvaluateFilter(st).table.size(), static_cast<std::size_t>(calc::filter::kMaxTablePoints));
+  FilterInputs in = filter_fixtures::DefaultInputs();
+  in.Fstart = 1000 * 1000.0L;
+  in.Fend = 1e6L * 1000;
+  in.Fstep = 1000;
+  EXPECT_EQ(calc::filter::Calculate(in).response.table.size(), static_cast<std::size_t>(calc::filter::kMaxTablePoints));
 }
 
 TEST(FilterReport, EndBelowStartGivesNoTableAndAChartRunningDown) {
-  FilterState st = DesignedDefaults();
-  st.Fstart = 11000 * 1000.0L;
-  st.Fend = 9000 * 1000.0L;
-  const Built built = Build(st);
+  FilterInputs in = filter_fixtures::DefaultInputs();
+  in.Fstart = 11000 * 1000.0L;
+  in.Fend = 9000 * 1000.0L;
+  const Built built = Build(in);
   const auto report = Utf8(built.report.screen);
-  EXPECT_TRUE(built.response.table.empty());
+  EXPECT_TRUE(built.result.response.table.empty());
   ASSERT_EQ(report.size(), 103u - 22);
   EXPECT_EQ(report[kTableStart - 1], "       f, кГц          Se, дБ");
   EXPECT_EQ(report[kTableStart], " ");
@@ -324,12 +306,12 @@ TEST(FilterReport, EndBelowStartGivesNoTableAndAChartRunningDown) {
 
 TEST(FilterReport, FullScaleNotAboveZeroPutsEveryStarNextToTheAxis) {
   // The whole grid at 10100 kHz, where the selectivity is -0.040 dB.
-  FilterState st = DesignedDefaults();
-  st.Fstart = 10100 * 1000.0L;
-  st.Fend = 10100 * 1000.0L;
-  const Built built = Build(st);
+  FilterInputs in = filter_fixtures::DefaultInputs();
+  in.Fstart = 10100 * 1000.0L;
+  in.Fend = 10100 * 1000.0L;
+  const Built built = Build(in);
   const auto report = Utf8(built.report.screen);
-  ASSERT_EQ(built.response.table.size(), 2u);
+  ASSERT_EQ(built.result.response.table.size(), 2u);
   const std::size_t chart = kTableStart + 2 + 5;
   EXPECT_EQ(report[chart - 2], "             0                  -0.0                -0.0");
   for (std::size_t k = 0; k < 41; ++k) EXPECT_EQ(report[chart + k], "      10.100 |*") << k;

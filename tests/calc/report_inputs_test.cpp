@@ -12,13 +12,13 @@
 #include "calc/allowable_noise/allowable_noise_report.h"
 #include "calc/filter/filter_model.h"
 #include "calc/filter/filter_report.h"
-#include "calc/filter/synthesis.h"
 #include "calc/real_noise/real_noise_model.h"
 #include "calc/real_noise/real_noise_report.h"
 #include "calc/yparams/yparams_model.h"
 #include "calc/yparams/yparams_report.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
+#include "support/filter_fixtures.h"
 #include "support/transistor_fixtures.h"
 
 namespace {
@@ -85,21 +85,13 @@ Build Allowable(int receiver_case) {
 
 // The filter's given values; the rest as the defaults design them.
 core::Report Filter(Real v) {
-  calc::filter::FilterState st;
-  st.Fc = 10000 * 1000.0L;
-  st.de = 0.0869L;
-  st.dFsp = 7000 * 1000.0L;
-  st.Se = 32;
-  st.Se07 = 3;
-  st.Nmax = 2;
-  st.Fstart = 9000 * 1000.0L;
-  st.Fend = 11000 * 1000.0L;
-  st.Fstep = 100 * 1000.0L;
-  st.Fp = st.Fc * st.de;
-  calc::filter::DesignFilter(st);
-  st.Fc = st.Fp = st.dFsp = st.Fstart = st.Fend = st.Fstep = v * 1000;
-  st.Se = st.Se07 = st.de = v;
-  return calc::filter::WriteFilterReport(st, calc::filter::EvaluateFilter(st));
+  calc::filter::FilterInputs in = filter_fixtures::DefaultInputs();
+  calc::filter::FilterResult r = calc::filter::Calculate(in);
+  in.Fc = in.dFsp = in.Fstart = in.Fend = in.Fstep = v * 1000;
+  in.Se = in.Se07 = v;
+  r.design.Fp = v * 1000;
+  r.design.de = v;
+  return calc::filter::BuildFilterReport(in, r);
 }
 
 // How a line's versions write its value when it has digits to show.

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "dialogue/filter_dialogue.h"
+#include <optional>
+
+#include "calc/filter/filter_form.h"
 #include "calc/filter/filter_model.h"
 #include "calc/filter/filter_report.h"
-#include "calc/filter/synthesis.h"
 #include "core/cp866.h"
+#include "dialogue/filter_dialogue.h"
+#include "support/filter_fixtures.h"
 #include "support/session.h"
 
 namespace {
 
 using namespace testing_support;
-using calc::filter::FilterState;
+using calc::filter::FilterInputs;
 using core::StoreReal48;
 
 constexpr std::uint8_t kBlackOnGrey = 0x70;
@@ -27,8 +30,8 @@ Keys DampingDefaults() { return Enter(7) + Space(); }
 Keys FilterDefaults() { return Enter(8) + Space(); }
 
 TEST(AskEquivalentDamping, FormHintsAndResultLine) {
-  FilterState st;
-  auto result = RunWithKeys(DampingDefaults(), [&] { dialogue::AskEquivalentDamping(st); });
+  FilterInputs in;
+  auto result = RunWithKeys(DampingDefaults(), [&] { dialogue::AskEquivalentDamping(in); });
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.keys_left, 0u);
 
@@ -64,27 +67,26 @@ TEST(AskEquivalentDamping, FormHintsAndResultLine) {
   // The window is closed again: its rows are blank where nothing lay under it.
   EXPECT_EQ(Row(result.final_screen, 12 + kRow, 1 + kColumn, 51 + kColumn), std::string(51, ' '));
 
-  EXPECT_EQ(st.Fc, 1e7L);
-  EXPECT_EQ(st.Ck, StoreReal48(StoreReal48(60) * 1e-12L));
-  EXPECT_EQ(st.m, StoreReal48(0.1L));
-  EXPECT_NEAR(st.de, 0.0869249, 5e-8);
+  EXPECT_EQ(in.F, 1e7L);
+  EXPECT_EQ(in.Ck, StoreReal48(StoreReal48(60) * 1e-12L));
+  EXPECT_EQ(in.m, StoreReal48(0.1L));
+  EXPECT_NEAR(calc::filter::EquivalentDamping(in), 0.0869249, 5e-8);
 }
 
 TEST(AskEquivalentDamping, ZeroFrequencyAndCapacitanceAreAskedAgain) {
-  FilterState st;
+  FilterInputs in;
   // F: 0, then 500; Ck: 0, then a value that vanishes in farads, then 30.
   const Keys keys = Type("0") + Enter() + Type("500") + Enter() + Enter(4) + Type("0") + Enter() +
                     Type("1e-30") + Enter() + Type("30") + Enter() + Enter() + Space();
-  auto result = RunWithKeys(keys, [&] { dialogue::AskEquivalentDamping(st); });
+  auto result = RunWithKeys(keys, [&] { dialogue::AskEquivalentDamping(in); });
   ASSERT_TRUE(result.finished);
-  EXPECT_EQ(st.Fc, 500000);
-  EXPECT_EQ(st.Ck, StoreReal48(StoreReal48(30) * 1e-12L));
-  EXPECT_EQ(st.de, calc::filter::EquivalentDamping(st.Fc, st.m, st.n, st.Gs, st.g11, st.Ck, st.d0));
+  EXPECT_EQ(in.F, 500000);
+  EXPECT_EQ(in.Ck, StoreReal48(StoreReal48(30) * 1e-12L));
 }
 
 TEST(AskFilterInputs, WarningLabelsAndFieldsAtColumn62) {
-  FilterState st;
-  auto result = RunWithKeys(DampingDefaults() + FilterDefaults(), [&] { dialogue::AskFilterInputs(st); });
+  FilterInputs in;
+  auto result = RunWithKeys(DampingDefaults() + FilterDefaults(), [&] { dialogue::AskFilterInputs(in); });
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.keys_left, 0u);
 
@@ -112,38 +114,43 @@ TEST(AskFilterInputs, WarningLabelsAndFieldsAtColumn62) {
               f.shown)
         << f.row;
 
-  EXPECT_EQ(st.Fc, 1e7L);
-  EXPECT_EQ(st.dFsp, 7e6L);
-  EXPECT_EQ(st.Se, 32);
-  EXPECT_EQ(st.Se07, 3);
-  EXPECT_EQ(st.Nmax, 2);
-  EXPECT_EQ(st.Fstart, 9e6L);
-  EXPECT_EQ(st.Fend, 11e6L);
-  EXPECT_EQ(st.Fstep, 1e5L);
-  EXPECT_EQ(st.Fp, StoreReal48(st.Fc * st.de));
-  EXPECT_NEAR(st.Fp / 1000, 869.249, 5e-4);
+  EXPECT_EQ(in.Fc, 1e7L);
+  EXPECT_EQ(in.dFsp, 7e6L);
+  EXPECT_EQ(in.Se, 32);
+  EXPECT_EQ(in.Se07, 3);
+  EXPECT_EQ(in.Nmax, 2);
+  EXPECT_EQ(in.Fstart, 9e6L);
+  EXPECT_EQ(in.Fend, 11e6L);
+  EXPECT_EQ(in.Fstep, 1e5L);
+  EXPECT_EQ(in.R0, std::nullopt);
+  // Every field as Enter leaves it: the forms' defaults.
+  const FilterInputs defaults = filter_fixtures::DefaultInputs();
+  for (const calc::filter::FilterField& field : calc::filter::kDampingForm)
+    EXPECT_EQ(in.*field.value, defaults.*field.value) << field.symbol;
 }
 
-TEST(AskFilterInputs, FrequencyOfTheDampingFormIsReplacedBySignalFrequency) {
-  FilterState st;
+TEST(AskFilterInputs, TheDampingIsOfTheWorkingFrequencyTheDesignOfTheSignalFrequency) {
+  FilterInputs in;
   const Keys keys = Type("5000") + Enter() + Enter(6) + Space() + Type("12000") + Enter() + Enter(7) + Space();
-  auto result = RunWithKeys(keys, [&] { dialogue::AskFilterInputs(st); });
+  auto result = RunWithKeys(keys, [&] { dialogue::AskFilterInputs(in); });
   ASSERT_TRUE(result.finished);
-  EXPECT_EQ(st.Fc, 12e6L);
-  // de keeps the value of the working frequency 5000 kHz.
-  EXPECT_EQ(st.de, calc::filter::EquivalentDamping(5e6L, st.m, st.n, st.Gs, st.g11, st.Ck, st.d0));
-  EXPECT_EQ(st.Fp, StoreReal48(12e6L * st.de));
+  EXPECT_EQ(in.F, 5e6L);
+  EXPECT_EQ(in.Fc, 12e6L);
+  // de of the working frequency 5000 kHz, the pass band of 12000 kHz.
+  const calc::filter::FilterDesign d = calc::filter::Calculate(in).design;
+  EXPECT_EQ(d.de, calc::filter::EquivalentDamping(5e6L, in.m, in.n, in.Gs, in.g11, in.Ck, in.d0));
+  EXPECT_EQ(d.Fp, StoreReal48(12e6L * d.de));
 }
 
 TEST(AskFilterInputs, GridBeyondTheTableBoundAsksTheStepAgain) {
-  FilterState st;
+  FilterInputs in;
   // 1000 ... 200000 kHz in steps of 100 kHz: 1992 points.  Then 1000 kHz: 201.
   const Keys keys = DampingDefaults() + Enter(5) + Type("1000") + Enter() + Type("200000") + Enter() +
                     Type("100") + Enter() + Space() + Type("1000") + Enter() + Space();
-  auto result = RunWithKeys(keys, [&] { dialogue::AskFilterInputs(st); });
+  auto result = RunWithKeys(keys, [&] { dialogue::AskFilterInputs(in); });
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.keys_left, 0u);
-  EXPECT_EQ(st.Fstep, 1e6L);
+  EXPECT_EQ(in.Fstep, 1e6L);
 
   bool alert_shown = false;
   for (const auto& s : result.screens) {
@@ -160,11 +167,11 @@ TEST(AskFilterInputs, GridBeyondTheTableBoundAsksTheStepAgain) {
 }
 
 TEST(DesignFaultLines, SayWhatWentWrongAndGiveTheAdvice) {
-  FilterState st;
-  st.fault = calc::filter::DesignFault::kTooFewLinks;
-  st.N = -373;
+  calc::filter::FilterDesign d;
+  d.fault = calc::filter::DesignFault::kTooFewLinks;
+  d.N = -373;
   std::vector<std::string> lines;
-  for (const auto& line : calc::filter::DesignFaultLines(st)) lines.push_back(core::Cp866ToUtf8(line));
+  for (const auto& line : calc::filter::DesignFaultLines(d)) lines.push_back(core::Cp866ToUtf8(line));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Фильтр с такими данными рассчитать нельзя:");
   EXPECT_EQ(lines[1], "число звеньев фильтра N = -373 меньше единицы.");

@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "dialogue/filter_dialogue.h"
 #include "calc/filter/filter_model.h"
 #include "calc/filter/filter_report.h"
 #include "core/cp866.h"
 #include "core/text_file.h"
+#include "dialogue/filter_dialogue.h"
 #include "doubles/headless_device.h"
 #include "shell/report.h"
+#include "support/filter_fixtures.h"
 #include "support/report_lines.h"
 #include "support/session.h"
 #include "tui/console.h"
@@ -64,23 +65,10 @@ EntryRun RunEntry(const Keys& keys) {
   return run;
 }
 
-// The report of the defaults as the model and the report build it.
+// The report of the defaults as the calculation and the report build it.
 core::Report DefaultReport() {
-  calc::filter::FilterState st;
-  st.Fc = 1e7L;
-  st.de = calc::filter::EquivalentDamping(1e7L, core::StoreReal48(0.1L), core::StoreReal48(0.1L),
-                                          core::StoreReal48(0.025L), core::StoreReal48(0.004L),
-                                          core::StoreReal48(60 * 1e-12L), core::StoreReal48(0.01L));
-  st.dFsp = 7e6L;
-  st.Se = 32;
-  st.Se07 = 3;
-  st.Nmax = 2;
-  st.Fstart = 9e6L;
-  st.Fend = 11e6L;
-  st.Fstep = 1e5L;
-  st.Fp = core::StoreReal48(st.Fc * st.de);
-  calc::filter::DesignFilter(st);
-  return calc::filter::WriteFilterReport(st, calc::filter::EvaluateFilter(st));
+  const calc::filter::FilterInputs in = filter_fixtures::DefaultInputs();
+  return calc::filter::BuildFilterReport(in, calc::filter::Calculate(in));
 }
 
 TEST(RunFilterCalculation, DefaultsAppendTheFileVersionBeforeThePagerOpens) {

@@ -59,7 +59,7 @@ struct Published {
   std::size_t keys_left = 0;
 };
 
-Published Publish(bool interleaved, const Keys& keys, std::function<void(std::size_t)> on_wait = {});
+Published Publish(const Keys& keys, std::function<void(std::size_t)> on_wait = {});
 
 const shell::Lines& ScreenVersion() {
   static const shell::Lines lines = {"        ОТЧЕТ НА ЭКРАНЕ"_cp, "  строка два"_cp, "  строка три"_cp};
@@ -71,16 +71,13 @@ const shell::Lines& FileVersion() {
 }
 const std::string kHeader = "HEADER\r\n";
 
-Published Publish(bool interleaved, const Keys& keys, std::function<void(std::size_t)> on_wait) {
+Published Publish(const Keys& keys, std::function<void(std::size_t)> on_wait) {
   WatchingDevice device(keys);
   device.on_wait = std::move(on_wait);
   tui::AttachConsole(&device);
   Published run;
   try {
-    if (interleaved)
-      shell::PublishReportInterleaved(ScreenVersion(), FileVersion());
-    else
-      shell::PublishReport(ScreenVersion(), FileVersion());
+    shell::PublishReport(ScreenVersion(), FileVersion());
     run.finished = true;
   } catch (const doubles::ScriptExhausted&) {
   }
@@ -107,7 +104,7 @@ bool ShowsReport(const platform::ScreenBuffer& s) {
 
 TEST(PublishReport, TheFileVersionIsAppendedBeforeTheScratchFileIsShownAndErased) {
   Folder f;
-  auto run = Publish(false, Esc());
+  auto run = Publish(Esc());
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.screens.size(), 1u);  // the pager, and no message box
   EXPECT_TRUE(ShowsReport(run.screens[0]));
@@ -124,27 +121,14 @@ TEST(PublishReport, TheFileVersionIsAppendedBeforeTheScratchFileIsShownAndErased
   EXPECT_EQ(f.dir.Read("r.res"), kHeader + ReportBytes(FileVersion()));
 
   // A second report follows the first.
-  Publish(false, Esc());
+  Publish(Esc());
   EXPECT_EQ(f.dir.Read("r.res"), kHeader + ReportBytes(FileVersion()) + ReportBytes(FileVersion()));
-}
-
-TEST(PublishReportInterleaved, TheResultsFileIsCompleteBeforeThePagerOpens) {
-  Folder f;
-  auto run = Publish(true, Esc());
-  ASSERT_TRUE(run.finished);
-  ASSERT_EQ(run.screens.size(), 1u);
-  EXPECT_TRUE(ShowsReport(run.screens[0]));
-  EXPECT_TRUE(run.states[0].scratch_exists);
-  EXPECT_EQ(run.states[0].scratch, ReportBytes(ScreenVersion()));
-  EXPECT_EQ(run.states[0].results, kHeader + ReportBytes(FileVersion()));
-  EXPECT_FALSE(f.dir.Exists("work.tmp"));
-  EXPECT_EQ(f.dir.Read("r.res"), kHeader + ReportBytes(FileVersion()));
 }
 
 TEST(PublishReport, AWorkTmpLeftFromAnEarlierRunIsReplaced) {
   Folder f;
   f.dir.Write("work.tmp", "old report of ours\r\n");
-  auto run = Publish(false, Esc());
+  auto run = Publish(Esc());
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.screens.size(), 1u);  // no message: it was ours to replace
   EXPECT_EQ(run.states[0].scratch, ReportBytes(ScreenVersion()));
@@ -190,7 +174,7 @@ TEST(PublishReport, AWorkTmpThatIsNotOursIsLeftAloneAndTheReportStillShown) {
   for (const auto& c : cases) {
     Folder f;
     c.prepare(f.dir.path());
-    auto run = Publish(false, Space() + Esc());
+    auto run = Publish(Space() + Esc());
     ASSERT_TRUE(run.finished) << c.name;
     EXPECT_EQ(run.keys_left, 0u) << c.name;
     ASSERT_EQ(run.screens.size(), 2u) << c.name;
@@ -210,7 +194,7 @@ TEST(PublishReport, SomebodyElsesWorkTmpIsLeftAlone) {
   f.dir.Write("work.tmp", "another user's report");
   if (::chown("work.tmp", 65534, 65534) != 0 || ::geteuid() == 65534)
     GTEST_SKIP() << "cannot give a file to another user here";
-  auto run = Publish(false, Space() + Esc());
+  auto run = Publish(Space() + Esc());
   ASSERT_TRUE(run.finished);
   EXPECT_TRUE(Shows(run.screens[0], "файл принадлежит другому пользователю"));
   EXPECT_TRUE(ShowsReport(run.screens[1]));
@@ -220,7 +204,7 @@ TEST(PublishReport, SomebodyElsesWorkTmpIsLeftAlone) {
 
 TEST(PublishReport, AWorkTmpReplacedWhileThePagerShowsIsNotErased) {
   Folder f;
-  auto run = Publish(false, Esc(), [](std::size_t) {
+  auto run = Publish(Esc(), [](std::size_t) {
     ::unlink("work.tmp");
     std::ofstream("work.tmp") << "not ours";
   });
@@ -229,30 +213,28 @@ TEST(PublishReport, AWorkTmpReplacedWhileThePagerShowsIsNotErased) {
 }
 
 TEST(PublishReport, AResultsFileThatCannotBeAppendedToIsReportedAndTheProgramGoesOn) {
-  for (bool interleaved : {false, true}) {
-    Folder f;
-    shell::Run().ReportFileName = "missing-folder/r.res";
-    auto run = Publish(interleaved, Space() + Esc());
-    ASSERT_TRUE(run.finished) << interleaved;
-    EXPECT_EQ(run.keys_left, 0u);
-    // Told before the pager shows the report.
-    ASSERT_GE(run.screens.size(), 2u);
-    const auto& box = run.screens[0];
-    const auto& pager = run.screens[1];
-    EXPECT_TRUE(Shows(box, "Не удалось дописать файл:")) << ScreenText(box);
-    EXPECT_TRUE(Shows(box, "missing-folder/r.res"));
-    EXPECT_TRUE(Shows(box, "нет такого файла или каталога"));
-    EXPECT_TRUE(Shows(box, "Этот отчет в файл результатов не попал"));
-    EXPECT_TRUE(ShowsReport(pager));
-    EXPECT_FALSE(f.dir.Exists("work.tmp"));
-    EXPECT_FALSE(fs::exists(f.dir.path() / "missing-folder"));
-  }
+  Folder f;
+  shell::Run().ReportFileName = "missing-folder/r.res";
+  auto run = Publish(Space() + Esc());
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.keys_left, 0u);
+  // Told before the pager shows the report.
+  ASSERT_GE(run.screens.size(), 2u);
+  const auto& box = run.screens[0];
+  const auto& pager = run.screens[1];
+  EXPECT_TRUE(Shows(box, "Не удалось дописать файл:")) << ScreenText(box);
+  EXPECT_TRUE(Shows(box, "missing-folder/r.res"));
+  EXPECT_TRUE(Shows(box, "нет такого файла или каталога"));
+  EXPECT_TRUE(Shows(box, "Этот отчет в файл результатов не попал"));
+  EXPECT_TRUE(ShowsReport(pager));
+  EXPECT_FALSE(f.dir.Exists("work.tmp"));
+  EXPECT_FALSE(fs::exists(f.dir.path() / "missing-folder"));
 }
 
 // Whatever ends the call -- here the key script running out while the red box
-// of a failed append waits, before the pager of the interleaved order -- the
-// scratch report takes work.tmp and its descriptor with it.
-TEST(PublishReportInterleaved, WorkTmpIsErasedAndClosedWhenTheCallEndsByAnException) {
+// of a failed append waits, before the pager -- the scratch report takes
+// work.tmp and its descriptor with it.
+TEST(PublishReport, WorkTmpIsErasedAndClosedWhenTheCallEndsByAnException) {
   auto open_descriptors = [] {
     std::size_t n = 0;
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) n += entry.is_symlink() ? 1 : 0;
@@ -261,7 +243,7 @@ TEST(PublishReportInterleaved, WorkTmpIsErasedAndClosedWhenTheCallEndsByAnExcept
   Folder f;
   shell::Run().ReportFileName = "missing-folder/r.res";
   const std::size_t before = open_descriptors();
-  auto run = Publish(true, {});
+  auto run = Publish({});
   EXPECT_FALSE(run.finished);
   ASSERT_EQ(run.screens.size(), 1u);
   EXPECT_TRUE(Shows(run.screens[0], "Не удалось дописать файл:")) << ScreenText(run.screens[0]);
@@ -304,7 +286,7 @@ TEST(PublishReport, AResultsFileRemovedOrReplacedIsToldAndNothingElseIsWritten) 
     shell::Run().RegisteredFile = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
     shell::Run().RegisteredFileHeld = core::HeldFile::Hold("r.res", shell::Run().RegisteredFile);
     c.change();
-    auto run = Publish(false, Space() + Esc());
+    auto run = Publish(Space() + Esc());
     ASSERT_TRUE(run.finished);
     ASSERT_GE(run.screens.size(), 2u);
     EXPECT_TRUE(Shows(run.screens[0], "Не удалось дописать файл:")) << ScreenText(run.screens[0]);
@@ -327,7 +309,7 @@ TEST(PublishReport, WritesThatFailHalfwayAreReported) {
   Published run;
   {
     testing_support::FileSizeLimit small(12);  // room for the header, not for a report
-    run = Publish(false, Space() + Space() + Esc());
+    run = Publish(Space() + Space() + Esc());
   }
 
   ASSERT_TRUE(run.finished);

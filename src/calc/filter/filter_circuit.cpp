@@ -10,22 +10,22 @@ namespace {
 constexpr Real kTwoPi = 6.283185307179586476925286766559L;
 }  // namespace
 
-Real DefaultTerminatingResistance(const FilterState& st) { return st.Ck > 0 ? st.TC2 / st.Ck : Real(0); }
+Real DefaultTerminatingResistance(const FilterDesign& d, Real Ck) { return Ck > 0 ? d.TC2 / Ck : Real(0); }
 
-FilterCircuit DesignCircuit(const FilterState& st, Real R0) {
+FilterCircuit DesignCircuit(const FilterDesign& d, Real R0) {
   FilterCircuit c;
-  c.N = static_cast<int>(st.N);
+  c.N = static_cast<int>(d.N);
   c.R0 = R0;
-  c.L2 = st.TL2 * R0;
-  c.C1 = st.TC1 / R0;
-  c.C2 = st.TC2 / R0;
-  c.de = st.de;
+  c.L2 = d.TL2 * R0;
+  c.C1 = d.TC1 / R0;
+  c.C2 = d.TC2 / R0;
+  c.de = d.de;
   return c;
 }
 
 Real LossResistance(const FilterCircuit& c, Real L, Real f) { return kTwoPi * f * L / c.de; }
 
-LinkFigures EvaluateLink(const FilterCircuit& c, Real f) {
+CircuitLinkFigures EvaluateLink(const FilterCircuit& c, Real f) {
 #if LDBL_MANT_DIG > 64
   // The web build's reals are a class, which std::complex does not take.
   using Scalar = long double;
@@ -39,7 +39,7 @@ LinkFigures EvaluateLink(const FilterCircuit& c, Real f) {
   // A whole shunt arm: L2, its loss conductance and C2 in parallel.
   const Complex Y = Scalar(1) / (j * w * L2) + Scalar(1) / Rp + j * w * C2;
   const Complex A = Scalar(1) + Z * Y / Scalar(2);
-  LinkFigures out;
+  CircuitLinkFigures out;
   out.a = A.real();
   out.b = A.imag();
   // Z0 = Z / √(A² − 1) for a symmetric Π-section.

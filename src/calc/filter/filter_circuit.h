@@ -11,8 +11,6 @@
 // normalised elements TL2, TC1, TC2 are the values for R0 = 1.  No I/O here.
 #pragma once
 
-#include <string>
-
 #include "calc/filter/synthesis.h"
 
 namespace calc::filter {
@@ -30,20 +28,20 @@ struct FilterCircuit {
   Real de = 0;     // damping: each inductor's loss conductance is de / (ωL)
 };
 
-// R0 that makes C2 the circuit capacitance Ck of the damping form: TC2 / Ck.
-Real DefaultTerminatingResistance(const FilterState& st);
+// R0 that makes C2 the circuit capacitance Ck (F) of the damping form: TC2 / Ck.
+Real DefaultTerminatingResistance(const FilterDesign& d, Real Ck);
 
 // The elements of a designed filter for R0 (Ω).
-FilterCircuit DesignCircuit(const FilterState& st, Real R0);
+FilterCircuit DesignCircuit(const FilterDesign& d, Real R0);
 
 // Parallel loss resistance of an inductor L (H) at f (Hz): 2πf·L / de, Ω.
 Real LossResistance(const FilterCircuit& c, Real L, Real f);
 
 // One link of the circuit evaluated from its elements at f (Hz), in full
 // precision: cosh of the propagation constant a + jb and K = |Z0| / R0.
-struct LinkFigures {
+struct CircuitLinkFigures {
   Real a = 0, b = 0, K = 0;
 };
-LinkFigures EvaluateLink(const FilterCircuit& c, Real f);
+CircuitLinkFigures EvaluateLink(const FilterCircuit& c, Real f);
 
 }  // namespace calc::filter

@@ -13,27 +13,80 @@ namespace {
 
 constexpr Real kTwoPi = 6.283185307179586L;
 
-// A0 at the signal frequency for the state's links and cut-off frequencies;
-// the evaluation at Fc leaves K at its value there.
-Real InsertionLoss(FilterState& st) {
-  Real a0 = st.N * LinkAttenuation(st, st.Fc);
-  a0 += MismatchLoss(st, st.Fc);
+// A0 at the signal frequency for the design's links and cut-off frequencies.
+Real InsertionLoss(const FilterDesign& d) {
+  const LinkFigures signal = Link(d, d.Fc);
+  Real a0 = d.N * LinkAttenuation(signal);
+  a0 += MismatchLoss(signal).value_or(Real(0));
   return StoreReal48(a0);
 }
 
-LossFigures Losses(FilterState& st) {
+LossFigures Losses(const FilterDesign& d) {
   LossFigures l;
-  l.A0 = st.A0;
-  l.S_edge = Selectivity(st, StoreReal48(st.Fc - st.Fp * 0.5L));
-  l.S_spurious = Selectivity(st, StoreReal48(st.Fc + st.dFsp));
+  l.A0 = d.A0;
+  l.S_edge = Selectivity(d, d.Fedge);
+  l.S_spurious = Selectivity(d, d.Fsp);
   return l;
 }
 
-}  // namespace
-
-Real ToWorkingUnits(const FormField& field, Real entry_value) {
-  return field.to_working == 1 ? entry_value : StoreReal48(entry_value * field.to_working);
+// The quantities of the result's parts.
+using core::ResultValue;
+template <Real FilterDesign::*member>
+ResultValue Design(const FilterResult& r) {
+  return ResultValue::Of(r.design.*member);
 }
+template <Real LossFigures::*member>
+ResultValue Evaluated(const FilterResult& r) {
+  return ResultValue::Of(r.response.evaluated.*member);
+}
+template <Real FilterCircuit::*member>
+ResultValue Circuit(const FilterResult& r) {
+  return ResultValue::Of(r.circuit.*member);
+}
+ResultValue Transfer(const FilterResult& r) { return ResultValue::Of(TransferCoefficient(r.response.evaluated.A0)); }
+ResultValue CharacteristicImpedance(const FilterResult& r) { return ResultValue::Of(r.response.K); }
+ResultValue Quality(const FilterResult& r) { return ResultValue::Of(1 / r.circuit.de); }
+ResultValue ArmLoss(const FilterResult& r) {
+  return ResultValue::Of(LossResistance(r.circuit, r.circuit.L2, r.design.Fc));
+}
+
+using D = FilterDesign;
+using C = FilterCircuit;
+
+constexpr FilterResultField kDesignResults[] = {
+    {"de", "", nullptr, Design<&D::de>},
+    {"Fp", "Hz", nullptr, Design<&D::Fp>},
+    {"fL", "Hz", nullptr, Design<&D::fL>},
+    {"fH", "Hz", nullptr, Design<&D::fH>},
+    {"Fsp", "Hz", nullptr, Design<&D::Fsp>},
+    {"Fedge", "Hz", nullptr, Design<&D::Fedge>},
+    {"step", "Hz", nullptr, Design<&D::step>},
+};
+
+constexpr FilterResultField kCircuitResults[] = {
+    {"N", "", nullptr, Design<&D::N>},
+    {"A0", "dB", nullptr, Evaluated<&LossFigures::A0>},
+    {"S_edge", "dB", nullptr, Evaluated<&LossFigures::S_edge>},
+    {"S_spurious", "dB", nullptr, Evaluated<&LossFigures::S_spurious>},
+    {"K_transfer", "", nullptr, Transfer},
+    {"TL2", "s", nullptr, Design<&D::TL2>},
+    {"TC1", "s", nullptr, Design<&D::TC1>},
+    {"TC2", "s", nullptr, Design<&D::TC2>},
+    // The characteristic impedance is K at the signal frequency.
+    {"K", "kΩ", nullptr, CharacteristicImpedance},
+    // The elements for R0.
+    {"R0", "Ω", nullptr, Circuit<&C::R0>},
+    {"L2", "H", nullptr, Circuit<&C::L2>},
+    {"C1", "F", nullptr, Circuit<&C::C1>},
+    {"C2", "F", nullptr, Circuit<&C::C2>},
+};
+
+constexpr FilterResultField kInductorLossResults[] = {
+    {"Q", "", nullptr, Quality},
+    {"Rp_L2", "Ω", nullptr, ArmLoss},
+};
+
+}  // namespace
 
 long long TablePointCount(Real Fstart, Real Fend, Real Fstep) {
   if (!(Fstep > 0)) return 1;
@@ -52,38 +105,48 @@ Real EquivalentDamping(Real F, Real m, Real n, Real Gs, Real g11, Real Ck, Real 
   return StoreReal48(Ge * rho);
 }
 
-void SetEquivalentDamping(FilterState& st) {
-  st.de = EquivalentDamping(st.Fc, st.m, st.n, st.Gs, st.g11, st.Ck, st.d0);
+Real EquivalentDamping(const FilterInputs& in) {
+  return EquivalentDamping(in.F, in.m, in.n, in.Gs, in.g11, in.Ck, in.d0);
 }
-
-void SetEstimatedPassBand(FilterState& st) { st.Fp = StoreReal48(st.Fc * st.de); }
 
 Real TransferCoefficient(Real A0) { return std::exp(-A0 / 20 * std::log(10.0L)); }
 
-FilterResponse EvaluateFilter(FilterState& st) {
+FilterResponse EvaluateFilter(const FilterInputs& in, const FilterDesign& d) {
   FilterResponse r;
-  r.designed = Losses(st);
-  st.A0 = InsertionLoss(st);
-  r.K = st.K;
-  r.evaluated = Losses(st);
+  r.designed = Losses(d);
+  FilterDesign evaluated = d;
+  evaluated.A0 = InsertionLoss(d);
+  r.K = Link(d, d.Fc).K;
+  r.evaluated = Losses(evaluated);
 
-  const long long points = std::min(TablePointCount(st.Fstart, st.Fend, st.Fstep), kMaxTablePoints);
+  const long long points = std::min(TablePointCount(in.Fstart, in.Fend, in.Fstep), kMaxTablePoints);
   for (long long i = 0; i < points; ++i) {
-    const Real f = StoreReal48(st.Fstart + st.Fstep * static_cast<Real>(i));
-    r.table.push_back({f, Selectivity(st, f)});
+    const Real f = StoreReal48(in.Fstart + in.Fstep * static_cast<Real>(i));
+    r.table.push_back({f, Selectivity(evaluated, f)});
   }
 
-  const Real delta = StoreReal48((st.Fend - st.Fstart) / kChartRows);
-  const Real S1 = Selectivity(st, st.Fend);
-  const Real S0 = Selectivity(st, st.Fstart);
+  const Real delta = StoreReal48((in.Fend - in.Fstart) / kChartRows);
+  const Real S1 = Selectivity(evaluated, in.Fend);
+  const Real S0 = Selectivity(evaluated, in.Fstart);
   r.chart_full_scale = S0 >= S1 ? S0 : S1;
   for (int k = 0; k < kChartRows; ++k) {
-    const Real f = StoreReal48(st.Fstart + delta * k);
-    r.chart.push_back({f, Selectivity(st, f)});
+    const Real f = StoreReal48(in.Fstart + delta * k);
+    r.chart.push_back({f, Selectivity(evaluated, f)});
   }
-  // The working quantities end at Fc, where the report takes K from.
-  st.A0 = InsertionLoss(st);
   return r;
 }
+
+FilterResult Calculate(const FilterInputs& in) {
+  FilterResult r;
+  r.design = DesignFilter(in, EquivalentDamping(in));
+  if (!r.Designed()) return r;
+  r.response = EvaluateFilter(in, r.design);
+  r.circuit = DesignCircuit(r.design, in.R0 ? *in.R0 : DefaultTerminatingResistance(r.design, in.Ck));
+  return r;
+}
+
+std::span<const FilterResultField> DesignResults() { return kDesignResults; }
+std::span<const FilterResultField> CircuitResults() { return kCircuitResults; }
+std::span<const FilterResultField> InductorLossResults() { return kInductorLossResults; }
 
 }  // namespace calc::filter

@@ -37,8 +37,9 @@ std::string Repeat(std::string_view piece, int times) {
 // Header, inputs and results of one version: the screen version prints the
 // losses as the design loop left them, the file version those evaluated once
 // more at the final cut-off frequencies.
-void WriteHeaderAndResults(const FilterState& st, const FilterResponse& response, bool file, Lines& out) {
-  const LossFigures& losses = file ? response.evaluated : response.designed;
+void WriteHeaderAndResults(const FilterInputs& in, const FilterResult& r, bool file, Lines& out) {
+  const FilterDesign& d = r.design;
+  const LossFigures& losses = file ? r.response.evaluated : r.response.designed;
   const std::string indent(file ? kFileIndent : std::string_view{});
   auto line = [&](std::string_view label, Real value, Format screen, Format in_file) {
     out.push_back(indent + std::string(label) + Number(value, file ? in_file : screen));
@@ -55,34 +56,34 @@ void WriteHeaderAndResults(const FilterState& st, const FilterResponse& response
   out.push_back("");
   out.push_back(indent + std::string("ИСХОДНЫЕ ДАННЫЕ:"_cp));
   out.push_back("");
-  input("   ЧАСТОТА СИГНАЛА Fс [кГц] ...................... "_cp, st.Fc / 1000, kF103, kF103);
-  input("   ОРИЕНТИРОВОЧНАЯ ПОЛОСА ПРОПУСКАНИЯ F_п [кГц] .. "_cp, st.Fp / 1000, kF103, kF103);
-  input("   РАССТРОЙКА ПО ПОБОЧНОМУ КАНАЛУ ................ "_cp, st.dFsp / 1000, kF103, kF103);
-  input("   ТРЕБ. СЕЛЕК-ТЬ ПО ПОБОЧНОМУ КАНАЛУ S_с.к [дБ] . "_cp, st.Se, kF103, kF103);
-  input("   ОСЛАБЛЕНИЕ НА ГРАНИЦЕ П.П. S(П) [дБ] ....... .. "_cp, st.Se07, kF103, kF103);
-  input("   ЭКВИВАЛЕНТНОЕ ЗАТУХАНИЕ КОНТУРА D ...... ...... "_cp, st.de, kF103, kF103);
-  line("   МАКСИМАЛЬНОЕ ЧИСЛО КОНТУРОВ N_max ............. "_cp, st.Nmax, kF100, kF100);
-  input("   НАЧАЛЬНОЕ ЗНАЧЕНИЕ ЧАСТОТЫ F_нач [кГц] ........ "_cp, st.Fstart / 1000, kF103, kE10);
-  input("   КОНЕЧНОЕ  ЗНАЧЕНИЕ ЧАСТОТЫ F_кон [кГц] ........ "_cp, st.Fend / 1000, kF103, kE10);
-  input("   ШАГ ИЗМЕНЕНИЯ ЧАСТОТЫ F_ш [кГц] ............... "_cp, st.Fstep / 1000, kF103, kF103);
+  input("   ЧАСТОТА СИГНАЛА Fс [кГц] ...................... "_cp, in.Fc / 1000, kF103, kF103);
+  input("   ОРИЕНТИРОВОЧНАЯ ПОЛОСА ПРОПУСКАНИЯ F_п [кГц] .. "_cp, d.Fp / 1000, kF103, kF103);
+  input("   РАССТРОЙКА ПО ПОБОЧНОМУ КАНАЛУ ................ "_cp, in.dFsp / 1000, kF103, kF103);
+  input("   ТРЕБ. СЕЛЕК-ТЬ ПО ПОБОЧНОМУ КАНАЛУ S_с.к [дБ] . "_cp, in.Se, kF103, kF103);
+  input("   ОСЛАБЛЕНИЕ НА ГРАНИЦЕ П.П. S(П) [дБ] ....... .. "_cp, in.Se07, kF103, kF103);
+  input("   ЭКВИВАЛЕНТНОЕ ЗАТУХАНИЕ КОНТУРА D ...... ...... "_cp, d.de, kF103, kF103);
+  line("   МАКСИМАЛЬНОЕ ЧИСЛО КОНТУРОВ N_max ............. "_cp, in.Nmax, kF100, kF100);
+  input("   НАЧАЛЬНОЕ ЗНАЧЕНИЕ ЧАСТОТЫ F_нач [кГц] ........ "_cp, in.Fstart / 1000, kF103, kE10);
+  input("   КОНЕЧНОЕ  ЗНАЧЕНИЕ ЧАСТОТЫ F_кон [кГц] ........ "_cp, in.Fend / 1000, kF103, kE10);
+  input("   ШАГ ИЗМЕНЕНИЯ ЧАСТОТЫ F_ш [кГц] ............... "_cp, in.Fstep / 1000, kF103, kF103);
 
   out.push_back("");
   out.push_back(indent + std::string("РЕЗУЛЬТАТЫ РАСЧЕТА:"_cp));
   out.push_back("");
-  line("   НИЖНЯЯ ЧАСТОТА СРЕЗА, кГц ..................... "_cp, st.fL / 1000, kF103, kF103);
-  line("   ВЕРХНЯЯ ЧАСТОТА СРЕЗА, кГц .................... "_cp, st.fH / 1000, kF103, kF103);
+  line("   НИЖНЯЯ ЧАСТОТА СРЕЗА, кГц ..................... "_cp, d.fL / 1000, kF103, kF103);
+  line("   ВЕРХНЯЯ ЧАСТОТА СРЕЗА, кГц .................... "_cp, d.fH / 1000, kF103, kF103);
   // The edge of the estimated pass band, not the cut-off frequency.
   line("   ОСЛАБЛЕНИЕ СИГНАЛА НА ГРАНИЦЕ ПОЛОСЫ, дБ ...... "_cp, losses.S_edge, kF104, kF103);
   line("   ОСЛАБЛЕНИЕ СИГНАЛА НА F ПАРАЗИТНОГО КАНАЛА, дБ. "_cp, losses.S_spurious, kF104, kF103);
-  line("   ЧИСЛО ЗВЕНЬЕВ ФИЛЬТРА N ....................... "_cp, st.N, kF100, kF100);
+  line("   ЧИСЛО ЗВЕНЬЕВ ФИЛЬТРА N ....................... "_cp, d.N, kF100, kF100);
   line("   ОБЩЕЕ ВНОСИМОЕ ЗАТУХАНИЕ НА ЧАСТОТЕ F(П), дБ .. "_cp, losses.A0, kF104, kF103);
   // Voltage transfer of the whole filter at Fc.
   line("   КОЭФФИЦИЕНТ ПЕРЕДАЧИ К(П.Ф.) .................. "_cp, TransferCoefficient(losses.A0), kF104, kF103);
-  line("   НОРМИРОВАННЫЕ:      ИНДУКИВНОСТЬ L2  TL2, мс .. "_cp, st.TL2 / 0.001L, kE10, kE10);
-  line("                       ЕМКОСТЬ  С1      TC1, мс .. "_cp, st.TC1 / 0.001L, kE10, kE10);
-  line("                       ЕМКОСТЬ  С2      TC2, мс .. "_cp, st.TC2 / 0.001L, kE10, kE10);
+  line("   НОРМИРОВАННЫЕ:      ИНДУКИВНОСТЬ L2  TL2, мс .. "_cp, d.TL2 / 0.001L, kE10, kE10);
+  line("                       ЕМКОСТЬ  С1      TC1, мс .. "_cp, d.TC1 / 0.001L, kE10, kE10);
+  line("                       ЕМКОСТЬ  С2      TC2, мс .. "_cp, d.TC2 / 0.001L, kE10, kE10);
   // The characteristic impedance: K at the signal frequency.
-  line("   ВОЛНОВОЕ СОПРОТИВЛЕНИЕ [кОм]                    "_cp, response.K, kF103, kF103);
+  line("   ВОЛНОВОЕ СОПРОТИВЛЕНИЕ [кОм]                    "_cp, r.response.K, kF103, kF103);
 
   out.push_back("");
   out.push_back(file ? std::string("         ТАБЛИЦА ЗНАЧЕНИЙ ДЛЯ ПОСТРОЕНИЯ ГРАФИКА "_cp)
@@ -144,12 +145,12 @@ void WriteChart(const FilterResponse& response, bool screen, core::Report& r) {
 }
 
 // The report: the file version, and the screen version when asked.
-core::Report WriteReport(const FilterState& st, const FilterResponse& response, bool screen) {
+core::Report BuildReport(const FilterInputs& in, const FilterResult& result, bool screen) {
   core::Report r;
-  if (screen) WriteHeaderAndResults(st, response, false, r.screen);
-  WriteHeaderAndResults(st, response, true, r.file);
-  WriteResponseTable(response, screen, r);
-  WriteChart(response, screen, r);
+  if (screen) WriteHeaderAndResults(in, result, false, r.screen);
+  WriteHeaderAndResults(in, result, true, r.file);
+  WriteResponseTable(result.response, screen, r);
+  WriteChart(result.response, screen, r);
   const std::string rule = Repeat("─"_cp, 63);
   r.file.push_back("");
   r.file.push_back(std::string(kFileIndent) + rule);
@@ -162,18 +163,16 @@ core::Report WriteReport(const FilterState& st, const FilterResponse& response, 
 
 }  // namespace
 
-core::Report WriteFilterReport(const FilterState& st, const FilterResponse& response) {
-  return WriteReport(st, response, true);
+core::Report BuildFilterReport(const FilterInputs& in, const FilterResult& r) { return BuildReport(in, r, true); }
+
+core::Lines BuildFilterFileReport(const FilterInputs& in, const FilterResult& r) {
+  return std::move(BuildReport(in, r, false).file);
 }
 
-core::Lines WriteFilterFileReport(const FilterState& st, const FilterResponse& response) {
-  return std::move(WriteReport(st, response, false).file);
-}
-
-std::vector<std::string> DesignFaultLines(const FilterState& st) {
+std::vector<std::string> DesignFaultLines(const FilterDesign& d) {
   std::vector<std::string> lines;
   lines.push_back("Фильтр с такими данными рассчитать нельзя:"_cp);
-  switch (st.fault) {
+  switch (d.fault) {
     case DesignFault::kNone:
       break;
     case DesignFault::kCutoffAtZero:
@@ -188,7 +187,7 @@ std::vector<std::string> DesignFaultLines(const FilterState& st) {
       break;
     case DesignFault::kNonPositiveLog:
       lines.push_back(std::string("потери рассогласования не определены на частоте "_cp) +
-                      core::FormatReal(st.fault_frequency / 1000, 0, 3) + std::string(" кГц."_cp));
+                      core::FormatReal(d.fault_frequency / 1000, 0, 3) + std::string(" кГц."_cp));
       break;
     case DesignFault::kEndlessWidening:
       lines.push_back(std::string("полоса расширена "_cp) + core::FormatInteger(kMaxWideningPasses) +
@@ -196,7 +195,7 @@ std::vector<std::string> DesignFaultLines(const FilterState& st) {
       lines.push_back("так и не стало меньше Se_0.7."_cp);
       break;
     case DesignFault::kTooFewLinks:
-      lines.push_back(std::string("число звеньев фильтра N = "_cp) + core::FormatReal(st.N, 0, 0) +
+      lines.push_back(std::string("число звеньев фильтра N = "_cp) + core::FormatReal(d.N, 0, 0) +
                       std::string(" меньше единицы."_cp));
       break;
   }

@@ -17,12 +17,13 @@ namespace calc::filter {
 // The advice the filter form shows and a failed design repeats.
 inline constexpr std::string_view kDesignAdvice = "Уменьшите d_е или увеличьте расстройку dF_п."_cp;
 
-// Both versions of the report of a designed filter and its evaluation.
-core::Report WriteFilterReport(const FilterState& st, const FilterResponse& response);
-// The file version alone, line for line as WriteFilterReport(...).file.
-core::Lines WriteFilterFileReport(const FilterState& st, const FilterResponse& response);
+// Both versions of the report of a designed filter, from its inputs and the
+// result of its calculation.
+core::Report BuildFilterReport(const FilterInputs& in, const FilterResult& r);
+// The file version alone, line for line as BuildFilterReport(...).file.
+core::Lines BuildFilterFileReport(const FilterInputs& in, const FilterResult& r);
 
 // What the red box says about a design fault (CP866 lines), the advice last.
-std::vector<std::string> DesignFaultLines(const FilterState& st);
+std::vector<std::string> DesignFaultLines(const FilterDesign& d);
 
 }  // namespace calc::filter

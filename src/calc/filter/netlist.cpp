@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "calc/filter/e24.h"
 
@@ -36,13 +37,16 @@ std::string EngineeringText(Real value, const std::string& unit) {
   return suffix.empty() ? std::string(text) : std::string(text) + " " + suffix;
 }
 
-std::string WriteSpiceNetlist(const FilterState& st, const FilterCircuit& c, const std::vector<ResponsePoint>& table) {
+std::string BuildSpiceNetlist(const FilterResult& r) {
+  const FilterDesign& d = r.design;
+  const FilterCircuit& c = r.circuit;
+  const std::vector<ResponsePoint>& table = r.response.table;
   const int N = c.N;
   std::string deck;
   auto line = [&](const std::string& text) { deck += text + "\n"; };
   line("* Preselector filter designed by TAVIK: " + std::to_string(N) + " link(s), Π-sections");
-  line("* Fc = " + EngineeringText(st.Fc, "Hz") + ", N = " + std::to_string(N) + ", fL = " +
-       EngineeringText(st.fL, "Hz") + ", fH = " + EngineeringText(st.fH, "Hz"));
+  line("* Fc = " + EngineeringText(d.Fc, "Hz") + ", N = " + std::to_string(N) + ", fL = " +
+       EngineeringText(d.fL, "Hz") + ", fH = " + EngineeringText(d.fH, "Hz"));
   line("* R0 = " + EngineeringText(c.R0, "Ω") + ", L2 = " + EngineeringText(c.L2, "H") + ", C1 = " +
        EngineeringText(c.C1, "F") + ", C2 = " + EngineeringText(c.C2, "F"));
   line("* nearest E24 capacitors: C1 = " + EngineeringText(NearestE24(c.C1), "F") +
@@ -64,7 +68,7 @@ std::string WriteSpiceNetlist(const FilterState& st, const FilterCircuit& c, con
     line("CP" + index + " " + n + " 0 " + Spice(C));
   }
   line("RL out 0 " + Spice(c.R0));
-  Real from = st.Fc, to = st.Fc;
+  Real from = d.Fc, to = d.Fc;
   std::size_t points = 1;
   if (!table.empty()) {
     from = table.front().frequency;

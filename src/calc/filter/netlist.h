@@ -5,19 +5,17 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "calc/filter/filter_circuit.h"
-#include "calc/filter/synthesis.h"
+#include "calc/filter/filter_model.h"
 
 namespace calc::filter {
 
 // A value in engineering units with its unit: "12.346 µH", "4.7712 kΩ".
 std::string EngineeringText(Real value, const std::string& unit);
 
-// The deck for the designed state, its circuit and its response table.  The
-// source gives 2 V behind R0, so that a matched lossless path puts 1 V (0 dB)
-// on the load: the insertion loss is -vdb(out).
-std::string WriteSpiceNetlist(const FilterState& st, const FilterCircuit& c, const std::vector<ResponsePoint>& table);
+// The deck of a designed filter: its circuit, swept over its response
+// table's grid.  The source gives 2 V behind R0, so that a matched lossless
+// path puts 1 V (0 dB) on the load: the insertion loss is -vdb(out).
+std::string BuildSpiceNetlist(const FilterResult& r);
 
 }  // namespace calc::filter

@@ -1,6 +1,7 @@
 #include "calc/filter/synthesis.h"
 
 #include <cmath>
+#include <optional>
 
 #include "core/number_format.h"
 
@@ -33,34 +34,12 @@ Real Quotient(Real numerator, Real denominator) {
 // The same quotient as the stored value receives it.
 Real StoredQuotient(Real numerator, Real denominator) { return StoreReal48(Quotient(numerator, denominator)); }
 
-// The quantities of one link at f, common to both loss functions: a, b, r1,
-// r2, K, and with with_cs also c and s; each rounded as it is stored.
-void LinkQuantities(FilterState& st, Real f, bool with_cs) {
-  const Real fL = st.fL, fH = st.fH;
-  const Real band = f * f * (fH * fH - fL * fL);
-  st.a = StoreReal48(Quotient(2 * fL * fL * (f * f - fH * fH), band) + 1);
-  st.b = StoredQuotient(-(2 * fL * fL * fH * fH * st.de), band);
-  st.r1 = StoreReal48(std::sqrt((st.a + 1) * (st.a + 1) + st.b * st.b));
-  st.r2 = StoreReal48(std::sqrt((st.a - 1) * (st.a - 1) + st.b * st.b));
-  st.K = StoredQuotient(2 * fL * fH, (f * (fL + fH)) * std::sqrt(st.r1 * st.r2));
-  if (with_cs) {
-    st.c = StoreReal48((st.r1 + st.r2) / 2);
-    // c >= 1 by the triangle inequality; rounding must not take the root of
-    // a negative number just above the pass band's edge.
-    Real c2 = st.c * st.c - 1;
-    st.s = StoreReal48(std::sqrt(c2 > 0 ? c2 : Real(0)));
-  }
+// A design refused for fault, as far as it had come.
+FilterDesign Refused(FilterDesign d, DesignFault fault, Real f = 0) {
+  d.fault = fault;
+  d.fault_frequency = f;
+  return d;
 }
-
-void RecordFault(FilterState& st, DesignFault fault, Real f = 0) {
-  if (st.fault != DesignFault::kNone) return;
-  st.fault = fault;
-  st.fault_frequency = f;
-}
-
-}  // namespace
-
-namespace {
 
 // The nine terms for x > 0, x != 1.  Every power x^j is exp(j ln x), the
 // logarithm taken once; (-1)^k is +-1 (exp(k ln 1) is exactly 1).
@@ -85,78 +64,95 @@ Real SeriesArcTan(Real x) {
   return PositiveSeries(x);
 }
 
-Real LinkAttenuation(FilterState& st, Real f) {
-  LinkQuantities(st, f, true);
+LinkFigures Link(const FilterDesign& d, Real f) {
+  const Real fL = d.fL, fH = d.fH;
+  LinkFigures l;
+  const Real band = f * f * (fH * fH - fL * fL);
+  l.a = StoreReal48(Quotient(2 * fL * fL * (f * f - fH * fH), band) + 1);
+  l.b = StoredQuotient(-(2 * fL * fL * fH * fH * d.de), band);
+  l.r1 = StoreReal48(std::sqrt((l.a + 1) * (l.a + 1) + l.b * l.b));
+  l.r2 = StoreReal48(std::sqrt((l.a - 1) * (l.a - 1) + l.b * l.b));
+  l.K = StoredQuotient(2 * fL * fH, (f * (fL + fH)) * std::sqrt(l.r1 * l.r2));
+  l.c = StoreReal48((l.r1 + l.r2) / 2);
+  // c >= 1 by the triangle inequality; rounding must not take the root of a
+  // negative number just above the pass band's edge.
+  const Real c2 = l.c * l.c - 1;
+  l.s = StoreReal48(std::sqrt(c2 > 0 ? c2 : Real(0)));
+  const Real q1 = StoredQuotient(l.a + 1, l.b);
+  const Real q2 = StoredQuotient(l.a - 1, l.b);
+  l.phi = (SeriesArcTan(q1) + SeriesArcTan(q2)) / 2;
+  return l;
+}
+
+Real LinkAttenuation(const LinkFigures& link) {
   // arcosh c in nepers; c + s >= 1 for every stored c.
-  const Real arg = st.c + st.s;
+  const Real arg = link.c + link.s;
   if (!(arg > 0)) return 0;
   return StoreReal48(std::log(arg) * kNepersToDb);
 }
 
-Real MismatchLoss(FilterState& st, Real f) {
-  LinkQuantities(st, f, false);
-  // The angle of the mismatch: only this loss reads it.
-  const Real q1 = StoredQuotient(st.a + 1, st.b);
-  const Real q2 = StoredQuotient(st.a - 1, st.b);
-  st.phi = (SeriesArcTan(q1) + SeriesArcTan(q2)) / 2;
-  const Real L = StoreReal48((st.K * st.K + 1 + Quotient(2, st.K) * std::cos(st.phi)) / 4);
-  if (!(L > 0)) {
-    RecordFault(st, DesignFault::kNonPositiveLog, f);
-    return 0;
-  }
+std::optional<Real> MismatchLoss(const LinkFigures& link) {
+  const Real L = StoreReal48((link.K * link.K + 1 + Quotient(2, link.K) * std::cos(link.phi)) / 4);
+  if (!(L > 0)) return std::nullopt;
   return StoreReal48(std::log(L) * kPowerRatioToDb);
 }
 
-Real Selectivity(FilterState& st, Real f) {
-  Real sum = st.N * LinkAttenuation(st, f);
-  sum += MismatchLoss(st, f);
-  return StoreReal48(sum - st.A0);
+Real Selectivity(const FilterDesign& d, Real f) {
+  const LinkFigures link = Link(d, f);
+  Real sum = d.N * LinkAttenuation(link);
+  sum += MismatchLoss(link).value_or(Real(0));
+  return StoreReal48(sum - d.A0);
 }
 
-void DesignFilter(FilterState& st) {
-  st.fault = DesignFault::kNone;
-  st.fault_frequency = 0;
-  st.passes = 0;
-  st.fL = StoreReal48(st.Fc - st.Fp * 0.5L);
-  st.fH = StoreReal48(st.Fc + st.Fp * 0.5L);
-  st.Fsp = StoreReal48(st.Fc + st.dFsp);
-  st.Fedge = StoreReal48(st.Fc - st.Fp * 0.5L);
-  st.step = StoreReal48(st.Fp * 0.02L);
+FilterDesign DesignFilter(const FilterInputs& in, Real de) {
+  FilterDesign d;
+  d.Fc = in.Fc;
+  d.de = de;
+  d.Fp = StoreReal48(in.Fc * de);
+  d.fL = StoreReal48(d.Fc - d.Fp * 0.5L);
+  d.fH = StoreReal48(d.Fc + d.Fp * 0.5L);
+  d.Fsp = StoreReal48(d.Fc + in.dFsp);
+  d.Fedge = StoreReal48(d.Fc - d.Fp * 0.5L);
+  d.step = StoreReal48(d.Fp * 0.02L);
 
   // Widen the cut-off band until the attenuation at the edge of the estimated
   // pass band falls below the allowed one; N and A0 follow the band.
   while (true) {
-    ++st.passes;
-    if (!(st.fL > 0)) return RecordFault(st, DesignFault::kCutoffAtZero);
-    if (!(st.fH > st.fL)) return RecordFault(st, DesignFault::kZeroBand);
+    ++d.passes;
+    if (!(d.fL > 0)) return Refused(d, DesignFault::kCutoffAtZero);
+    if (!(d.fH > d.fL)) return Refused(d, DesignFault::kZeroBand);
 
-    Real numerator = st.Se - MismatchLoss(st, st.Fsp);
-    numerator += MismatchLoss(st, st.Fc);
-    Real denominator = LinkAttenuation(st, st.Fsp);
-    denominator -= LinkAttenuation(st, st.Fc);
-    if (st.fault != DesignFault::kNone) return;
-    if (denominator == 0) return RecordFault(st, DesignFault::kZeroDenominator);
-    st.N = StoreReal48(core::IntPart(numerator / denominator) + 1);
+    const LinkFigures spurious = Link(d, d.Fsp), signal = Link(d, d.Fc);
+    const std::optional<Real> mismatch_spurious = MismatchLoss(spurious), mismatch_signal = MismatchLoss(signal);
+    if (!mismatch_spurious) return Refused(d, DesignFault::kNonPositiveLog, d.Fsp);
+    if (!mismatch_signal) return Refused(d, DesignFault::kNonPositiveLog, d.Fc);
+    Real numerator = in.Se - *mismatch_spurious;
+    numerator += *mismatch_signal;
+    Real denominator = LinkAttenuation(spurious);
+    denominator -= LinkAttenuation(signal);
+    if (denominator == 0) return Refused(d, DesignFault::kZeroDenominator);
+    d.N = StoreReal48(core::IntPart(numerator / denominator) + 1);
 
-    Real a0 = st.N * LinkAttenuation(st, st.Fc);
-    a0 += MismatchLoss(st, st.Fc);
-    st.A0 = StoreReal48(a0);
-    const Real E = Selectivity(st, st.Fedge);
-    if (st.fault != DesignFault::kNone) return;
+    Real a0 = d.N * LinkAttenuation(signal);
+    a0 += *mismatch_signal;
+    d.A0 = StoreReal48(a0);
+    if (!MismatchLoss(Link(d, d.Fedge))) return Refused(d, DesignFault::kNonPositiveLog, d.Fedge);
+    const Real E = Selectivity(d, d.Fedge);
 
-    st.fL = StoreReal48(st.fL - st.step);
-    st.fH = StoreReal48(st.fH + st.step);
-    if (st.Se07 > E) break;
-    if (st.passes >= kMaxWideningPasses) return RecordFault(st, DesignFault::kEndlessWidening);
+    d.fL = StoreReal48(d.fL - d.step);
+    d.fH = StoreReal48(d.fH + d.step);
+    if (in.Se07 > E) break;
+    if (d.passes >= kMaxWideningPasses) return Refused(d, DesignFault::kEndlessWidening);
   }
   // The last widening was one too many.
-  st.fL = StoreReal48(st.fL + st.step);
-  st.fH = StoreReal48(st.fH - st.step);
-  if (st.N < 1) return RecordFault(st, DesignFault::kTooFewLinks);
+  d.fL = StoreReal48(d.fL + d.step);
+  d.fH = StoreReal48(d.fH - d.step);
+  if (d.N < 1) return Refused(d, DesignFault::kTooFewLinks);
 
-  st.TL2 = StoreReal48((st.fH - st.fL) / ((st.fL * kFourPi) * st.fH));
-  st.TC1 = StoreReal48((st.fL + st.fH) / ((st.fL * kFourPi) * st.fH));
-  st.TC2 = StoreReal48(st.fL / ((st.fH * kPi) * (st.fH - st.fL)));
+  d.TL2 = StoreReal48((d.fH - d.fL) / ((d.fL * kFourPi) * d.fH));
+  d.TC1 = StoreReal48((d.fL + d.fH) / ((d.fL * kFourPi) * d.fH));
+  d.TC2 = StoreReal48(d.fL / ((d.fH * kPi) * (d.fH - d.fL)));
+  return d;
 }
 
 }  // namespace calc::filter

@@ -1,10 +1,12 @@
 // The preselector filter of the input circuit or the RF amplifier: N identical
-// band-pass links with lossy resonators.  The state of one filter run, the
-// design of the filter and its selectivity.  No I/O here.
+// band-pass links with lossy resonators.  What a designed filter is, the
+// figures of one of its links at a frequency, its losses and its selectivity,
+// and the design itself.  Pure functions; no I/O here.
 #pragma once
 
-#include <cstdint>
+#include <optional>
 
+#include "calc/filter/filter_inputs.h"
 #include "core/real48.h"
 
 namespace calc::filter {
@@ -32,27 +34,11 @@ enum class DesignFault {
 // Widening passes after which the design is given up (the defaults need 15).
 inline constexpr int kMaxWideningPasses = 10000;
 
-// Everything one run of the filter calculation keeps, in working units.
-struct FilterState {
-  // Tuned circuit of the damping form.  Fc is first the working frequency of
-  // that form and is then replaced by the signal frequency of the filter form.
-  Real Fc = 0;   // Hz
-  Real m = 0;    // coupling to the source (antenna or previous collector)
-  Real n = 0;    // coupling to the transistor input
-  Real Gs = 0;   // source conductance, S
-  Real g11 = 0;  // transistor input conductance, S
-  Real Ck = 0;   // circuit capacitance, F
-  Real d0 = 0;   // intrinsic damping of the unloaded circuit
-  Real de = 0;   // equivalent damping of the loaded circuit
-
-  // Requirements of the filter form.
-  Real dFsp = 0;            // detuning of the spurious channel, Hz
-  Real Se = 0;              // selectivity required on the spurious channel, dB
-  Real Se07 = 0;            // attenuation allowed at the pass-band edge, dB
-  std::int16_t Nmax = 0;    // maximum number of circuits (only reported)
-  Real Fstart = 0, Fend = 0, Fstep = 0;  // grid of the response table, Hz
-
-  // Design.
+// A designed filter: its links, their cut-off frequencies and damping, and
+// how the design went.  A design that failed keeps what it had reached.
+struct FilterDesign {
+  Real Fc = 0;      // signal frequency, Hz
+  Real de = 0;      // damping of the links' resonators: the equivalent damping
   Real Fp = 0;      // estimated pass band, Hz
   Real fL = 0, fH = 0;  // cut-off frequencies, Hz
   Real Fsp = 0;     // spurious channel, Hz
@@ -64,11 +50,13 @@ struct FilterState {
   int passes = 0;   // widening passes the design made
   DesignFault fault = DesignFault::kNone;
   Real fault_frequency = 0;  // Hz, for kNonPositiveLog
+};
 
-  // Working quantities of the last link evaluation (at the frequency of that
-  // call): cosh of the propagation constant a + jb, r1, r2, the impedance
-  // ratio K, c and s of the attenuation, and the angle phi of the mismatch
-  // loss (not rounded; the last MismatchLoss call's).
+// One link at a frequency: cosh of its propagation constant a + jb, r1 =
+// |A + 1| and r2 = |A - 1|, the impedance ratio K, c and s of the
+// attenuation, and the angle phi of the mismatch.  Each as it is stored, but
+// phi.
+struct LinkFigures {
   Real a = 0, b = 0, r1 = 0, r2 = 0, K = 0, c = 0, s = 0;
   Real phi = 0;
 };
@@ -78,18 +66,20 @@ struct FilterState {
 // hundredths of a radian; the filter model is built on this series.
 Real SeriesArcTan(Real x);
 
-// Attenuation constant of one link at f (Hz), dB.  Leaves a, b, r1, r2, K, c
-// and s for f in the state.
-Real LinkAttenuation(FilterState& st, Real f);
-// Mismatch loss of the filter at f (Hz), dB.  Leaves a, b, r1, r2, K and phi
-// for f in the state.  A non-positive argument of its logarithm gives 0 dB and
-// records kNonPositiveLog (the first fault found stays).
-Real MismatchLoss(FilterState& st, Real f);
-// Attenuation at f relative to the signal frequency, dB.
-Real Selectivity(FilterState& st, Real f);
+// A link of the design (fL, fH, de) at f (Hz).
+LinkFigures Link(const FilterDesign& d, Real f);
+// Attenuation constant of one link, dB.
+Real LinkAttenuation(const LinkFigures& link);
+// Mismatch loss of the filter, dB; nullopt where the argument of its
+// logarithm is not above 0.
+std::optional<Real> MismatchLoss(const LinkFigures& link);
+// Attenuation at f (Hz) relative to the signal frequency, dB: N links and
+// the mismatch, less A0.  A mismatch loss that is not defined counts 0 dB.
+Real Selectivity(const FilterDesign& d, Real f);
 
-// Number of links, cut-off frequencies, insertion loss and elements from the
-// requirements and de; st.fault tells whether the design makes sense.
-void DesignFilter(FilterState& st);
+// The design for the requirements of the filter form and links of damping
+// de: number of links, cut-off frequencies, insertion loss and elements;
+// fault tells whether it makes sense.
+FilterDesign DesignFilter(const FilterInputs& in, Real de);
 
 }  // namespace calc::filter
