@@ -18,25 +18,25 @@ namespace core {
 
 template <typename Record>
 struct FormField {
-  std::string_view symbol;        // its name in a batch document and in the JSON output
-  std::string_view label;         // CP866, as the dialogue writes it
+  std::string_view symbol{};      // its name in a batch document and in the JSON output
+  std::string_view label{};       // CP866, as the dialogue writes it
   int row = 0;                    // window row of the label and of the field
   // A real number: typed in unit, taken by the model in working_unit.
-  std::string_view unit;          // the unit it is typed in ("" for a pure number)
-  std::string_view working_unit;  // the unit of the value the model takes
+  std::string_view unit{};        // the unit it is typed in ("" for a pure number)
+  std::string_view working_unit{};  // the unit of the value the model takes
   Real to_working = 1;            // typed value * to_working = working value
-  FieldRange range;               // in the unit it is typed in
+  FieldRange range{};             // in the unit it is typed in
   Real Record::*value = nullptr;  // where the working value goes
   // When named, the working unit that the value must not vanish in: a
   // capacitance so small that it is 0 in farads is refused like one out of
   // range.
-  std::string_view must_not_vanish_in;
+  std::string_view must_not_vanish_in{};
   // A whole number.
-  IntegerRange integer_range;
+  IntegerRange integer_range{};
   std::int16_t Record::*integer = nullptr;
   // A text.
   std::string Record::*text = nullptr;
-  std::string_view text_default;
+  std::string_view text_default{};
   // The columns of a catalogue line that hold it, 1-based (transistor records).
   std::size_t first = 0, last = 0;
 
