@@ -112,4 +112,12 @@ std::optional<std::string> RenameOver(const std::string& temp_path, const std::s
 // The reason for an errno value, in Russian CP866 ("нет такого файла или каталога").
 std::string DescribeError(int errno_value);
 
+// A file operation that failed, in the user's words (CP866) for the red box:
+// what was being done ("Не удалось создать файл") and why (DescribeError or
+// our own words).
+struct FileFailure {
+  std::string action;
+  std::string reason;
+};
+
 }  // namespace core

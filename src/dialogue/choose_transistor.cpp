@@ -83,10 +83,10 @@ int RunPickKeys(ListView& v) {
   const int n = static_cast<int>(v.lines->size());
   int position = 1;
   while (true) {
-    std::uint8_t code = tui::ReadKeyCode();
-    if (code == platform::kEnter) return position;
-    if (code != 0) continue;
-    std::uint8_t scan = tui::ReadKeyCode();
+    const tui::Key key = tui::ReadKey();
+    if (key.code == platform::kEnter) return position;
+    if (key.code != 0) continue;
+    const std::uint8_t scan = key.scan;
     int next = position;
     if (scan == platform::scan::kDown)
       next = position == n ? 1 : position + 1;

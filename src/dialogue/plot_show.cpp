@@ -20,14 +20,8 @@ bool IsSpace(std::uint8_t code) { return code == platform::kSpace; }
 
 // Space typed at the console, without waiting; other keys are dropped.
 bool SpaceTyped() {
-  while (tui::KeyWaiting()) {
-    const std::uint8_t code = tui::ReadKeyCode();
-    if (code == 0) {
-      tui::ReadKeyCode();  // the scan code of an extended key
-      continue;
-    }
-    if (IsSpace(code)) return true;
-  }
+  while (tui::KeyWaiting())
+    if (IsSpace(tui::ReadKey().code)) return true;  // an extended key has code 0
   return false;
 }
 

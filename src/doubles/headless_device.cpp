@@ -23,7 +23,6 @@ void HeadlessDevice::AddKeys(const std::vector<Key>& keys) {
 
 void HeadlessDevice::Present(const ScreenBuffer& screen) {
   last_presented_ = screen;
-  ++presents_;
 }
 
 Key HeadlessDevice::ReadKey() {

@@ -31,13 +31,11 @@ class HeadlessDevice : public ConsoleDevice {
   // The screen each time the program waited for a key, in order.
   const std::vector<ScreenBuffer>& Screens() const { return screens_; }
   std::size_t KeysLeft() const { return script_.size(); }
-  std::size_t PresentCount() const { return presents_; }
 
  private:
   std::deque<Key> script_;
   std::vector<ScreenBuffer> screens_;
   ScreenBuffer last_presented_{};
-  std::size_t presents_ = 0;
   std::size_t idle_polls_ = 0;
   std::chrono::steady_clock::time_point idle_since_{};  // first poll of the idle run
 };

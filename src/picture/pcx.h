@@ -10,17 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/text_file.h"
 #include "picture/graphics_screen.h"
 
 namespace picture {
 
-
-// Why a picture could not be written, in the user's words (CP866), for the
-// red box: what was being done and the reason.
-struct PictureFailure {
-  std::string action;
-  std::string reason;
-};
+// Why a picture could not be written: a file failure like any other.
+using PictureFailure = core::FileFailure;
 
 inline constexpr std::size_t kPcxHeaderSize = 128;
 inline constexpr std::size_t kPcxBlockSize = 4096;
@@ -78,6 +74,6 @@ void EncodePcxPicture(const picture::GraphicsScreen& screen, int x1, int y1, int
 // its target); on failure the temporary file is removed, whatever had the
 // name stays as it was, and failure, when given, tells why.
 std::int16_t SavePcx(const picture::GraphicsScreen& screen, const std::string& name, std::int16_t x1,
-                     std::int16_t y1, std::int16_t x2, std::int16_t y2, PictureFailure* failure = nullptr);
+                     std::int16_t y1, std::int16_t x2, std::int16_t y2, core::FileFailure* failure = nullptr);
 
 }  // namespace picture

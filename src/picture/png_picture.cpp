@@ -115,7 +115,7 @@ bool EncodePng(PngSink& sink, const std::uint8_t* rows, std::size_t row_bytes) {
 
 }  // namespace
 
-int SavePng(const picture::GraphicsScreen& screen, const std::string& name, PictureFailure* failure) {
+int SavePng(const picture::GraphicsScreen& screen, const std::string& name, core::FileFailure* failure) {
   // Two pixels a byte, the left one in the high nibble.
   const std::size_t row_bytes = picture::kGraphicsWidth / 2;
   std::vector<std::uint8_t> rows(row_bytes * picture::kGraphicsHeight);

@@ -12,6 +12,6 @@ namespace picture {
 // Writes the whole screen to name.  0 on success; -1 when the file could not
 // be created or written, in which case the incomplete file is removed and
 // failure, when given, tells why.
-int SavePng(const picture::GraphicsScreen& screen, const std::string& name, PictureFailure* failure = nullptr);
+int SavePng(const picture::GraphicsScreen& screen, const std::string& name, core::FileFailure* failure = nullptr);
 
 }  // namespace picture

@@ -86,11 +86,11 @@ std::string_view ResultsTitle() { return "ВЫВОД РЕЗУЛЬТАТОВ РА
 
 ScratchReport::~ScratchReport() { EraseScratch(*this); }
 
-std::optional<FileFailure> OpenScratchReport(ScratchReport& scratch, const Lines& screen_version) {
+std::optional<core::FileFailure> OpenScratchReport(ScratchReport& scratch, const Lines& screen_version) {
   EraseScratch(scratch);  // a report opened again starts afresh
   scratch.lines = screen_version;
   auto failed = [](std::string_view action, std::string reason) {
-    return std::optional<FileFailure>(FileFailure{std::string(action), std::move(reason)});
+    return std::optional<core::FileFailure>(core::FileFailure{std::string(action), std::move(reason)});
   };
   const std::string_view create = "Не удалось создать файл"_cp;
 

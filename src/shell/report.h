@@ -45,13 +45,6 @@ inline constexpr std::string_view kScratchFileName = "work.tmp";
 // when the terminal is closed while the pager shows it.
 void PublishReport(const Lines& screen_version, const Lines& file_version);
 
-// A file operation that failed: what was being done ("Не удалось создать
-// файл", CP866) and why (core::DescribeError or our own words, CP866).
-struct FileFailure {
-  std::string action;
-  std::string reason;
-};
-
 // The steps of the protocol.  The scratch report owns work.tmp and the
 // descriptor it holds: however the call that made it ends (an exception out of
 // a red box included), work.tmp is erased if it is still ours and the
@@ -69,7 +62,7 @@ struct ScratchReport {
 // Creates work.tmp safely (a symbolic link or somebody else's file of that name
 // is left alone) and writes the screen version into it.  On failure nothing of
 // ours stays on disk and the report can still be shown from memory.
-std::optional<FileFailure> OpenScratchReport(ScratchReport& scratch, const Lines& screen_version);
+std::optional<core::FileFailure> OpenScratchReport(ScratchReport& scratch, const Lines& screen_version);
 // Shows the report in the pager: work.tmp when it was written, else the lines
 // from memory; then erases work.tmp if it is still the file we created.
 void ShowScratchReport(ScratchReport& scratch);

@@ -1,7 +1,8 @@
 #include "tui/console.h"
 
-#include <deque>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace tui {
 
@@ -10,7 +11,7 @@ namespace {
 struct Console {
   platform::ScreenBuffer screen;
   platform::ConsoleDevice* device = nullptr;
-  std::deque<std::uint8_t> pending;  // codes already taken from the device
+  std::optional<Key> pending;  // a key already taken from the device, not yet read
 };
 
 Console& TheConsole() {
@@ -24,18 +25,12 @@ platform::ConsoleDevice& Device() {
   return *device;
 }
 
-void Queue(const platform::Key& key) {
-  auto& pending = TheConsole().pending;
-  pending.push_back(key.code);
-  if (key.code == 0) pending.push_back(key.scan);
-}
-
 }  // namespace
 
 void AttachConsole(platform::ConsoleDevice* device) {
   auto& console = TheConsole();
   console.device = device;
-  console.pending.clear();
+  console.pending.reset();
   console.screen = platform::ScreenBuffer{};
 }
 
@@ -57,36 +52,25 @@ void InsertRow() { Screen().InsertRow(); }
 void DeleteRow() { Screen().DeleteRow(); }
 void ShowCursor(bool visible) { Screen().cursor_visible = visible; }
 
-std::uint8_t ReadKeyCode() {
+Key ReadKey() {
   auto& console = TheConsole();
-  if (console.pending.empty()) {
-    Device().Present(console.screen);
-    Queue(Device().ReadKey());
-  }
-  std::uint8_t code = console.pending.front();
-  console.pending.pop_front();
-  return code;
+  if (const std::optional<Key> key = std::exchange(console.pending, std::nullopt)) return *key;
+  Device().Present(console.screen);
+  return Device().ReadKey();
 }
 
 bool KeyWaiting() {
   auto& console = TheConsole();
-  if (!console.pending.empty()) return true;
+  if (console.pending) return true;
   Device().Present(console.screen);
-  if (auto key = Device().PollKey()) {
-    Queue(*key);
-    return true;
-  }
-  return false;
+  console.pending = Device().PollKey();
+  return console.pending.has_value();
 }
 
 void WaitForKey(std::uint8_t code) {
   while (true) {
-    std::uint8_t key = ReadKeyCode();
-    if (key == 0) {
-      ReadKeyCode();  // the scan code of an extended key
-      continue;
-    }
-    if (key == code) return;
+    const Key key = ReadKey();
+    if (key.code != 0 && key.code == code) return;
   }
 }
 
@@ -120,10 +104,9 @@ std::string ReadLine() {
   constexpr std::size_t kMaxLine = 126;
   std::string line;
   while (true) {
-    std::uint8_t code = ReadKeyCode();
-    if (code == 0) {
-      ReadKeyCode();  // extended keys are ignored
-    } else if (code == platform::kEnter) {
+    const std::uint8_t code = ReadKey().code;
+    if (code == 0) continue;  // extended keys are ignored
+    if (code == platform::kEnter) {
       Screen().NewLine();
       return line;
     } else if (code == platform::kBackspace) {

@@ -15,6 +15,7 @@ namespace tui {
 
 using platform::Attribute;
 using platform::Cell;
+using platform::Key;
 using platform::Rect;
 
 // Makes device the console's keyboard and display and resets the screen to the
@@ -38,15 +39,16 @@ void InsertRow();
 void DeleteRow();
 void ShowCursor(bool visible);
 
-// Waits for a key: its character, or 0 for an extended key, in which case the
-// next call returns the scan code at once.
-std::uint8_t ReadKeyCode();
-// True when a key or a pending scan code waits; never waits.
+// Waits for a key and gives it whole: its character, or code 0 and the scan
+// code of an extended key.
+Key ReadKey();
+// True when a key waits; never waits.  The key stays for the next ReadKey.
 bool KeyWaiting();
 // Echoed line input at the cursor (up to 126 characters; Backspace deletes one,
 // Esc all, extended keys are ignored); Enter ends it and moves to the next row.
 std::string ReadLine();
-// Reads keys until one with the given character code is read.
+// Reads keys until one with the given character code is read (extended keys
+// never are).
 void WaitForKey(std::uint8_t code);
 
 // Cells of a screen rectangle, row by row; no cursor move, no scrolling.

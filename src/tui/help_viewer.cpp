@@ -224,11 +224,10 @@ void ShowHelp(const std::string& file_name) {
   ParkCursor();
 
   while (true) {
-    std::uint8_t key = ReadKeyCode();
-    if (key == platform::kEsc) break;
-    if (key != 0) continue;
-    std::uint8_t scan = ReadKeyCode();
-    MoveHelp(help, HelpKey(help, scan), scan);
+    const Key key = ReadKey();
+    if (key.code == platform::kEsc) break;
+    if (key.code != 0) continue;
+    MoveHelp(help, HelpKey(help, key.scan), key.scan);
   }
 
   SetTextWindow(1, 1, 80, 25);

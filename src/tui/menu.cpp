@@ -43,16 +43,15 @@ void WriteItem(int row, std::string_view item, bool highlighted) {
 int RunListKeys(const std::vector<std::string_view>& items, int first_row) {
   int current = 1;
   while (true) {
-    std::uint8_t code = ReadKeyCode();
-    if (code == platform::kEnter) return current;
-    if (code != 0) continue;
-    std::uint8_t scan = ReadKeyCode();
+    const Key key = ReadKey();
+    if (key.code == platform::kEnter) return current;
+    if (key.code != 0) continue;
     const int count = static_cast<int>(items.size());
-    if (scan == platform::scan::kDown) {
+    if (key.scan == platform::scan::kDown) {
       WriteItem(first_row + current - 1, items[current - 1], false);
       current = current == count ? 1 : current + 1;
       WriteItem(first_row + current - 1, items[current - 1], true);
-    } else if (scan == platform::scan::kUp && current != 1) {
+    } else if (key.scan == platform::scan::kUp && current != 1) {
       WriteItem(first_row + current - 1, items[current - 1], false);
       --current;
       WriteItem(first_row + current - 1, items[current - 1], true);

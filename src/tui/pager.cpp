@@ -170,9 +170,10 @@ void RunPager(LineStore* text, std::string_view title) {
   AfterShrinking(pager);
 
   while (true) {
-    std::uint8_t key = ReadKeyCode();
-    const bool extended = key == 0;
-    if (extended) key = ReadKeyCode();  // the scan code: capital I, Q, H, P, K, M act alike
+    const Key pressed = ReadKey();
+    const bool extended = pressed.code == 0;
+    // An extended key by its scan code: capital I, Q, H, P, K, M act alike.
+    const std::uint8_t key = extended ? pressed.scan : pressed.code;
     if (key == platform::kEsc) break;
     int row = CursorRow(), column = CursorColumn();
     switch (key) {

@@ -43,13 +43,11 @@ void ShowStateText(std::string_view text) {
 
 void ShowState(PrinterStatus status) { ShowStateText(StateText(status)); }
 
-// The character of a key that is waiting, read whole (an extended key gives 0
-// and its scan code is read and dropped); nothing when no key waits.
+// The character of a key that is waiting (0 for an extended key); nothing
+// when no key waits.
 std::optional<std::uint8_t> TakeWaitingKey() {
   if (!KeyWaiting()) return std::nullopt;
-  std::uint8_t code = ReadKeyCode();
-  if (code == 0) ReadKeyCode();
-  return code;
+  return ReadKey().code;
 }
 
 // The user gives up with Esc or Space at any moment: the keys are looked at

@@ -35,9 +35,6 @@ void WriteChar(std::uint8_t ch) { WriteText(std::string_view(reinterpret_cast<co
 
 }  // namespace
 
-std::string_view SingleFrame() { return kSingleFrame; }
-std::string_view DoubleFrame() { return kDoubleFrame; }
-
 void InitWindow(TextWindow& w, int x1, int y1, int x2, int y2, int background, int foreground) {
   w = TextWindow{};
   w.X1 = x1;

@@ -82,9 +82,4 @@ void ClosePanel(ScreenPanel& p);
 void DrawPanelFrame(std::string_view title, std::string_view frame_set, Attribute title_attr,
                     Attribute frame_attr);
 
-// Frame character sets: top-left, top, top-right, left, right, bottom-left,
-// bottom, bottom-right.
-std::string_view SingleFrame();
-std::string_view DoubleFrame();
-
 }  // namespace tui

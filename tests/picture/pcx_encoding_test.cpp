@@ -202,7 +202,7 @@ TEST(SavePcx, FileIsHeaderThenScanLines) {
 TEST(SavePcx, FileThatCannotBeCreated) {
   testing_support::TempDir dir;
   GraphicsScreen g;
-  picture::PictureFailure failure;
+  core::FileFailure failure;
   EXPECT_EQ(picture::SavePcx(g, "no/such/folder/Noname.pcx", 0, 0, 639, 479, &failure), -1);
   EXPECT_EQ(failure.action, std::string("Не удалось создать файл"_cp));
   EXPECT_FALSE(failure.reason.empty());
@@ -227,7 +227,7 @@ TEST(SavePcx, FailedWritesKeepTheOlderPictureAndLeaveNoTemporaryFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dir.Write("Noname.pcx", "an older picture");
-    picture::PictureFailure failure;
+    core::FileFailure failure;
     std::int16_t result;
     {
       FileSizeLimit limit(c.limit);

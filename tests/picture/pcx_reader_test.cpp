@@ -100,7 +100,7 @@ TEST(PictureFiles, DecodedByPillowEqualTheFramebuffer) {
 TEST(PictureFiles, PngThatCannotBeWritten) {
   testing_support::TempDir dir;
   picture::GraphicsScreen g;
-  picture::PictureFailure failure;
+  core::FileFailure failure;
   EXPECT_EQ(picture::SavePng(g, "no/such/folder/Noname.png", &failure), -1);
   EXPECT_FALSE(failure.reason.empty());
 }
@@ -117,11 +117,11 @@ TEST(PictureFiles, AFifoAFolderOrALinkInPlaceOfAPicture) {
   g.Fill(0, 0, 639, 479, 1);
   struct Saver {
     const char* name;
-    std::function<int(const std::string&, picture::PictureFailure*)> save;
+    std::function<int(const std::string&, core::FileFailure*)> save;
   };
   const Saver savers[] = {
-      {"Noname.pcx", [&](const std::string& n, picture::PictureFailure* f) { return picture::SavePcx(g, n, 0, 0, 639, 479, f); }},
-      {"Noname.png", [&](const std::string& n, picture::PictureFailure* f) { return picture::SavePng(g, n, f); }},
+      {"Noname.pcx", [&](const std::string& n, core::FileFailure* f) { return picture::SavePcx(g, n, 0, 0, 639, 479, f); }},
+      {"Noname.png", [&](const std::string& n, core::FileFailure* f) { return picture::SavePng(g, n, f); }},
   };
   for (const Saver& saver : savers) {
     SCOPED_TRACE(saver.name);
@@ -129,7 +129,7 @@ TEST(PictureFiles, AFifoAFolderOrALinkInPlaceOfAPicture) {
     {
       testing_support::TempDir dir;
       ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
-      picture::PictureFailure failure;
+      core::FileFailure failure;
       EXPECT_NE(saver.save(name, &failure), 0);
       EXPECT_EQ(failure.reason, std::string("это именованный канал, а не файл"_cp));
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
@@ -137,7 +137,7 @@ TEST(PictureFiles, AFifoAFolderOrALinkInPlaceOfAPicture) {
     {
       testing_support::TempDir dir;
       std::filesystem::create_directory(name);
-      picture::PictureFailure failure;
+      core::FileFailure failure;
       EXPECT_NE(saver.save(name, &failure), 0);
       EXPECT_EQ(failure.reason, std::string("это каталог"_cp));
       EXPECT_TRUE(std::filesystem::is_directory(name));

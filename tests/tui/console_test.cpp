@@ -9,30 +9,37 @@ namespace {
 
 using namespace testing_support;
 
-TEST(Console, ExtendedKeyGivesZeroThenItsScanCode) {
-  std::vector<int> codes;
+TEST(Console, AKeyIsReadWhole) {
+  std::vector<platform::Key> keys;
   bool waiting_between = false;
   RunWithKeys(Down() + Type("a"), [&] {
-    codes.push_back(tui::ReadKeyCode());
+    keys.push_back(tui::ReadKey());
     waiting_between = tui::KeyWaiting();
-    codes.push_back(tui::ReadKeyCode());
-    codes.push_back(tui::ReadKeyCode());
+    keys.push_back(tui::ReadKey());
   });
-  EXPECT_EQ(codes, (std::vector<int>{0, 80, 'a'}));
+  EXPECT_EQ(keys, (std::vector<platform::Key>{{0, platform::scan::kDown}, {'a', 0}}));
   EXPECT_TRUE(waiting_between);
 }
 
 TEST(Console, KeyWaitingNeverWaitsAndLosesNoKey) {
   bool before = true;
-  int code = 0;
+  platform::Key key;
   auto result = RunWithKeys(Type("x"), [&] {
     (void)tui::KeyWaiting();
-    code = tui::ReadKeyCode();
+    key = tui::ReadKey();
     before = tui::KeyWaiting();
   });
   EXPECT_TRUE(result.finished);
-  EXPECT_EQ(code, 'x');
+  EXPECT_EQ(key, (platform::Key{'x', 0}));
   EXPECT_FALSE(before);
+}
+
+// An extended key whose scan code is the awaited character is no such key.
+TEST(Console, WaitForKeyPassesOverExtendedKeys) {
+  auto result = RunWithKeys(Ext(platform::kSpace) + Type("a") + Space() + Type("b"),
+                            [] { tui::WaitForKey(platform::kSpace); });
+  EXPECT_TRUE(result.finished);
+  EXPECT_EQ(result.keys_left, 1u);
 }
 
 struct ReadLineCase {

@@ -68,7 +68,6 @@ class CellWriter {
   // Whether the cursor is shown is not known either (the shell had the
   // terminal).
   void ForgetCursorShown() { cursor_visible_.reset(); }
-  bool CursorHidden() const { return cursor_visible_ && !*cursor_visible_; }
 
  private:
   void SetLook(std::string& out, const CellLook& look);

@@ -93,7 +93,7 @@ Shown Show(FakeTerminal* terminal, std::map<std::string, std::string> env, const
     context.wait_for_space = [] { tui::WaitForKey(platform::kSpace); };
     context.poll_space = [] {
       while (tui::KeyWaiting())
-        if (tui::ReadKeyCode() == platform::kSpace) return true;
+        if (tui::ReadKey().code == platform::kSpace) return true;
       return false;
     };
     context.environment = [&env](const char* name) { return env.count(name) ? env[name] : std::string(); };
