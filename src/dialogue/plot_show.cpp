@@ -60,7 +60,7 @@ void ShowResponsePlot(const std::vector<calc::filter::ResponsePoint>& table, int
   // The pictures, while the plot is on the graphics screen.
   struct Picture {
     std::string name;
-    picture::PictureFailure failure;
+    core::FileFailure failure;
     bool written = false;
   };
   Picture pcx{shell::FileBesideResults(results_file_name, "pcx"), {}, false};

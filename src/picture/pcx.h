@@ -15,9 +15,6 @@
 
 namespace picture {
 
-// Why a picture could not be written: a file failure like any other.
-using PictureFailure = core::FileFailure;
-
 inline constexpr std::size_t kPcxHeaderSize = 128;
 inline constexpr std::size_t kPcxBlockSize = 4096;
 

@@ -29,7 +29,7 @@ EM_JS(int, tavik_encode_png, (const unsigned char* rgba, int width, int height, 
 
 namespace picture {
 
-int SavePng(const picture::GraphicsScreen& screen, const std::string& name, PictureFailure* failure) {
+int SavePng(const picture::GraphicsScreen& screen, const std::string& name, core::FileFailure* failure) {
   const std::vector<unsigned char> rgba = platform::RgbaPixels(screen);
   const int result = tavik_encode_png(rgba.data(), picture::kGraphicsWidth, picture::kGraphicsHeight, name.c_str());
   if (result == 0) return 0;
