@@ -16,6 +16,7 @@
 #include "picture/png_picture.h"
 #include "platform/graphics/presenter.h"
 #include "platform/graphics/kitty.h"
+#include "platform/graphics/sdl.h"
 #include "platform/graphics/sixel.h"
 #include "platform/graphics/text.h"
 #include "picture/graphics_screen.h"
@@ -125,11 +126,24 @@ class EnvironmentVariable {
   std::optional<std::string> old_;
 };
 
-// Every test starts with a terminal that was never asked.
+// Every test starts with a terminal that was never asked, and the presenters
+// of the terminal edition.
 class Presenters : public testing::Test {
  protected:
-  void SetUp() override { platform::SetRawTerminal(nullptr); }
-  void TearDown() override { platform::SetRawTerminal(nullptr); }
+  void SetUp() override {
+    platform::SetRawTerminal(nullptr);
+    platform::Presenters presenters;
+    presenters.kitty = platform::ShowWithKitty;
+    presenters.sixel = platform::ShowWithSixel;
+    presenters.window = [](const GraphicsScreen& screen, platform::PresentContext& context, bool any_driver) {
+      return platform::ShowInWindow(screen, context, any_driver);
+    };
+    platform::SetPresenters(presenters);
+  }
+  void TearDown() override {
+    platform::SetRawTerminal(nullptr);
+    platform::SetPresenters({});
+  }
 };
 
 TEST_F(Presenters, OrderAndForcing) {
