@@ -551,4 +551,36 @@ TEST_F(Presenters, FailingPresenterHandsOverToTheNext) {
   EXPECT_EQ(no_window.kind, PresenterKind::kText);
 }
 
+// An edition has only the presenters it hands in: one it lacks is passed over
+// even when forced, and a terminal with pixels is not even asked when the
+// edition has no pixel presenter; the page's canvas comes first, with or
+// without a terminal, and hands over to the text rendering when it fails.
+TEST_F(Presenters, OnlyTheEditionsPresentersAreTried) {
+  platform::SetPresenters({});
+  FakeTerminal terminal;
+  terminal.reply = "\033_Gi=31;OK\033\\\033[?62;4c";
+  for (const char* forced : {"", "kitty", "sixel", "sdl"}) {
+    SCOPED_TRACE(forced);
+    EXPECT_EQ(Show(&terminal, {{"TAVIK_GRAPHICS", forced}, {"DISPLAY", ":0"}}, testing_support::Space()).kind,
+              PresenterKind::kText);
+  }
+  EXPECT_EQ(terminal.reads, 0);
+
+  int canvas_asked = 0;
+  bool canvas_shows = false;
+  platform::Presenters page;
+  page.canvas = [&](const GraphicsScreen&, platform::PresentContext&) {
+    ++canvas_asked;
+    return canvas_shows;
+  };
+  platform::SetPresenters(page);
+  EXPECT_EQ(Show(nullptr, {}, testing_support::Space()).kind, PresenterKind::kText);
+  canvas_shows = true;
+  const Shown on_canvas = Show(nullptr, {}, {});
+  EXPECT_EQ(on_canvas.kind, PresenterKind::kCanvas);
+  EXPECT_TRUE(on_canvas.session.finished);
+  EXPECT_EQ(Show(&terminal, {{"TAVIK_GRAPHICS", "text"}}, {}).kind, PresenterKind::kCanvas);
+  EXPECT_EQ(canvas_asked, 3);
+}
+
 }  // namespace
