@@ -13,9 +13,10 @@ int main(int argc, char** argv) {
     std::printf("tavik %s (batch mode only)\n", TAVIK_VERSION);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
-  std::fputs("tavik: this build runs batch mode only (no terminal program):\n"
-             "  tavik batch [--cp866 | --json | --csv] [--plot FILE] DOCUMENT\n"
-             "  (tavik batch --help tells the options)\n",
-             stderr);
+  std::fputs(
+      "tavik: this build runs batch mode only (no terminal program):\n"
+      "  tavik batch [--cp866 | --json | --csv] [--plot FILE] DOCUMENT\n"
+      "  (tavik batch --help tells the options)\n",
+      stderr);
   return 2;
 }

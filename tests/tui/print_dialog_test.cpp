@@ -182,7 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {kNotSelectedText}},
         WaitingCase{"EscGivesUpToo", {kOff}, Type("q") + Esc(), false, 2, {kNotSelectedText}},
         WaitingCase{"BusyTurningReadyStartsWithoutAKey", {kBusy, kBusy, kReady}, {}, true, 3, {kBusyText, kReadyText}},
-        WaitingCase{"NotSelectedThenBusyThenReady", {kOff, kBusy, kReady}, {}, true, 3,
+        WaitingCase{"NotSelectedThenBusyThenReady",
+                    {kOff, kBusy, kReady},
+                    {},
+                    true,
+                    3,
                     {kNotSelectedText, kBusyText, kReadyText}}),
     [](const auto& info) { return std::string(info.param.name); });
 

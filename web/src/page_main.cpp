@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/program.h"
-#include "tui/console.h"
 #include "edition.h"
+#include "tui/console.h"
 #include "web_device.h"
 
 EM_JS(void, tavik_program_ended, (const char* failure), {

@@ -243,8 +243,7 @@ PresenterKind ShowGraphics(const picture::GraphicsScreen& screen, PresentContext
         RedrawAfterQuery();
         if (ShowAsText(screen, context)) return kind;
         break;
-      case PresenterKind::kCanvas:
-        break;  // tried first
+      case PresenterKind::kCanvas: break;  // tried first
     }
   }
   RedrawAfterQuery();

@@ -91,7 +91,6 @@ std::vector<PresenterKind> PresenterOrder(const PresentContext& context);
 // it.
 PresenterKind ShowGraphics(const picture::GraphicsScreen& screen, PresentContext& context);
 
-
 // The common part of the pixel presenters: stops the text screen's drawing
 // (if the terminal query has not stopped it already), clears the terminal, writes the picture's bytes at the top-left cell and the
 // caption on the last row, waits for Space, writes after (the picture's

@@ -338,7 +338,7 @@ PrinterStatus CupsPrinterPort::Status() {
         if (!dest) return;
         SetFoundName(dest->name ? dest->name : "");
         *status = CupsPrinterStatus(OptionOf(dest, "printer-state"), OptionOf(dest, "printer-is-accepting-jobs"),
-                                 OptionOf(dest, "printer-state-reasons"));
+                                    OptionOf(dest, "printer-state-reasons"));
         Library().FreeDests(1, dest);
       }))
     return PrinterStatus::NotSelected;

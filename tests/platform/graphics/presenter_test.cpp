@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "core/cp866.h"
+#include "doubles/headless_device.h"
+#include "picture/graphics_screen.h"
 #include "picture/png_picture.h"
-#include "platform/graphics/presenter.h"
 #include "platform/graphics/kitty.h"
+#include "platform/graphics/presenter.h"
 #include "platform/graphics/sdl.h"
 #include "platform/graphics/sixel.h"
 #include "platform/graphics/text.h"
-#include "picture/graphics_screen.h"
-#include "doubles/headless_device.h"
 #include "support/session.h"
 #include "tui/console.h"
 

@@ -36,10 +36,10 @@ TEST(DevicePrinter, StatusLinesReadAsThePrintersState) {
       {false, 0x38, PrinterStatus::Busy},         // selected, busy, out of paper, no error
       {false, 0x6F, PrinterStatus::NotSelected},  // every other bit, not selected
       {false, 0x80, PrinterStatus::NotSelected},  // not busy but off line
-      {true, 0x18, PrinterStatus::Ready},        // selected, no error
-      {true, 0x08, PrinterStatus::NotSelected},  // off line
-      {true, 0x10, PrinterStatus::Busy},         // selected with an error
-      {true, 0x38, PrinterStatus::Busy},         // selected, out of paper
+      {true, 0x18, PrinterStatus::Ready},         // selected, no error
+      {true, 0x08, PrinterStatus::NotSelected},   // off line
+      {true, 0x10, PrinterStatus::Busy},          // selected with an error
+      {true, 0x38, PrinterStatus::Busy},          // selected, out of paper
       {true, 0x00, PrinterStatus::NotSelected},
   };
   for (const auto& c : cases)
