@@ -7,8 +7,9 @@
 #
 # A module may include its own headers and those of every module it uses,
 # directly or through the modules below; anything else -- an include that runs
-# upward or sideways -- fails the build.  Files at the top of src/ (main.cpp)
-# stand above every module.
+# upward or sideways -- fails the build.  A header named without a folder
+# ("foo.h") must be the includer's neighbour, in its own folder.  edition/
+# holds the programs' main()s, one file per edition, and is no library.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
@@ -17,7 +18,7 @@ endif()
 set(TAVIK_MODULES
   core picture platform doubles tui shell catalogue
   calc/yparams calc/allowable_noise calc/real_noise calc/filter
-  batch dialogue app)
+  batch dialogue app edition)
 
 # The modules each one uses directly (the ones below those come with them).
 # Every permission here is used by some include.
@@ -35,6 +36,11 @@ set(TAVIK_USES_calc/filter picture)
 set(TAVIK_USES_batch calc/allowable_noise calc/real_noise calc/filter)
 set(TAVIK_USES_dialogue shell calc/allowable_noise calc/real_noise calc/filter)
 set(TAVIK_USES_app batch dialogue)
+set(TAVIK_USES_edition app)
+
+# The modules that are the programs' own sources (src/CMakeLists.txt builds
+# the one file of the edition chosen into the program) rather than a library.
+set(TAVIK_PROGRAM_MODULES edition)
 
 # TAVIK_BELOW_<module>: every module the module may include, itself excluded.
 foreach(module IN LISTS TAVIK_MODULES)
@@ -57,7 +63,7 @@ foreach(module IN LISTS TAVIK_MODULES)
 endforeach()
 
 # The module a path under src/ belongs to: calc/<name> or the first folder;
-# empty for a file at the top of src/.
+# empty for a file at the top of src/ (which stands above every module).
 function(tavik_module_of path out)
   string(REGEX MATCH "^calc/[^/]+/" calc "${path}")
   if(calc)
@@ -78,6 +84,9 @@ endif()
 if(NOT TAVIK_SRC)
   message(FATAL_ERROR "layers.cmake: give -DTAVIK_SRC=<src folder>")
 endif()
+# From the current folder when relative (a relative folder would find no file
+# and pass everything).
+get_filename_component(TAVIK_SRC "${TAVIK_SRC}" ABSOLUTE)
 file(GLOB_RECURSE files RELATIVE "${TAVIK_SRC}" "${TAVIK_SRC}/*.h" "${TAVIK_SRC}/*.cpp")
 list(SORT files)
 set(faults)
@@ -99,7 +108,17 @@ foreach(file IN LISTS files)
       continue()
     endif()
     if(NOT header MATCHES "/")
-      continue()  # a header beside the file: its own module
+      # A header beside the file (its own module) or none of the program's.
+      get_filename_component(folder "${file}" DIRECTORY)
+      if(folder STREQUAL "")
+        set(beside "${header}")
+      else()
+        set(beside "${folder}/${header}")
+      endif()
+      if(NOT EXISTS "${TAVIK_SRC}/${beside}")
+        list(APPEND faults "${file}: #include \"${header}\" -- not beside it (name headers from src/, as module/file.h)")
+      endif()
+      continue()
     endif()
     tavik_module_of("${header}" target)
     if(NOT target IN_LIST allowed)

@@ -8,9 +8,10 @@
 # printer (the options below), and -- in every Emscripten build -- the pixel
 # presenters of a terminal and the SDL window, the printer device, the PNG
 # writer on libpng and the loader of those libraries.  The layer check runs
-# here as natively.  On top of them, tavik_web: the page's device, canvas
-# presenter, print view and PNG encoder (web/src/), and the two
-# programs on it.
+# here as natively.  On top of them, tavik_web: the web edition's parts
+# (web/src/edition.cpp hands them to the modules at start-up) -- the page's
+# device, canvas presenter, print view and PNG encoder -- and the two programs
+# on it.
 include(GNUInstallDirs)
 set(TAVIK_WEB_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/tavik)  # what core looks in
 
@@ -36,8 +37,6 @@ add_link_options(-sPRINTF_LONG_DOUBLE=1)
 set(TAVIK_TERMINAL OFF CACHE BOOL "" FORCE)
 set(TAVIK_CUPS OFF CACHE BOOL "" FORCE)
 add_subdirectory(${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
-# The plot's presenter chooses the page's canvas (web/src/canvas_presenter.h).
-target_include_directories(tavik_platform PRIVATE ${CMAKE_SOURCE_DIR}/web/src)
 
 file(GLOB TAVIK_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/src/*.cpp)
 list(FILTER TAVIK_WEB_SOURCES EXCLUDE REGEX "/web/src/(page_main|batch_main)\\.cpp$")

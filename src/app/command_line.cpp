@@ -11,7 +11,6 @@
 #include "app/program.h"
 #include "batch/batch.h"
 #include "core/data_files.h"
-#include "platform/terminal/device.h"
 #include "tui/console.h"
 
 namespace app {
@@ -122,7 +121,7 @@ std::string HelpText() {
 
 }  // namespace
 
-int Main(int argc, char** argv) {
+int Main(int argc, char** argv, const OpenConsole& open_console) {
   // Batch mode: calculations from a document, no terminal.
   if (argc > 1 && std::string_view(argv[1]) == "batch") return batch::RunBatch(argc - 1, argv + 1);
   const CommandLine command = ReadCommandLine(argc, argv);
@@ -140,7 +139,7 @@ int Main(int argc, char** argv) {
   int code = 0;
   std::string failure;
   try {
-    auto device = platform::TerminalDevice::Open();
+    auto device = open_console();
     tui::AttachConsole(device.get());
     code = RunProgram();
     tui::AttachConsole(nullptr);

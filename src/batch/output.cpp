@@ -1,6 +1,7 @@
 #include "batch/output.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <utility>
@@ -102,17 +103,20 @@ void Output::WriteTo(std::ostream& out) const {
 SequentialRows::SequentialRows() { t_sequential_rows = true; }
 SequentialRows::~SequentialRows() { t_sequential_rows = false; }
 
-// The threads a long sweep or array is made on: the cores, at most 8; one
-// where the program has no threads (the web edition).  Asked of the system
-// once (each asking reads a file).
+namespace {
+
+std::atomic<std::size_t> g_edition_threads{0};  // SetWorkerThreads; 0: the cores
+
+}  // namespace
+
+// The cores are asked of the system once (each asking reads a file).
 std::size_t WorkerThreads() {
-#ifdef __EMSCRIPTEN__
-  return 1;
-#else
+  if (const std::size_t threads = g_edition_threads.load(std::memory_order_relaxed)) return threads;
   static const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
   return threads;
-#endif
 }
+
+void SetWorkerThreads(std::size_t threads) { g_edition_threads.store(threads, std::memory_order_relaxed); }
 
 void AppendText(Output& output, const Outcome& o, bool cp866) {
   std::string& text = output.text();

@@ -37,9 +37,13 @@ struct SequentialRows {
   SequentialRows& operator=(const SequentialRows&) = delete;
 };
 
-// The threads a long sweep or array is made on: the cores, at most 8; one
-// where the program has no threads (the web edition).
+// The threads a long sweep or array is made on: the cores, at most 8, unless
+// the edition has said how many it has (the web edition: one, the program has
+// no threads there).
 std::size_t WorkerThreads();
+// Set once at start-up by an edition whose program cannot make as many
+// threads as the machine has cores; 0 goes back to the cores.
+void SetWorkerThreads(std::size_t threads);
 
 // A calculation's report (its results-file version, or a Touchstone file):
 // in UTF-8 as the screen shows it, or in CP866 with CR LF.

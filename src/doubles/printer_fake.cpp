@@ -9,11 +9,11 @@ namespace doubles {
 
 using namespace platform;
 
-FakePrinterPort::FakePrinterPort(std::vector<std::uint8_t> statuses) : statuses_(std::move(statuses)) {
-  if (statuses_.empty()) statuses_.push_back(printer_bits::kReady);
+FakePrinterPort::FakePrinterPort(std::vector<PrinterStatus> statuses) : statuses_(std::move(statuses)) {
+  if (statuses_.empty()) statuses_.push_back(PrinterStatus::Ready);
 }
 
-std::uint8_t FakePrinterPort::Status() {
+PrinterStatus FakePrinterPort::Status() {
   std::size_t i = queries < statuses_.size() ? queries : statuses_.size() - 1;
   ++queries;
   return statuses_[i];

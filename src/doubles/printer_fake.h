@@ -1,4 +1,4 @@
-// A printer port for tests: it answers a scripted sequence of status bytes
+// A printer port for tests: it answers a scripted sequence of states
 // and keeps the lines it is sent.
 #pragma once
 
@@ -17,10 +17,10 @@ using namespace platform;
 
 class FakePrinterPort : public PrinterPort {
  public:
-  // Status answers one byte of `statuses` per query; the last one repeats.
-  explicit FakePrinterPort(std::vector<std::uint8_t> statuses = {printer_bits::kReady});
+  // Status answers one of `statuses` per query; the last one repeats.
+  explicit FakePrinterPort(std::vector<PrinterStatus> statuses = {PrinterStatus::Ready});
 
-  std::uint8_t Status() override;
+  PrinterStatus Status() override;
   std::optional<std::string> SendLine(std::string_view line) override;
   std::optional<std::string> EndJob() override;
   std::optional<std::string> CancelJob() override;
@@ -48,7 +48,7 @@ class FakePrinterPort : public PrinterPort {
   std::chrono::steady_clock::time_point gave_up_at{};  // when a stalled line was given up
 
  private:
-  std::vector<std::uint8_t> statuses_;
+  std::vector<PrinterStatus> statuses_;
   std::size_t fail_at_ = 0;
   std::size_t stall_at_ = 0;
   std::chrono::milliseconds stall_limit_{0};

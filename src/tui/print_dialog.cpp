@@ -73,7 +73,7 @@ class GiveUpKeys {
 // Waits until the printer is ready; false when the user gave up.
 bool WaitUntilReady(platform::PrinterPort& printer, const PrintPacing& pacing, GiveUpKeys& keys) {
   while (true) {
-    const PrinterStatus status = platform::StatusOf(printer.Status());
+    const PrinterStatus status = printer.Status();
     ShowState(status);
     if (keys.Pressed()) return false;
     if (status == PrinterStatus::Ready) return true;

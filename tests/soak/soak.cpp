@@ -587,16 +587,18 @@ struct ReportKind {
   std::string rule;
 };
 
+// The texts are turned into CP866 at run time here: clang 14 crashes on a
+// CP866 literal (_cp) in a braced list of such records.
 const std::vector<ReportKind>& ReportKinds() {
   static const std::vector<ReportKind> kinds = {
-      {"Y-parameters, bipolar", std::string("     РАСЧЕТ У-ПАРАМЕТРОВ ТРАНЗИСТОРА"_cp), Rule(0, 66)},
-      {"Y-parameters, field-effect", std::string("    РАСЧЕТ У-ПАРАМЕТРОВ ПОЛЕВОГО ТРАНЗИСТОРА"_cp), Rule(0, 66)},
-      {"allowable noise figure", std::string("     РАСЧЕТ ДОПУСТИМОГО КОЭФФИЦИЕНТА ШУМА"_cp), Rule(5, 63)},
+      {"Y-parameters, bipolar", core::Utf8ToCp866("     РАСЧЕТ У-ПАРАМЕТРОВ ТРАНЗИСТОРА"), Rule(0, 66)},
+      {"Y-parameters, field-effect", core::Utf8ToCp866("    РАСЧЕТ У-ПАРАМЕТРОВ ПОЛЕВОГО ТРАНЗИСТОРА"), Rule(0, 66)},
+      {"allowable noise figure", core::Utf8ToCp866("     РАСЧЕТ ДОПУСТИМОГО КОЭФФИЦИЕНТА ШУМА"), Rule(5, 63)},
       {"real noise figure, bipolar",
-       std::string("     РАСЧЕТ РЕАЛЬНОГО КОЭФФИЦИЕНТА ШУМА ДЛЯ БИПОЛЯРНОГО ТРАНЗИСТОРА"_cp), Rule(5, 59)},
+       core::Utf8ToCp866("     РАСЧЕТ РЕАЛЬНОГО КОЭФФИЦИЕНТА ШУМА ДЛЯ БИПОЛЯРНОГО ТРАНЗИСТОРА"), Rule(5, 59)},
       {"real noise figure, field-effect",
-       std::string("     РАСЧЕТ РЕАЛЬНОГО КОЭФФИЦИЕНТА ШУМА ДЛЯ ПОЛЕВОГО ТРАНЗИСТОРА"_cp), Rule(5, 65)},
-      {"filter", std::string("        РАСЧЕТ ФИЛЬТРА "_cp), Rule(8, 63)},
+       core::Utf8ToCp866("     РАСЧЕТ РЕАЛЬНОГО КОЭФФИЦИЕНТА ШУМА ДЛЯ ПОЛЕВОГО ТРАНЗИСТОРА"), Rule(5, 65)},
+      {"filter", core::Utf8ToCp866("        РАСЧЕТ ФИЛЬТРА "), Rule(8, 63)},
   };
   return kinds;
 }
@@ -668,20 +670,21 @@ void CheckResultsFile(const std::string& bytes, bool controls_allowed, Tally& ta
 
 // What a session showed, for the tally of where the soak went.
 void NoteReached(const SessionResult& result, Tally& tally) {
+  // CP866 at run time, as in ReportKinds.
   static const std::vector<std::pair<std::string, std::string>> kMarks = {
-      {"main menu", std::string("ГЛАВНОЕ МЕНЮ"_cp)},
-      {"help viewer", std::string("Управление движением"_cp)},
-      {"pager", std::string("ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"_cp)},
-      {"Y-parameters", std::string("Расчет У-параметров транзистора"_cp)},
-      {"allowable noise figure", std::string("ДОПУСТИМОГО КОЭФ. ШУМА"_cp)},
-      {"real noise figure", std::string("Расчет реального коэффициента шума"_cp)},
-      {"filter", std::string("РАСЧЕТА ФИЛЬТРА ВЦ или УВЧ"_cp)},
-      {"transistor list", std::string("ВЫБОР ТРАНЗИСТОРА"_cp)},
-      {"new-transistor form", std::string("ВВОД ПАРАМЕТРОВ НОВОГО ТРАНЗИСТОРА"_cp)},
-      {"print dialog", std::string("Отказ - ПРОБЕЛ"_cp)},
-      {"plot", std::string("<ПРОБЕЛ> - продолжение"_cp)},
-      {"red message box", std::string("Не удалось"_cp)},
-      {"about box", std::string("О программе"_cp)},
+      {"main menu", core::Utf8ToCp866("ГЛАВНОЕ МЕНЮ")},
+      {"help viewer", core::Utf8ToCp866("Управление движением")},
+      {"pager", core::Utf8ToCp866("ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА")},
+      {"Y-parameters", core::Utf8ToCp866("Расчет У-параметров транзистора")},
+      {"allowable noise figure", core::Utf8ToCp866("ДОПУСТИМОГО КОЭФ. ШУМА")},
+      {"real noise figure", core::Utf8ToCp866("Расчет реального коэффициента шума")},
+      {"filter", core::Utf8ToCp866("РАСЧЕТА ФИЛЬТРА ВЦ или УВЧ")},
+      {"transistor list", core::Utf8ToCp866("ВЫБОР ТРАНЗИСТОРА")},
+      {"new-transistor form", core::Utf8ToCp866("ВВОД ПАРАМЕТРОВ НОВОГО ТРАНЗИСТОРА")},
+      {"print dialog", core::Utf8ToCp866("Отказ - ПРОБЕЛ")},
+      {"plot", core::Utf8ToCp866("<ПРОБЕЛ> - продолжение")},
+      {"red message box", core::Utf8ToCp866("Не удалось")},
+      {"about box", core::Utf8ToCp866("О программе")},
   };
   std::vector<bool> seen(kMarks.size(), false);
   for (const auto& screen : result.screens) {

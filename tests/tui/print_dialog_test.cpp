@@ -23,11 +23,11 @@ namespace {
 using namespace testing_support;
 using namespace std::chrono_literals;
 using doubles::FakePrinterPort;
-namespace bits = platform::printer_bits;
+using platform::PrinterStatus;
 
-constexpr std::uint8_t kBusy = bits::kSelected;      // on line, not ready for data
-constexpr std::uint8_t kOff = bits::kOffLine;
-constexpr std::uint8_t kReady = bits::kReady;
+constexpr PrinterStatus kBusy = PrinterStatus::Busy;  // on line, not ready for data
+constexpr PrinterStatus kOff = PrinterStatus::NotSelected;
+constexpr PrinterStatus kReady = PrinterStatus::Ready;
 
 const char* const kNotSelectedText = "Принтер не подключен ....Отказ - ПРОБЕЛ";
 const char* const kBusyText = "Нажмите <ON LINE> ! ....Отказ - ПРОБЕЛ";
@@ -137,7 +137,7 @@ TEST(PrintDialog, ReadyPrinterPrintsAtOnceInTheRedWindow) {
 
 struct WaitingCase {
   const char* name;
-  std::vector<std::uint8_t> statuses;  // one per query; the last repeats
+  std::vector<PrinterStatus> statuses;  // one per query; the last repeats
   Keys keys;
   bool prints;
   std::size_t queries;
@@ -182,11 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {kNotSelectedText}},
         WaitingCase{"EscGivesUpToo", {kOff}, Type("q") + Esc(), false, 2, {kNotSelectedText}},
         WaitingCase{"BusyTurningReadyStartsWithoutAKey", {kBusy, kBusy, kReady}, {}, true, 3, {kBusyText, kReadyText}},
-        WaitingCase{"NotSelectedThenBusyThenReady", {kOff, kBusy, kReady}, {}, true, 3,
-                    {kNotSelectedText, kBusyText, kReadyText}},
-        // Only bits 4 and 7 count: paper out, error and acknowledge are not looked at.
-        WaitingCase{"OtherStatusBitsAreIgnored", {0x6F, 0x10 | 0x20 | 0x08, 0x90 | 0x20 | 0x40}, {}, true, 3,
-                    {kNotSelectedText, kBusyText}}),
+        WaitingCase{"NotSelectedThenBusyThenReady",
+                    {kOff, kBusy, kReady},
+                    {},
+                    true,
+                    3,
+                    {kNotSelectedText, kBusyText, kReadyText}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 const ScreenBuffer* AlertScreen(const DialogRun& run, std::string_view first_line);
@@ -449,7 +450,13 @@ TEST(PrintDialog, MenuEntryPrintsTheResultsFile) {
   TempDir dir;
   dir.Write("printer.out", "");
   const std::string device_path = (dir.path() / "printer.out").string();
-  ::setenv("TAVIK_PRINTER", device_path.c_str(), 1);
+  // The printer forced as the terminal edition forces it (TAVIK_PRINTER).
+  platform::SetSystemPrinterSources([device_path] {
+    platform::PrinterSources sources;
+    sources.forced = device_path;
+    sources.device = platform::DevicePrinter;
+    return sources;
+  });
   PatientUserDevice device(ToMainMenu() + Down(6) + Enter() + Down(8) + Enter());
   tui::AttachConsole(&device);
   int code = -1;
@@ -460,7 +467,7 @@ TEST(PrintDialog, MenuEntryPrintsTheResultsFile) {
   } catch (const doubles::ScriptExhausted&) {
   }
   tui::AttachConsole(nullptr);
-  ::unsetenv("TAVIK_PRINTER");
+  platform::SetSystemPrinterSources(nullptr);
   ASSERT_TRUE(finished);
   EXPECT_EQ(code, 0);
   const std::string results = dir.Read("Noname.res");

@@ -166,7 +166,7 @@ TEST(TextWindow, FrameStylesOneAndThreeSingleOthersDouble) {
 }
 
 TEST(TextWindow, ClosingInReverseOrderRestoresTheScreenExactly) {
-  platform::ScreenBuffer before, after_first_closed_second;
+  platform::ScreenBuffer before;
   auto result = RunWithKeys({}, [&] {
     PaintPattern();
     before = tui::Screen();

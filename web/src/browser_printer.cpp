@@ -1,13 +1,14 @@
 // Printing in the page: the results file goes to the browser's print dialog,
 // as a print-only view of its text in a monospace font.  The browser is the
 // printer, and it is always ready.
+#include "browser_printer.h"
+
 #include <emscripten.h>
 
 #include <memory>
 #include <string>
 
 #include "core/cp866.h"
-#include "platform/printer/port.h"
 
 EM_JS(int, tavik_print_text, (const char* text, int length), {
   if (!Module.tavikPage || !Module.tavikPage.printText) return 0;
@@ -15,13 +16,16 @@ EM_JS(int, tavik_print_text, (const char* text, int length), {
   return 1;
 });
 
-namespace platform {
+namespace web {
 
 namespace {
 
+using platform::PrinterPort;
+using platform::PrinterStatus;
+
 class BrowserPrinterPort : public PrinterPort {
  public:
-  std::uint8_t Status() override { return printer_bits::kReady; }
+  PrinterStatus Status() override { return PrinterStatus::Ready; }
   std::optional<std::string> SendLine(std::string_view line) override {
     text_.append(line);
     text_ += "\r\n";
@@ -42,12 +46,12 @@ class BrowserPrinterPort : public PrinterPort {
 
 }  // namespace
 
-PrinterSources SystemPrinterSources() {
-  PrinterSources sources;
-  sources.service = [](const std::string&, bool) -> std::unique_ptr<PrinterPort> {
+platform::PrinterSources BrowserPrinters() {
+  platform::PrinterSources sources;
+  sources.service = [](const std::string&, bool, const std::function<bool()>&) -> std::unique_ptr<PrinterPort> {
     return std::make_unique<BrowserPrinterPort>();
   };
   return sources;
 }
 
-}  // namespace platform
+}  // namespace web

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "edition.h"
 #include "tui/console.h"
 #include "web_device.h"
 
@@ -18,6 +19,7 @@ EM_JS(void, tavik_program_ended, (const char* failure), {
 });
 
 int main() {
+  web::UseWebEdition();
   std::setlocale(LC_NUMERIC, "C");
   if (::chdir("/tavik") != 0) ::chdir("/");
   std::string failure;

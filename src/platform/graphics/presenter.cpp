@@ -4,16 +4,10 @@
 #include <cstdlib>
 #include <optional>
 #include <regex>
+#include <utility>
 
 #include "core/cp866.h"
 #include "platform/graphics/text.h"
-#ifdef __EMSCRIPTEN__
-#include "canvas_presenter.h"  // the web edition's (web/src)
-#else
-#include "platform/graphics/kitty.h"
-#include "platform/graphics/sdl.h"
-#include "platform/graphics/sixel.h"
-#endif
 
 namespace platform {
 
@@ -29,7 +23,9 @@ TerminalAbilities g_abilities;
 // again yet.
 RawTerminal* g_redraw_due = nullptr;
 
-#ifndef __EMSCRIPTEN__
+// The edition's presenters (SetPresenters).
+Presenters g_presenters;
+
 // Replies come within a few milliseconds from a local terminal; one that
 // answers nothing costs no more than this, once.
 constexpr int kQueryTimeoutMs = 200;
@@ -40,8 +36,6 @@ void RedrawAfterQuery() {
   g_redraw_due = nullptr;
   terminal->ResumeDrawing();
 }
-
-#endif
 
 constexpr PresenterKind kUsualOrder[] = {PresenterKind::kKitty, PresenterKind::kSixel, PresenterKind::kSdl,
                                          PresenterKind::kText};
@@ -59,7 +53,6 @@ std::optional<PresenterKind> Forced(const PresentContext& context) {
   return std::nullopt;
 }
 
-#ifndef __EMSCRIPTEN__
 const TerminalAbilities& AskTerminal(RawTerminal& terminal) {
   if (g_asked_terminal == &terminal && g_abilities.asked) return g_abilities;
   g_asked_terminal = &terminal;
@@ -91,9 +84,10 @@ TerminalGeometry GeometryOf(RawTerminal& terminal, const TerminalAbilities& abil
   }
   return g;
 }
-#endif
 
 }  // namespace
+
+void SetPresenters(Presenters presenters) { g_presenters = std::move(presenters); }
 
 void SetRawTerminal(RawTerminal* terminal) {
   g_raw_terminal = terminal;
@@ -219,46 +213,40 @@ bool ShowThroughTerminal(PresentContext& context, std::string_view picture, std:
 }
 
 PresenterKind ShowGraphics(const picture::GraphicsScreen& screen, PresentContext& context) {
-#ifdef __EMSCRIPTEN__
-  // In the page: on its canvas, else as text.
-  if (ShowOnCanvas(screen, context)) return PresenterKind::kCanvas;
-  if (ShowAsText(screen, context)) return PresenterKind::kText;
-#else
+  // In the page: on its canvas first.
+  if (g_presenters.canvas && g_presenters.canvas(screen, context)) return PresenterKind::kCanvas;
   const std::optional<PresenterKind> forced = Forced(context);
   for (PresenterKind kind : PresenterOrder(context)) {
     const bool is_forced = forced && *forced == kind;
     switch (kind) {
       case PresenterKind::kKitty:
       case PresenterKind::kSixel: {
-        if (context.terminal == nullptr) break;
+        const auto& show = kind == PresenterKind::kKitty ? g_presenters.kitty : g_presenters.sixel;
+        if (context.terminal == nullptr || !show) break;
         const TerminalAbilities& abilities = AskTerminal(*context.terminal);
         const bool able = kind == PresenterKind::kKitty ? abilities.kitty : abilities.sixel;
         if (!able && !is_forced) break;
-        const PictureArea area = PictureCells(GeometryOf(*context.terminal, abilities));
-        const bool shown = kind == PresenterKind::kKitty ? ShowWithKitty(screen, context, area)
-                                                         : ShowWithSixel(screen, context, area);
-        if (shown) return kind;
+        if (show(screen, context, PictureCells(GeometryOf(*context.terminal, abilities)))) return kind;
         break;
       }
       case PresenterKind::kSdl: {
         RedrawAfterQuery();
+        if (!g_presenters.window) break;
         const bool display = !Environment(context, "DISPLAY").empty() ||
                              !Environment(context, "WAYLAND_DISPLAY").empty();
         if (!display && !is_forced) break;
         const bool any_driver = is_forced && !Environment(context, "SDL_VIDEODRIVER").empty();
-        if (ShowInWindow(screen, context, any_driver)) return kind;
+        if (g_presenters.window(screen, context, any_driver)) return kind;
         break;
       }
       case PresenterKind::kText:
         RedrawAfterQuery();
         if (ShowAsText(screen, context)) return kind;
         break;
-      case PresenterKind::kCanvas:
-        break;  // only in the page
+      case PresenterKind::kCanvas: break;  // tried first
     }
   }
   RedrawAfterQuery();
-#endif
   // No text screen at all: nobody can see the picture; still wait for Space.
   if (context.wait_for_space) context.wait_for_space();
   return PresenterKind::kText;

@@ -11,6 +11,8 @@
 // TAVIK_GRAPHICS=kitty|sixel|sdl|text puts that one first; a presenter that
 // fails hands over to the next, and the text rendering always works.  Space,
 // from whichever place has the keyboard, ends the picture.
+// Which presenters besides the text rendering there are is the edition's
+// choice: it hands them in once at start-up (SetPresenters).
 #pragma once
 
 #include <functional>
@@ -51,17 +53,6 @@ struct PresentContext {
   std::function<std::string(const char*)> environment;
 };
 
-// The order to try: the forced one first (TAVIK_GRAPHICS; an unknown value
-// is ignored), then the others in the usual order.  Without a terminal only
-// the text rendering is tried, so that tests never open windows.
-std::vector<PresenterKind> PresenterOrder(const PresentContext& context);
-
-// Shows the picture with the first presenter that works and returns when
-// Space ended it; the text screen is then as it was before (the caller's
-// buffer restored, the terminal redrawn).  Returns the presenter that showed
-// it.
-PresenterKind ShowGraphics(const picture::GraphicsScreen& screen, PresentContext& context);
-
 // Where a picture goes in the terminal: the largest area of whole cells
 // within columns x (rows - 1) that keeps the picture's 4:3 shape (the last row
 // stays free, so that nothing scrolls), and the picture's size in pixels
@@ -71,6 +62,34 @@ struct PictureArea {
   int pixel_width = 0, pixel_height = 0;
 };
 PictureArea PictureCells(const TerminalGeometry& geometry);
+
+// The presenters of the edition besides the text rendering, which every
+// edition has; one left empty is not there.  The terminal edition has the
+// pixel presenters of a terminal and the window, the web edition the page's
+// canvas.
+struct Presenters {
+  // Pixels in the terminal, in the area given (kitty, sixel).
+  std::function<bool(const picture::GraphicsScreen&, PresentContext&, const PictureArea&)> kitty, sixel;
+  // A 640x480 window; any_driver: tried on whatever video driver there is
+  // (forced), not only where a display is known.
+  std::function<bool(const picture::GraphicsScreen&, PresentContext&, bool any_driver)> window;
+  // The page's canvas: tried first, terminal or not.
+  std::function<bool(const picture::GraphicsScreen&, PresentContext&)> canvas;
+};
+// Replaces the presenters; until it is called there is only the text rendering.
+void SetPresenters(Presenters presenters);
+
+// The order to try: the forced one first (TAVIK_GRAPHICS; an unknown value
+// is ignored), then the others in the usual order.  Without a terminal only
+// the text rendering is tried, so that tests never open windows.
+std::vector<PresenterKind> PresenterOrder(const PresentContext& context);
+
+// Shows the picture with the first presenter that works -- the canvas first,
+// then those of PresenterOrder, each where the edition has it -- and returns
+// when Space ended it; the text screen is then as it was before (the caller's
+// buffer restored, the terminal redrawn).  Returns the presenter that showed
+// it.
+PresenterKind ShowGraphics(const picture::GraphicsScreen& screen, PresentContext& context);
 
 // The common part of the pixel presenters: stops the text screen's drawing
 // (if the terminal query has not stopped it already), clears the terminal, writes the picture's bytes at the top-left cell and the

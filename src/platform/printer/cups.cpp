@@ -258,18 +258,6 @@ bool CupsPrinterPort::Call(const std::function<void()>& task) {
 
 namespace {
 
-// While a printer is looked for on behalf of a port, that port's give-up.
-thread_local const std::function<bool()>* g_search_give_up = nullptr;
-
-}  // namespace
-
-SearchGiveUp::SearchGiveUp(const std::function<bool()>& give_up) : previous_(g_search_give_up) {
-  g_search_give_up = &give_up;
-}
-SearchGiveUp::~SearchGiveUp() { g_search_give_up = previous_; }
-
-namespace {
-
 // How long one call may keep the program waiting at most.
 constexpr std::chrono::milliseconds kStatusLimit{5000};
 constexpr std::chrono::milliseconds kCallLimit{20000};
@@ -289,14 +277,20 @@ cups_dest_t* FindDestination(http_t* http, const std::string& name) {
 
 }  // namespace
 
-std::uint8_t CupsStatusByte(std::string_view printer_state, std::string_view accepting_jobs,
-                            std::string_view state_reasons) {
+PrinterStatus CupsPrinterStatus(std::string_view printer_state, std::string_view accepting_jobs,
+                                std::string_view state_reasons) {
   if (accepting_jobs == "false" || printer_state == "5" || ReasonsSayOffLine(state_reasons))
-    return printer_bits::kOffLine;
-  if (printer_state == "4") return printer_bits::kSelected;  // printing another job
+    return PrinterStatus::NotSelected;
+  if (printer_state == "4") return PrinterStatus::Busy;  // printing another job
   // Idle, or a destination that does not tell its state: the service queues
   // what it is sent.
-  return printer_bits::kReady;
+  return PrinterStatus::Ready;
+}
+
+std::unique_ptr<PrinterPort> CupsPrinter(const std::string& name, bool must_exist,
+                                         const std::function<bool()>& give_up) {
+  if (must_exist && !CupsPrinterPort::DestinationExists(name, give_up)) return nullptr;
+  return std::make_unique<CupsPrinterPort>(name);
 }
 
 struct CupsPrinterPort::Job {
@@ -320,10 +314,10 @@ CupsPrinterPort::~CupsPrinterPort() {
   worker_.reset();  // before the connection it uses
 }
 
-bool CupsPrinterPort::DestinationExists(const std::string& name) {
+bool CupsPrinterPort::DestinationExists(const std::string& name, const std::function<bool()>& give_up) {
   // The probe waits for its worker when it goes, also after a give-up.
   CupsPrinterPort probe(name);
-  if (g_search_give_up != nullptr) probe.give_up = *g_search_give_up;
+  probe.give_up = give_up;
   const auto exists = std::make_shared<bool>(false);
   Connection* connection = probe.connection_.get();
   if (!probe.Call([connection, exists, name] {
@@ -336,18 +330,18 @@ bool CupsPrinterPort::DestinationExists(const std::string& name) {
   return *exists;
 }
 
-std::uint8_t CupsPrinterPort::Status() {
-  const auto status = std::make_shared<std::uint8_t>(printer_bits::kOffLine);
+PrinterStatus CupsPrinterPort::Status() {
+  const auto status = std::make_shared<PrinterStatus>(PrinterStatus::NotSelected);
   if (!Call([this, status] {
         cups_dest_t* dest = FindDestination(connection_->Begin(kStatusLimit), name_);
         connection_->End(dest == nullptr);
         if (!dest) return;
         SetFoundName(dest->name ? dest->name : "");
-        *status = CupsStatusByte(OptionOf(dest, "printer-state"), OptionOf(dest, "printer-is-accepting-jobs"),
-                                 OptionOf(dest, "printer-state-reasons"));
+        *status = CupsPrinterStatus(OptionOf(dest, "printer-state"), OptionOf(dest, "printer-is-accepting-jobs"),
+                                    OptionOf(dest, "printer-state-reasons"));
         Library().FreeDests(1, dest);
       }))
-    return printer_bits::kOffLine;
+    return PrinterStatus::NotSelected;
   return *status;
 }
 

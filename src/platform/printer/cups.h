@@ -17,25 +17,17 @@
 
 namespace platform {
 
-// The status byte of a destination from its IPP attributes as the print
-// service reports them ("" when missing): printer-state 3 idle = ready,
-// 4 processing = busy; stopped (5), not accepting jobs, a reason that says
-// offline or paused = not selected.
-std::uint8_t CupsStatusByte(std::string_view printer_state, std::string_view accepting_jobs,
-                            std::string_view state_reasons);
+// The state of a destination from its IPP attributes as the print service
+// reports them ("" when missing): printer-state 3 idle = ready, 4 processing
+// = busy; stopped (5), not accepting jobs, a reason that says offline or
+// paused = not selected.
+PrinterStatus CupsPrinterStatus(std::string_view printer_state, std::string_view accepting_jobs,
+                                std::string_view state_reasons);
 
-// While one lives, DestinationExists on this thread gives up when give_up
-// says so (the dialog's keys while a printer is looked for).
-class SearchGiveUp {
- public:
-  explicit SearchGiveUp(const std::function<bool()>& give_up);
-  ~SearchGiveUp();
-  SearchGiveUp(const SearchGiveUp&) = delete;
-  SearchGiveUp& operator=(const SearchGiveUp&) = delete;
-
- private:
-  const std::function<bool()>* previous_;
-};
+// The print service as a printer source (PrinterSources::service): a port on
+// the destination, null when `must_exist` and it does not exist now.
+std::unique_ptr<PrinterPort> CupsPrinter(const std::string& name, bool must_exist,
+                                         const std::function<bool()>& give_up);
 
 class CupsPrinterPort : public PrinterPort {
  public:
@@ -47,10 +39,10 @@ class CupsPrinterPort : public PrinterPort {
   CupsPrinterPort& operator=(const CupsPrinterPort&) = delete;
 
   // True when the destination exists now (as far as the service answers in
-  // time; while a searching port looks, its give-up counts).
-  static bool DestinationExists(const std::string& name);
+  // time, and give_up, when there is one, does not break it off).
+  static bool DestinationExists(const std::string& name, const std::function<bool()>& give_up);
 
-  std::uint8_t Status() override;
+  PrinterStatus Status() override;
   std::optional<std::string> SendLine(std::string_view line) override;
   std::optional<std::string> EndJob() override;
   std::optional<std::string> CancelJob() override;

@@ -52,11 +52,24 @@ bool IsUsbPrinter(int fd, const std::string& path) {
 
 }  // namespace
 
-std::uint8_t UsbStatusAsPortStatus(std::uint8_t usb_status) {
+PrinterStatus ParallelPortStatus(std::uint8_t port_status) {
+  constexpr std::uint8_t kSelected = 0x10, kNotBusy = 0x80;
+  if ((port_status & kSelected) == 0) return PrinterStatus::NotSelected;
+  if ((port_status & kNotBusy) == 0) return PrinterStatus::Busy;
+  return PrinterStatus::Ready;
+}
+
+PrinterStatus UsbPrinterStatus(std::uint8_t usb_status) {
   constexpr std::uint8_t kNoError = 0x08, kSelected = 0x10, kPaperEmpty = 0x20;
-  std::uint8_t status = usb_status & kSelected;
-  if ((usb_status & kNoError) != 0 && (usb_status & kPaperEmpty) == 0) status |= printer_bits::kNotBusy;
-  return status;
+  if ((usb_status & kSelected) == 0) return PrinterStatus::NotSelected;
+  if ((usb_status & kNoError) == 0 || (usb_status & kPaperEmpty) != 0) return PrinterStatus::Busy;
+  return PrinterStatus::Ready;
+}
+
+std::unique_ptr<PrinterPort> DevicePrinter(const std::string& path, bool must_open) {
+  auto port = std::make_unique<DevicePrinterPort>(path);
+  if (must_open && port->Open()) return nullptr;
+  return port;
 }
 
 DevicePrinterPort::DevicePrinterPort(std::string path, std::chrono::milliseconds stall_limit)
@@ -77,20 +90,20 @@ std::optional<std::string> DevicePrinterPort::Open() {
   return std::nullopt;
 }
 
-std::uint8_t DevicePrinterPort::Status() {
-  if (Open()) return printer_bits::kOffLine;
+PrinterStatus DevicePrinterPort::Status() {
+  if (Open()) return PrinterStatus::NotSelected;
   int status = 0;
   if (::ioctl(fd_, LPGETSTATUS, &status) == 0) {
     const auto byte = static_cast<std::uint8_t>(status & 0xFF);
-    return usb_ ? UsbStatusAsPortStatus(byte) : byte;
+    return usb_ ? UsbPrinterStatus(byte) : ParallelPortStatus(byte);
   }
   // No status lines (a file, a pipe, a printer class without them): it takes
   // data whenever it is written.
-  if (errno == ENOTTY || errno == EINVAL) return printer_bits::kReady;
+  if (errno == ENOTTY || errno == EINVAL) return PrinterStatus::Ready;
   // Unplugged (a USB printer): opened afresh on the next query.
   ::close(fd_);
   fd_ = -1;
-  return printer_bits::kOffLine;
+  return PrinterStatus::NotSelected;
 }
 
 std::optional<std::string> DevicePrinterPort::SendLine(std::string_view line) {

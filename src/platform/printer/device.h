@@ -1,22 +1,30 @@
 // A printer device of the Linux kernel (/dev/lp0 on a parallel port,
-// /dev/usb/lp0 on USB) as a printer port: the status byte comes from the
-// LPGETSTATUS ioctl, the lines go out in CP866 with CR LF, as a dot-matrix
-// printer with a Cyrillic code page expects them.  A path that is no printer
-// port (a file, a pipe) takes the lines and counts as always ready.
+// /dev/usb/lp0 on USB) as a printer port: the state comes from the status
+// lines the LPGETSTATUS ioctl reads, the lines go out in CP866 with CR LF, as
+// a dot-matrix printer with a Cyrillic code page expects them.  A path that is
+// no printer port (a file, a pipe) takes the lines and counts as always ready.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/printer/port.h"
 
 namespace platform {
 
-// A USB printer's status byte (the printer class's port status: bit 3 no
-// error, bit 4 selected, bit 5 paper empty; bit 7 is never set) in the
-// parallel-port layout the program reads: not busy while it has no error and
-// paper.
-std::uint8_t UsbStatusAsPortStatus(std::uint8_t usb_status);
+// The state a parallel port's status lines tell (bit 4 selected, bit 7 not
+// busy).
+PrinterStatus ParallelPortStatus(std::uint8_t port_status);
+// The state a USB printer's status byte tells (the printer class's port
+// status: bit 3 no error, bit 4 selected, bit 5 paper empty; bit 7 is never
+// set): ready while it is selected and has no error and paper.
+PrinterStatus UsbPrinterStatus(std::uint8_t usb_status);
+
+// Printer devices as a printer source (PrinterSources::device): a port on the
+// device, null when `must_open` and it does not open for writing now.
+std::unique_ptr<PrinterPort> DevicePrinter(const std::string& path, bool must_open);
 
 class DevicePrinterPort : public PrinterPort {
  public:
@@ -31,7 +39,7 @@ class DevicePrinterPort : public PrinterPort {
   // when it does not open.  Status and SendLine open it themselves.
   std::optional<std::string> Open();
 
-  std::uint8_t Status() override;
+  PrinterStatus Status() override;
   std::optional<std::string> SendLine(std::string_view line) override;
   std::optional<std::string> EndJob() override;
   std::string Describe() const override;

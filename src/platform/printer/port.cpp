@@ -1,22 +1,21 @@
 #include "platform/printer/port.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <utility>
 
 #include "core/cp866.h"
-#ifndef __EMSCRIPTEN__  // the web edition prints through the browser (web/src)
-#include "platform/printer/cups.h"
-#include "platform/printer/device.h"
-#endif
 
 namespace platform {
 
 namespace {
 
-std::unique_ptr<PrinterPort> ChooseOnce(const PrinterSources& sources) {
+// The edition's printers (SetSystemPrinterSources).
+std::function<PrinterSources()> g_system_sources;
+
+// give_up: breaks off the print service's look-up (the dialog's keys).
+std::unique_ptr<PrinterPort> ChooseOnce(const PrinterSources& sources, const std::function<bool()>& give_up) {
   if (sources.service) {
-    if (auto port = sources.service("", true)) return port;
+    if (auto port = sources.service("", true, give_up)) return port;
   }
   if (sources.device) {
     for (const auto& path : sources.device_paths)
@@ -35,19 +34,14 @@ class SearchingPrinterPort : public PrinterPort {
     last_search_ = std::chrono::steady_clock::now() - (search_now ? std::chrono::seconds(2) : std::chrono::seconds(0));
   }
 
-  std::uint8_t Status() override {
+  PrinterStatus Status() override {
     if (found_) found_->give_up = give_up;
     if (!found_) {
       auto now = std::chrono::steady_clock::now();
-      if (now - last_search_ < std::chrono::seconds(1)) return printer_bits::kOffLine;
+      if (now - last_search_ < std::chrono::seconds(1)) return PrinterStatus::NotSelected;
       last_search_ = now;
-      {
-#ifndef __EMSCRIPTEN__
-        const SearchGiveUp keys(give_up);  // the print service is asked on the user's terms
-#endif
-        found_ = ChooseOnce(sources_);
-      }
-      if (!found_) return printer_bits::kOffLine;
+      found_ = ChooseOnce(sources_, give_up);  // the print service is asked on the user's terms
+      if (!found_) return PrinterStatus::NotSelected;
       found_->give_up = give_up;
     }
     return found_->Status();
@@ -77,23 +71,9 @@ class SearchingPrinterPort : public PrinterPort {
 
 std::string GivenUpReason() { return std::string("печать прервана"_cp); }
 
-#ifndef __EMSCRIPTEN__
-PrinterSources SystemPrinterSources() {
-  PrinterSources sources;
-  if (const char* forced = std::getenv("TAVIK_PRINTER")) sources.forced = forced;
-  sources.service = [](const std::string& name, bool must_exist) -> std::unique_ptr<PrinterPort> {
-    if (must_exist && !CupsPrinterPort::DestinationExists(name)) return nullptr;
-    return std::make_unique<CupsPrinterPort>(name);
-  };
-  sources.device = [](const std::string& path, bool must_open) -> std::unique_ptr<PrinterPort> {
-    auto port = std::make_unique<DevicePrinterPort>(path);
-    if (must_open && port->Open()) return nullptr;
-    return port;
-  };
-  sources.device_paths = {"/dev/lp0", "/dev/usb/lp0"};
-  return sources;
-}
-#endif
+void SetSystemPrinterSources(std::function<PrinterSources()> sources) { g_system_sources = std::move(sources); }
+
+PrinterSources SystemPrinterSources() { return g_system_sources ? g_system_sources() : PrinterSources{}; }
 
 std::unique_ptr<PrinterPort> ChoosePrinterPort(const PrinterSources& sources) {
   if (!sources.forced.empty()) {
@@ -101,10 +81,10 @@ std::unique_ptr<PrinterPort> ChoosePrinterPort(const PrinterSources& sources) {
     // dialog then says it is not connected.
     const bool is_path = sources.forced.find('/') != std::string::npos;
     auto port = is_path ? (sources.device ? sources.device(sources.forced, false) : nullptr)
-                        : (sources.service ? sources.service(sources.forced, false) : nullptr);
+                        : (sources.service ? sources.service(sources.forced, false, {}) : nullptr);
     if (port) return port;
   }
-  if (auto port = ChooseOnce(sources)) return port;
+  if (auto port = ChooseOnce(sources, {})) return port;
   return std::make_unique<SearchingPrinterPort>(sources, false);
 }
 

@@ -1,6 +1,7 @@
-// The printer as the program sees it: a status byte in the layout of a PC
-// parallel port (bit 4 selected, bit 7 not busy) and "send one line".  Behind
-// it stand the system's print service, a Linux printer device, or a fake.
+// The printer as the program sees it: its state as the print dialog tells it
+// and "send one line".  Behind it stand the system's print service, a Linux
+// printer device, the page's print view, or a fake; which of them the
+// program has is the edition's choice (SetSystemPrinterSources).
 #pragma once
 
 #include <cstdint>
@@ -13,26 +14,18 @@
 
 namespace platform {
 
-namespace printer_bits {
-inline constexpr std::uint8_t kSelected = 0x10;  // the printer is on line
-inline constexpr std::uint8_t kNotBusy = 0x80;   // it can take data now
-inline constexpr std::uint8_t kReady = kSelected | kNotBusy;
-inline constexpr std::uint8_t kOffLine = 0x00;
-}  // namespace printer_bits
-
 // The printer's state as the print dialog tells it to the user.
-enum class PrinterStatus : std::uint8_t { NotSelected = 255, Busy = 0, Ready = 1 };
-constexpr PrinterStatus StatusOf(std::uint8_t status_byte) {
-  if ((status_byte & printer_bits::kSelected) == 0) return PrinterStatus::NotSelected;
-  if ((status_byte & printer_bits::kNotBusy) == 0) return PrinterStatus::Busy;
-  return PrinterStatus::Ready;
-}
+enum class PrinterStatus : std::uint8_t {
+  NotSelected,  // not there, switched off or off line: "not connected"
+  Busy,         // on line but not taking data now (busy, out of paper, an error)
+  Ready,        // takes data now
+};
 
 class PrinterPort {
  public:
   virtual ~PrinterPort() = default;
   // Asks the printer for its state now.
-  virtual std::uint8_t Status() = 0;
+  virtual PrinterStatus Status() = 0;
   // Sends one line of CP866 text (without its line end) and a line end.  The
   // first line begins the printout.  Returns the reason (CP866) when the line
   // could not be sent; the printout is then given up and needs no EndJob.
@@ -67,8 +60,11 @@ struct PrinterSources {
   // device, another name forces that print-service destination; empty = none.
   std::string forced;
   // A port on the named print-service destination ("" = the user's default);
-  // when `must_exist`, null unless the destination exists now.
-  std::function<std::unique_ptr<PrinterPort>(const std::string& name, bool must_exist)> service;
+  // when `must_exist`, null unless the destination exists now.  give_up (may
+  // be empty) breaks off that look-up as it does the port's own waits.
+  std::function<std::unique_ptr<PrinterPort>(const std::string& name, bool must_exist,
+                                             const std::function<bool()>& give_up)>
+      service;
   // A port on a printer device; when `must_open`, null unless the device
   // opens for writing now.
   std::function<std::unique_ptr<PrinterPort>(const std::string& path, bool must_open)> device;
@@ -76,7 +72,11 @@ struct PrinterSources {
   std::vector<std::string> device_paths;
 };
 
-// The system's sources: TAVIK_PRINTER, CUPS, /dev/lp0 and /dev/usb/lp0.
+// The printers of the program, as the edition has them (the terminal
+// edition: TAVIK_PRINTER, CUPS, /dev/lp0 and /dev/usb/lp0; the web edition:
+// the page's print view).  The edition sets them once at start-up; until then
+// there is none, and a printer is never found.
+void SetSystemPrinterSources(std::function<PrinterSources()> sources);
 PrinterSources SystemPrinterSources();
 
 // Chooses the printer when the user prints: the forced one if TAVIK_PRINTER

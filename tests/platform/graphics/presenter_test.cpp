@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "core/cp866.h"
+#include "doubles/headless_device.h"
+#include "picture/graphics_screen.h"
 #include "picture/png_picture.h"
-#include "platform/graphics/presenter.h"
 #include "platform/graphics/kitty.h"
+#include "platform/graphics/presenter.h"
+#include "platform/graphics/sdl.h"
 #include "platform/graphics/sixel.h"
 #include "platform/graphics/text.h"
-#include "picture/graphics_screen.h"
-#include "doubles/headless_device.h"
 #include "support/session.h"
 #include "tui/console.h"
 
@@ -125,11 +126,24 @@ class EnvironmentVariable {
   std::optional<std::string> old_;
 };
 
-// Every test starts with a terminal that was never asked.
+// Every test starts with a terminal that was never asked, and the presenters
+// of the terminal edition.
 class Presenters : public testing::Test {
  protected:
-  void SetUp() override { platform::SetRawTerminal(nullptr); }
-  void TearDown() override { platform::SetRawTerminal(nullptr); }
+  void SetUp() override {
+    platform::SetRawTerminal(nullptr);
+    platform::Presenters presenters;
+    presenters.kitty = platform::ShowWithKitty;
+    presenters.sixel = platform::ShowWithSixel;
+    presenters.window = [](const GraphicsScreen& screen, platform::PresentContext& context, bool any_driver) {
+      return platform::ShowInWindow(screen, context, any_driver);
+    };
+    platform::SetPresenters(presenters);
+  }
+  void TearDown() override {
+    platform::SetRawTerminal(nullptr);
+    platform::SetPresenters({});
+  }
 };
 
 TEST_F(Presenters, OrderAndForcing) {
@@ -535,6 +549,38 @@ TEST_F(Presenters, FailingPresenterHandsOverToTheNext) {
 #endif
   const Shown no_window = Show(&plain, {{"TAVIK_GRAPHICS", "sdl"}, {"DISPLAY", ":97531"}}, testing_support::Space());
   EXPECT_EQ(no_window.kind, PresenterKind::kText);
+}
+
+// An edition has only the presenters it hands in: one it lacks is passed over
+// even when forced, and a terminal with pixels is not even asked when the
+// edition has no pixel presenter; the page's canvas comes first, with or
+// without a terminal, and hands over to the text rendering when it fails.
+TEST_F(Presenters, OnlyTheEditionsPresentersAreTried) {
+  platform::SetPresenters({});
+  FakeTerminal terminal;
+  terminal.reply = "\033_Gi=31;OK\033\\\033[?62;4c";
+  for (const char* forced : {"", "kitty", "sixel", "sdl"}) {
+    SCOPED_TRACE(forced);
+    EXPECT_EQ(Show(&terminal, {{"TAVIK_GRAPHICS", forced}, {"DISPLAY", ":0"}}, testing_support::Space()).kind,
+              PresenterKind::kText);
+  }
+  EXPECT_EQ(terminal.reads, 0);
+
+  int canvas_asked = 0;
+  bool canvas_shows = false;
+  platform::Presenters page;
+  page.canvas = [&](const GraphicsScreen&, platform::PresentContext&) {
+    ++canvas_asked;
+    return canvas_shows;
+  };
+  platform::SetPresenters(page);
+  EXPECT_EQ(Show(nullptr, {}, testing_support::Space()).kind, PresenterKind::kText);
+  canvas_shows = true;
+  const Shown on_canvas = Show(nullptr, {}, {});
+  EXPECT_EQ(on_canvas.kind, PresenterKind::kCanvas);
+  EXPECT_TRUE(on_canvas.session.finished);
+  EXPECT_EQ(Show(&terminal, {{"TAVIK_GRAPHICS", "text"}}, {}).kind, PresenterKind::kCanvas);
+  EXPECT_EQ(canvas_asked, 3);
 }
 
 }  // namespace

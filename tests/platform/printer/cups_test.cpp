@@ -6,7 +6,7 @@ namespace {
 
 using platform::PrinterStatus;
 
-// The print service's state of a destination as the status byte of the port.
+// The print service's state of a destination as the port's state.
 struct ServiceStateCase {
   const char* state;
   const char* accepting;
@@ -19,9 +19,9 @@ struct ServiceStateCase {
 
 class PrintServiceState : public ::testing::TestWithParam<ServiceStateCase> {};
 
-TEST_P(PrintServiceState, MapsToTheStatusByte) {
+TEST_P(PrintServiceState, MapsToThePrinterStatus) {
   const auto& c = GetParam();
-  EXPECT_EQ(platform::StatusOf(platform::CupsStatusByte(c.state, c.accepting, c.reasons)), c.status)
+  EXPECT_EQ(platform::CupsPrinterStatus(c.state, c.accepting, c.reasons), c.status)
       << c.state << " " << c.accepting << " " << c.reasons;
 }
 

@@ -17,25 +17,34 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::DevicePrinterPort;
-namespace bits = platform::printer_bits;
+using platform::PrinterStatus;
 
-// A USB printer never sets the parallel port's not-busy bit: without the
-// translation a ready one would wait for ever in the print dialog.
-TEST(DevicePrinter, UsbStatusReadsAsThePortStatus) {
-  using platform::PrinterStatus;
-  using platform::StatusOf;
+// The status lines of a parallel port and a USB printer's status byte tell
+// the same three states; a USB printer never sets the parallel port's
+// not-busy bit, so a ready one read as a parallel port would wait for ever
+// in the print dialog.
+TEST(DevicePrinter, StatusLinesReadAsThePrintersState) {
   const struct {
-    std::uint8_t usb;
+    bool usb;
+    std::uint8_t byte;
     PrinterStatus expected;
   } cases[] = {
-      {0x18, PrinterStatus::Ready},        // selected, no error
-      {0x08, PrinterStatus::NotSelected},  // off line
-      {0x10, PrinterStatus::Busy},         // selected with an error
-      {0x38, PrinterStatus::Busy},         // selected, out of paper
-      {0x00, PrinterStatus::NotSelected},
+      // Only bits 4 and 7 count: paper out, error and acknowledge are not looked at.
+      {false, 0x90, PrinterStatus::Ready},        // selected, not busy
+      {false, 0xF0, PrinterStatus::Ready},        // with paper out and acknowledge
+      {false, 0x10, PrinterStatus::Busy},         // selected, busy
+      {false, 0x38, PrinterStatus::Busy},         // selected, busy, out of paper, no error
+      {false, 0x6F, PrinterStatus::NotSelected},  // every other bit, not selected
+      {false, 0x80, PrinterStatus::NotSelected},  // not busy but off line
+      {true, 0x18, PrinterStatus::Ready},         // selected, no error
+      {true, 0x08, PrinterStatus::NotSelected},   // off line
+      {true, 0x10, PrinterStatus::Busy},          // selected with an error
+      {true, 0x38, PrinterStatus::Busy},          // selected, out of paper
+      {true, 0x00, PrinterStatus::NotSelected},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(StatusOf(platform::UsbStatusAsPortStatus(c.usb)), c.expected) << int(c.usb);
+    EXPECT_EQ(c.usb ? platform::UsbPrinterStatus(c.byte) : platform::ParallelPortStatus(c.byte), c.expected)
+        << (c.usb ? "USB " : "parallel ") << int(c.byte);
 }
 
 // A path that is no printer port takes the lines as they are written to a
@@ -44,7 +53,7 @@ TEST(DevicePrinter, FileTakesTheLinesInCp866WithCrLf) {
   testing_support::TempDir dir;
   dir.Write("lp", "before\r\n");
   DevicePrinterPort printer((dir.path() / "lp").string());
-  EXPECT_EQ(printer.Status(), bits::kReady);
+  EXPECT_EQ(printer.Status(), PrinterStatus::Ready);
   EXPECT_EQ(printer.SendLine(core::Utf8ToCp866("      ГРУППА       : РТ-31")), std::nullopt);
   EXPECT_EQ(printer.SendLine(""), std::nullopt);
   EXPECT_EQ(printer.SendLine("end"), std::nullopt);
@@ -56,13 +65,13 @@ TEST(DevicePrinter, DeviceThatIsNotThereIsNotSelectedAndNeverCreated) {
   testing_support::TempDir dir;
   const std::string path = (dir.path() / "lp0").string();
   DevicePrinterPort printer(path);
-  EXPECT_EQ(printer.Status(), bits::kOffLine);
+  EXPECT_EQ(printer.Status(), PrinterStatus::NotSelected);
   EXPECT_EQ(printer.Open(), core::DescribeError(ENOENT));
   EXPECT_EQ(printer.SendLine("x"), core::DescribeError(ENOENT));
   EXPECT_FALSE(dir.Exists("lp0"));
   // Plugged in later: found on the next query.
   dir.Write("lp0", "");
-  EXPECT_EQ(printer.Status(), bits::kReady);
+  EXPECT_EQ(printer.Status(), PrinterStatus::Ready);
   EXPECT_EQ(printer.SendLine("x"), std::nullopt);
   EXPECT_EQ(dir.Read("lp0"), "x\r\n");
   EXPECT_NE(printer.Describe().find(core::Utf8ToCp866(path)), std::string::npos);
@@ -71,7 +80,7 @@ TEST(DevicePrinter, DeviceThatIsNotThereIsNotSelectedAndNeverCreated) {
 TEST(DevicePrinter, WriteFailureComesBackAsItsReason) {
   DevicePrinterPort printer("/dev/full");
   if (printer.Open()) GTEST_SKIP() << "no /dev/full here";
-  EXPECT_EQ(printer.Status(), bits::kReady);
+  EXPECT_EQ(printer.Status(), PrinterStatus::Ready);
   EXPECT_EQ(printer.SendLine("line"), core::DescribeError(ENOSPC));
 }
 
@@ -84,13 +93,13 @@ TEST(DevicePrinter, PipeThatStopsTakingDataFailsInsteadOfHanging) {
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   {
     DevicePrinterPort unread(path);
-    EXPECT_EQ(unread.Status(), bits::kOffLine) << "nobody reads: not connected";
+    EXPECT_EQ(unread.Status(), PrinterStatus::NotSelected) << "nobody reads: not connected";
   }
   {
     int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     DevicePrinterPort printer(path, 100ms);
-    EXPECT_EQ(printer.Status(), bits::kReady);
+    EXPECT_EQ(printer.Status(), PrinterStatus::Ready);
     const auto start = std::chrono::steady_clock::now();
     std::optional<std::string> failure;
     const std::string line(1000, 'x');

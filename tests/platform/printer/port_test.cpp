@@ -13,7 +13,6 @@ namespace {
 using namespace std::chrono_literals;
 using doubles::FakePrinterPort;
 using platform::PrinterStatus;
-namespace bits = platform::printer_bits;
 
 // A machine with some print-service destinations and some devices that open.
 struct Machine {
@@ -23,7 +22,8 @@ struct Machine {
 
   platform::PrinterSources Sources() {
     platform::PrinterSources s;
-    s.service = [this](const std::string& name, bool must_exist) -> std::unique_ptr<platform::PrinterPort> {
+    s.service = [this](const std::string& name, bool must_exist,
+                       const std::function<bool()>&) -> std::unique_ptr<platform::PrinterPort> {
       asked.push_back("service:" + name + (must_exist ? "?" : "!"));
       if (must_exist && !(name.empty() && has_default_destination)) return nullptr;
       auto port = std::make_unique<FakePrinterPort>();
@@ -81,13 +81,13 @@ TEST(PrinterChoice, NothingFoundIsNotSelectedUntilAPrinterTurnsUp) {
   EXPECT_EQ(machine.asked, (std::vector<std::string>{"service:?", "device:/dev/lp0?", "device:/dev/usb/lp0?"}));
   machine.asked.clear();
   // Asked many times within a second, it does not search again each time.
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(platform::StatusOf(port->Status()), PrinterStatus::NotSelected);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(port->Status(), PrinterStatus::NotSelected);
   EXPECT_TRUE(machine.asked.empty());
   EXPECT_NE(port->SendLine("x"), std::nullopt);
 
   machine.opening_devices.insert("/dev/usb/lp0");
   std::this_thread::sleep_for(1100ms);
-  EXPECT_EQ(platform::StatusOf(port->Status()), PrinterStatus::Ready);
+  EXPECT_EQ(port->Status(), PrinterStatus::Ready);
   EXPECT_EQ(port->Describe(), "device:/dev/usb/lp0");
   EXPECT_EQ(port->SendLine("x"), std::nullopt);
 }

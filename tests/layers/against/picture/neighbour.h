@@ -1,0 +1,2 @@
+// A header beside its includer.
+#pragma once
