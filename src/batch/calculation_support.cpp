@@ -28,10 +28,6 @@ std::vector<std::string_view> Known(std::initializer_list<std::string_view> fiel
   return known;
 }
 
-void EchoInput(OutJson* inputs, const RealField& field, Real value) {
-  if (inputs != nullptr) (*inputs)[std::string(field.name)] = Quantity(value, field.unit);
-}
-
 bool IsSweep(const Json* F) { return F != nullptr && F->is_object(); }
 
 }  // namespace batch

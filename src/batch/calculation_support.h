@@ -29,7 +29,6 @@ template <typename Record>
 void EchoInput(OutJson* inputs, const core::FormField<Record>& field, Real value) {
   if (inputs != nullptr) (*inputs)[std::string(field.symbol)] = Quantity(value, field.unit);
 }
-void EchoInput(OutJson* inputs, const RealField& field, Real value);
 
 // True when a working frequency is given as {from, to, step}: a sweep.
 bool IsSweep(const Json* F);

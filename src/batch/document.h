@@ -79,22 +79,10 @@ void CheckKnownFields(const Fields& fields, const std::vector<std::string_view>&
 // The field, or nullptr when the document leaves it out.
 const Json* Find(const Fields& fields, std::string_view name);
 
-// A real field of a form: its symbol, entry unit (empty for a pure number)
-// and what it accepts and offers.  (The filter's forms still name their
-// fields so; every other form is a table of core::FormField.)
-struct RealField {
-  std::string_view name;
-  std::string_view unit;
-  core::FieldRange range;
-};
-
 // The value of the real field name, typed in unit, stored as a Real48 in that
 // unit: the default of range when the document leaves it out; a number
 // outside the range is refused.
 Real ReadReal(const Fields& fields, std::string_view name, std::string_view unit, const core::FieldRange& range);
-inline Real ReadReal(const Fields& fields, const RealField& field) {
-  return ReadReal(fields, field.name, field.unit, field.range);
-}
 template <typename Record>
 Real ReadReal(const Fields& fields, const core::FormField<Record>& field) {
   return ReadReal(fields, field.symbol, field.unit, field.range);

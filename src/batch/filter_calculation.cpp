@@ -26,32 +26,19 @@ namespace flt = calc::filter;
 // The fields of a form in its order, each read, echoed and stored in working
 // units as the dialogue stores it.
 void ReadForm(const Fields& f, std::span<const flt::FilterField> form, flt::FilterInputs& in, OutJson* inputs) {
-  for (const flt::FilterField& field : form) {
-    if (field.kind() == flt::FilterField::Kind::kInteger) {
-      in.*field.integer = ReadInteger(f, field.symbol, field.integer_range);
-      if (inputs != nullptr) (*inputs)[std::string(field.symbol)] = in.*field.integer;
-      continue;
-    }
-    const RealField read{field.symbol, field.unit, field.range};
-    const Real v = ReadReal(f, read);
-    EchoInput(inputs, read, v);
-    in.*field.value = field.Working(v);
-    if (field.Vanishes(in.*field.value))
-      Fail(f, std::string(field.symbol) + " = " + NumberText(v) + " " + std::string(field.unit) +
-                  " is too small to be held in " + std::string(field.must_not_vanish_in) +
-                  "; allowed: " + RangeText(field.range, field.unit));
-  }
+  for (const flt::FilterField& field : form) ReadFormField(f, field, in, inputs);
 }
 
 // The terminating resistance of the circuit, when the document gives it.
-constexpr RealField kR0Field{"R0", "Ω", {flt::kMinTerminatingResistance, flt::kMaxTerminatingResistance, 0}};
+constexpr std::string_view kR0 = "R0", kR0Unit = "Ω";
+constexpr core::FieldRange kR0Range{flt::kMinTerminatingResistance, flt::kMaxTerminatingResistance, 0};
 
 // Every field of both forms, for the list of known fields.
 std::vector<std::string_view> FormFields() {
   std::vector<std::string_view> known{"calculation"};
   for (const flt::FilterField& field : flt::kDampingForm) known.push_back(field.symbol);
   for (const flt::FilterField& field : flt::kFilterForm) known.push_back(field.symbol);
-  known.push_back(kR0Field.name);
+  known.push_back(kR0);
   return known;
 }
 
@@ -66,7 +53,7 @@ flt::FilterInputs ReadInputs(const Fields& f, OutJson* echo) {
     Fail(f, "the response table from Fstart to Fend in steps of Fstep would have " + std::to_string(points) +
                 " points; allowed: at most " + std::to_string(flt::kMaxTablePoints) +
                 " (give a larger Fstep or a narrower Fstart .. Fend)");
-  if (Find(f, kR0Field.name) != nullptr) in.R0 = ReadReal(f, kR0Field);
+  if (Find(f, kR0) != nullptr) in.R0 = ReadReal(f, kR0, kR0Unit, kR0Range);
   return in;
 }
 
