@@ -11,12 +11,12 @@
 #include "batch/result_json.h"
 #include "batch/touchstone.h"
 #include "batch/transistors.h"
-#include "calc/yparams/yparams_form.h"
-#include "calc/yparams/yparams_model.h"
-#include "calc/yparams/yparams_report.h"
 #include "calc/yparams/source_noise.h"
 #include "calc/yparams/stability.h"
 #include "calc/yparams/stability_results.h"
+#include "calc/yparams/yparams_form.h"
+#include "calc/yparams/yparams_model.h"
+#include "calc/yparams/yparams_report.h"
 #include "calc/yparams/yparams_results.h"
 #include "core/cp866.h"
 #include "core/touchstone_file.h"
@@ -115,13 +115,13 @@ OutJson StabilityJson(const calc::TwoPortStability& s) {
 core::Lines TouchstoneReport(const TouchstoneTransistor& t, const calc::YParametersResult& r) {
   const calc::YParameters& y = r.y;
   const auto admittance = [](std::string_view name, Real g, Real b) {
-    return "  " + std::string(name) + " = " + NumberText(g) + (b < 0 ? " - j" : " + j") +
-           NumberText(b < 0 ? -b : b) + " S";
+    return "  " + std::string(name) + " = " + NumberText(g) + (b < 0 ? " - j" : " + j") + NumberText(b < 0 ? -b : b) +
+           " S";
   };
-  core::Lines out{"Y-parameters of the transistor of the Touchstone file " + EscapeControls(t.file) + " at F = " +
-                      MhzText(r.inputs.F),
-                  admittance("Y11", y.g11, y.b11), admittance("Y12", y.g12, y.b12),
-                  admittance("Y21", y.g21, y.b21), admittance("Y22", y.g22, y.b22)};
+  core::Lines out{"Y-parameters of the transistor of the Touchstone file " + EscapeControls(t.file) +
+                      " at F = " + MhzText(r.inputs.F),
+                  admittance("Y11", y.g11, y.b11), admittance("Y12", y.g12, y.b12), admittance("Y21", y.g21, y.b21),
+                  admittance("Y22", y.g22, y.b22)};
   const calc::TwoPortStability s = calc::StabilityOf(y);
   const auto figure = [](const core::ResultValue& v) {
     return v.value ? NumberText(*v.value) : "none (" + std::string(v.status) + ")";
@@ -131,8 +131,7 @@ core::Lines TouchstoneReport(const TouchstoneTransistor& t, const calc::YParamet
   out.push_back(s.unconditionally_stable ? "  unconditionally stable: K > 1, |Delta| < 1"
                                          : "  potentially unstable: not both K > 1 and |Delta| < 1");
   out.push_back(std::string(s.unconditionally_stable ? "  MAG = " : "  MSG = ") +
-                figure(calc::stability_results::Gain(s)) + " dB, U = " + figure(calc::stability_results::U(s)) +
-                " dB");
+                figure(calc::stability_results::Gain(s)) + " dB, U = " + figure(calc::stability_results::U(s)) + " dB");
   if (const std::optional<calc::SourceNoise> n = NoiseOf(t, r.inputs.F))
     out.push_back("Noise figure at Ys = " + NumberText(n->Gs) + (n->Bs < 0 ? " - j" : " + j") +
                   NumberText(n->Bs < 0 ? -n->Bs : n->Bs) + " S: NF = " + NumberText(n->NF_dB) +
@@ -191,13 +190,13 @@ Outcome RunYParameters(const Fields& f, const Needs& needs) {
     const calc::YParametersResult r = at(mhz);
     if (file) {
       const core::TouchstoneNetwork& n = *file->network;
-      const std::string shown = "F = " + NumberText(mhz) + " MHz is outside the Touchstone file " +
-                                batch::Quoted(file->file);
+      const std::string shown =
+          "F = " + NumberText(mhz) + " MHz is outside the Touchstone file " + batch::Quoted(file->file);
       if (!r.impossible.empty())
         Fail(f, shown + ", which covers " + MhzText(n.hz.front()) + " to " + MhzText(n.hz.back()));
       if (file->noise_asked && !core::InterpolateNoise(n, r.inputs.F))
-        Fail(f, shown + "'s noise data, which cover " + MhzText(n.noise.front().hz) + " to " +
-                    MhzText(n.noise.back().hz));
+        Fail(f,
+             shown + "'s noise data, which cover " + MhzText(n.noise.front().hz) + " to " + MhzText(n.noise.back().hz));
       if (!frequencies.sweep && needs.report) out.report = TouchstoneReport(*file, r);
       continue;
     }

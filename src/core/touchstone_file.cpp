@@ -1,13 +1,13 @@
 #include "core/touchstone_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace core {
 
@@ -114,8 +114,7 @@ TouchstoneNetwork ParseTouchstone(std::string_view text) {
       }
       continue;
     }
-    if (tokens[0].front() == '[')
-      Fault(number, "a Touchstone 2 keyword: only Touchstone 1.x files are read");
+    if (tokens[0].front() == '[') Fault(number, "a Touchstone 2 keyword: only Touchstone 1.x files are read");
     std::vector<long double> values;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       const std::optional<long double> v = Number(tokens[i]);
@@ -139,8 +138,7 @@ TouchstoneNetwork ParseTouchstone(std::string_view text) {
     if (values.size() != 9)
       Fault(number, "a two-port data line has 9 numbers (frequency and four parameters); this one has " +
                         std::to_string(values.size()) + " (is it a two-port file?)");
-    if (!out.hz.empty() && !(hz > out.hz.back()))
-      Fault(number, "the frequencies must increase from line to line");
+    if (!out.hz.empty() && !(hz > out.hz.back())) Fault(number, "the frequencies must increase from line to line");
     // A two-port's line gives 11, 21, 12, 22.
     TwoPort p{Pair(format, values[1], values[2]), Pair(format, values[5], values[6]),
               Pair(format, values[3], values[4]), Pair(format, values[7], values[8])};
@@ -213,7 +211,8 @@ Complex Between(Complex a, Complex b, long double t) { return a + (b - a) * t; }
 }  // namespace
 
 std::optional<TwoPort> InterpolateS(const TouchstoneNetwork& n, long double hz) {
-  const auto seg = Segment(n.hz.size(), [&](std::size_t i) { return n.hz[i]; }, hz);
+  const auto seg = Segment(
+      n.hz.size(), [&](std::size_t i) { return n.hz[i]; }, hz);
   if (!seg) return std::nullopt;
   const auto [i, t] = *seg;
   if (t == 0) return n.s[i];
@@ -223,7 +222,8 @@ std::optional<TwoPort> InterpolateS(const TouchstoneNetwork& n, long double hz) 
 }
 
 std::optional<NoiseParameters> InterpolateNoise(const TouchstoneNetwork& n, long double hz) {
-  const auto seg = Segment(n.noise.size(), [&](std::size_t i) { return n.noise[i].hz; }, hz);
+  const auto seg = Segment(
+      n.noise.size(), [&](std::size_t i) { return n.noise[i].hz; }, hz);
   if (!seg) return std::nullopt;
   const auto [i, t] = *seg;
   const auto factor = [](long double db) { return std::pow(10.0L, db / 10); };

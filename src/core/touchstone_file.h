@@ -36,10 +36,10 @@ struct TouchstoneNoise {
 };
 
 struct TouchstoneNetwork {
-  char parameter = 'S';         // what the file holds: 'S', 'Y' or 'Z'
-  long double reference = 50;   // the reference resistance R, Ω
-  std::vector<long double> hz;  // strictly increasing
-  std::vector<TwoPort> s;       // S for R at each frequency
+  char parameter = 'S';                // what the file holds: 'S', 'Y' or 'Z'
+  long double reference = 50;          // the reference resistance R, Ω
+  std::vector<long double> hz;         // strictly increasing
+  std::vector<TwoPort> s;              // S for R at each frequency
   std::vector<TouchstoneNoise> noise;  // strictly increasing in frequency; empty: no noise block
 };
 

@@ -24,7 +24,7 @@ struct Case {
   const char* name;
   YParameters y;
   std::optional<double> K;
-  bool stable;                // MAG_dB given rather than MSG_dB
+  bool stable;  // MAG_dB given rather than MSG_dB
   std::optional<double> gain_dB;
   std::optional<double> U_dB;
 };

@@ -122,7 +122,9 @@ TEST(TouchstoneFile, RefusesWhatIsNotARegularFile) {
   const struct {
     std::string path;
     const char* message;
-  } cases[] = {{fifo, "is not a regular file"}, {folder, "is a folder"}, {std::string(folder) + "/none.s2p", "cannot be opened"}};
+  } cases[] = {{fifo, "is not a regular file"},
+               {folder, "is a folder"},
+               {std::string(folder) + "/none.s2p", "cannot be opened"}};
   for (const auto& c : cases) {
     try {
       core::ReadTouchstoneFile(c.path);

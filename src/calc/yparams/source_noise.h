@@ -13,20 +13,20 @@
 namespace calc {
 
 struct SourceNoiseInputs {
-  core::Real f_min = 1;    // minimum noise factor, a ratio
-  core::Complex gamma_opt;  // for the reference resistance
-  core::Real rn = 0;       // Rn over the reference resistance
-  core::Real reference = 50;  // Ω
+  core::Real f_min = 1;           // minimum noise factor, a ratio
+  core::Complex gamma_opt;        // for the reference resistance
+  core::Real rn = 0;              // Rn over the reference resistance
+  core::Real reference = 50;      // Ω
   core::Real Gs = 0.02L, Bs = 0;  // the source admittance, S (Gs > 0)
 };
 
 struct SourceNoise {
-  core::Real Gs = 0, Bs = 0;        // S
-  core::Real NFmin_dB = 0;          // dB
-  core::Real Gopt = 0, Bopt = 0;    // the optimum source admittance, S
-  core::Real Rn = 0;                // Ω
-  core::Real F = 1;                 // the noise factor at Gs + jBs, a ratio
-  core::Real NF_dB = 0;             // dB
+  core::Real Gs = 0, Bs = 0;      // S
+  core::Real NFmin_dB = 0;        // dB
+  core::Real Gopt = 0, Bopt = 0;  // the optimum source admittance, S
+  core::Real Rn = 0;              // Ω
+  core::Real F = 1;               // the noise factor at Gs + jBs, a ratio
+  core::Real NF_dB = 0;           // dB
 };
 
 SourceNoise NoiseAtSource(const SourceNoiseInputs& in);
