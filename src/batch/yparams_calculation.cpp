@@ -190,13 +190,14 @@ Outcome RunYParameters(const Fields& f, const Needs& needs) {
     const calc::YParametersResult r = at(mhz);
     if (file) {
       const core::TouchstoneNetwork& n = *file->network;
-      const std::string shown =
-          "F = " + NumberText(mhz) + " MHz is outside the Touchstone file " + batch::Quoted(file->file);
-      if (!r.impossible.empty())
-        Fail(f, shown + ", which covers " + MhzText(n.hz.front()) + " to " + MhzText(n.hz.back()));
+      const auto outside = [&](std::string_view what, long double from, long double to) {
+        Fail(f, "F = " + NumberText(mhz) + " MHz is outside the Touchstone file " + batch::Quoted(file->file) +
+                    std::string(what) + ", which cover" + (what.empty() ? "s " : " ") + MhzText(from) + " to " +
+                    MhzText(to));
+      };
+      if (!r.impossible.empty()) outside("", n.hz.front(), n.hz.back());
       if (file->noise_asked && !core::InterpolateNoise(n, r.inputs.F))
-        Fail(f,
-             shown + "'s noise data, which cover " + MhzText(n.noise.front().hz) + " to " + MhzText(n.noise.back().hz));
+        outside("'s noise data", n.noise.front().hz, n.noise.back().hz);
       if (!frequencies.sweep && needs.report) out.report = TouchstoneReport(*file, r);
       continue;
     }

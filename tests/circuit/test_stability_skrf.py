@@ -259,6 +259,8 @@ def check_refusals(tavik, workdir):
     for name, lines in (("swapped.s2p", swapped), ("junk.s2p", junk)):
         with open(os.path.join(workdir, name), "w") as f:
             f.write("\n".join(lines) + "\n")
+    with open(os.path.join(workdir, "narrow.s2p"), "w") as f:
+        f.write("\n".join(good) + "\n" + noise_lines([[100, 0.8, 0.4, 30, 0.3], [500, 1.0, 0.35, 50, 0.25]]))
     os.mkfifo(os.path.join(workdir, "fifo.s2p"))
     cases = [
         ({"touchstone": "absent.s2p"}, 10, ['"absent.s2p"', "cannot be opened"]),
@@ -268,6 +270,7 @@ def check_refusals(tavik, workdir):
         ({"touchstone": "junk.s2p"}, 10, ['"junk.s2p"', "line %d:" % (data[2] + 1), "not a number"]),
         ({"touchstone": "good.s2p", "Gs": 0.02}, 10, ['"good.s2p"', "no noise parameters"]),
         ({"touchstone": "good.s2p"}, 5, ["F = 5 MHz is outside", '"good.s2p"', "10 MHz to 1000 MHz"]),
+        ({"touchstone": "narrow.s2p", "Bs": 0}, 600, ["F = 600 MHz is outside", "noise data", "100 MHz to 500 MHz"]),
         ({"touchstone": "../good.s2p"}, 10, ["relative to the current folder"]),
     ]
     for transistor, mhz, wanted in cases:
