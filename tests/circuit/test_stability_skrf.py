@@ -185,6 +185,17 @@ def check_touchstone_transistors(tavik, workdir):
     for i, row in enumerate(rows):
         for got, expected in zip(y_of(row).flat, grid.y[i].flat):
             worst = max(worst, close("sweep point %d: Y" % i, got, expected))
+    # The S file of a sweep over the file's own grid is the file's S again.
+    sweep["F"] = {"from": 10, "to": 1000, "step": 49.5}
+    path = os.path.join(workdir, "again.s2p")
+    with open(path, "w") as f:
+        f.write(run(tavik, ["--touchstone", "s"], sweep, workdir).stdout)
+    again = skrf.Network(path)
+    if again.s.shape != network.s.shape:
+        failures.append("the S file of the sweep has %s points, the transistor's %s" % (again.s.shape, network.s.shape))
+    else:
+        for got, expected in zip(again.s.flat, network.s.flat):
+            worst = max(worst, close("S of the sweep over the file's grid", got, expected))
     print("Touchstone transistors: %d files, %d frequencies (%s), a sweep of %d; largest relative error %.2e"
           % (len(files), len(mhz), " and ".join(sorted(gains)), len(rows), worst))
     if len(gains) != 2:
