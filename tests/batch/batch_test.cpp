@@ -731,10 +731,14 @@ TEST(BatchJson, EveryQuantityWithItsUnitAndTheDocumentsShape) {
   EXPECT_NEAR(y["results"]["b21"]["value"].get<double>(), -3.837674e-4, 1e-10);
   // The quantities, and those of the stability group beside its condition in words.
   for (const auto& [name, quantity] : y["results"].items()) {
-    if (name != "stability") EXPECT_TRUE(quantity.contains("unit")) << name;
+    if (name != "stability") {
+      EXPECT_TRUE(quantity.contains("unit")) << name;
+    }
   }
   for (const auto& [name, quantity] : y["results"]["stability"].items()) {
-    if (name != "condition") EXPECT_TRUE(quantity.contains("unit")) << "stability " << name;
+    if (name != "condition") {
+      EXPECT_TRUE(quantity.contains("unit")) << "stability " << name;
+    }
   }
   EXPECT_TRUE(y["results"]["stability"]["condition"].is_string());
 
