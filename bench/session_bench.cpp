@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "picture/pcx.h"
 #include "calc/filter/plot.h"
-#include "dialogue/plot_show.h"
-#include "picture/png_picture.h"
 #include "core/cp866.h"
+#include "dialogue/plot_show.h"
+#include "picture/pcx.h"
+#include "picture/png_picture.h"
 #include "support/session.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_check.h"
 #include "doubles/headless_device.h"
+#include "fuzz_check.h"
 #include "tui/console.h"
 #include "tui/help_viewer.h"
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_check.h"
 #include "doubles/headless_device.h"
+#include "fuzz_check.h"
 #include "tui/console.h"
 #include "tui/pager.h"
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture/pcx.h"
 #include "fuzz_check.h"
 #include "picture/graphics_screen.h"
+#include "picture/pcx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 5) return 0;
@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* pixels = data + 4;
   const std::size_t count = size - 4;
   // Only the rows the rectangle reads need pixels.
-  const int first_row = std::clamp(y1, 0, picture::kGraphicsHeight), last_row = std::clamp(y2 + 1, 0, picture::kGraphicsHeight);
+  const int first_row = std::clamp(y1, 0, picture::kGraphicsHeight),
+            last_row = std::clamp(y2 + 1, 0, picture::kGraphicsHeight);
   for (int i = first_row * picture::kGraphicsWidth; i < last_row * picture::kGraphicsWidth; ++i) {
     const std::uint8_t b = pixels[(static_cast<std::size_t>(i) / 2) % count];
     // Long runs of one colour as well as busy pictures.

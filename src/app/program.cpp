@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "app/about.h"
-#include "dialogue/allowable_noise_dialogue.h"
-#include "dialogue/real_noise_dialogue.h"
-#include "dialogue/filter_dialogue.h"
-#include "dialogue/yparams_dialogue.h"
 #include "core/cp866.h"
 #include "core/data_files.h"
+#include "dialogue/allowable_noise_dialogue.h"
+#include "dialogue/filter_dialogue.h"
+#include "dialogue/real_noise_dialogue.h"
+#include "dialogue/yparams_dialogue.h"
 #include "shell/registration.h"
 #include "shell/report.h"
 #include "tui/console.h"
@@ -79,15 +79,9 @@ int RunProgram() {
         dialogue::RunYParameters(true, y, frequency);
         break;
       }
-      case kAllowableNoise:
-        dialogue::RunAllowableNoiseFigure();
-        break;
-      case kRealNoise:
-        dialogue::RunRealNoiseFigure();
-        break;
-      case kFilter:
-        dialogue::RunFilterCalculation(shell::Run().ReportFileName);
-        break;
+      case kAllowableNoise: dialogue::RunAllowableNoiseFigure(); break;
+      case kRealNoise: dialogue::RunRealNoiseFigure(); break;
+      case kFilter: dialogue::RunFilterCalculation(shell::Run().ReportFileName); break;
       case kView:
         tui::ShowTextFile(shell::Run().ReportFileName, shell::ResultsTitle());
         break;

@@ -11,9 +11,9 @@
 #include "calc/filter/plot.h"
 #include "core/cp866.h"
 #include "core/text_file.h"
+#include "picture/graphics_screen.h"
 #include "picture/pcx.h"
 #include "picture/png_picture.h"
-#include "picture/graphics_screen.h"
 
 namespace batch {
 

@@ -22,7 +22,7 @@ struct FormField {
   std::string_view label{};       // CP866, as the dialogue writes it
   int row = 0;                    // window row of the label and of the field
   // A real number: typed in unit, taken by the model in working_unit.
-  std::string_view unit{};        // the unit it is typed in ("" for a pure number)
+  std::string_view unit{};          // the unit it is typed in ("" for a pure number)
   std::string_view working_unit{};  // the unit of the value the model takes
   Real to_working = 1;            // typed value * to_working = working value
   FieldRange range{};             // in the unit it is typed in
@@ -41,7 +41,9 @@ struct FormField {
   std::size_t first = 0, last = 0;
 
   enum class Kind { kReal, kInteger, kText };
-  constexpr Kind kind() const { return integer != nullptr ? Kind::kInteger : text != nullptr ? Kind::kText : Kind::kReal; }
+  constexpr Kind kind() const {
+    return integer != nullptr ? Kind::kInteger : text != nullptr ? Kind::kText : Kind::kReal;
+  }
 
   // A typed value in working units, stored as a Real48.
   Real Working(Real typed) const { return StoreReal48(typed * to_working); }

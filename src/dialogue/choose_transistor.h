@@ -25,7 +25,7 @@ std::string_view BipolarListHeader();
 std::string_view FieldEffectListHeader();
 
 struct PickedLine {
-  int position = 0;      // 1-based line chosen with Enter; 0 when there was no line to show
+  int position = 0;                 // 1-based line chosen with Enter; 0 when there was no line to show
   catalogue::CatalogueLines lines;  // the catalogue as read
 };
 
@@ -46,6 +46,5 @@ catalogue::FieldEffectTransistor ChooseFieldEffectTransistor();
 // empty, is shown in red at the foot of the form (why the list was skipped).
 catalogue::BipolarTransistor EnterNewBipolarTransistor(std::string_view note = {});
 catalogue::FieldEffectTransistor EnterNewFieldEffectTransistor(std::string_view note = {});
-
 
 }  // namespace dialogue

@@ -50,12 +50,14 @@ picture::GraphicsScreen& StartGraphics() {
   return g;
 }
 
-void ShowResponsePlot(const std::vector<calc::filter::ResponsePoint>& table, int count, const std::string& results_file_name,
-                      const std::string& netlist_name) {
+void ShowResponsePlot(const std::vector<calc::filter::ResponsePoint>& table, int count,
+                      const std::string& results_file_name, const std::string& netlist_name) {
   tui::ClearWindow();
   picture::GraphicsScreen& g = StartGraphics();
-  const auto points = static_cast<std::int16_t>(std::clamp(count, 0, static_cast<int>(std::numeric_limits<std::int16_t>::max())));
-  calc::filter::PlotResponse(g, calc::filter::kPlotX1, calc::filter::kPlotY1, calc::filter::kPlotX2, calc::filter::kPlotY2, points, table);
+  const auto points =
+      static_cast<std::int16_t>(std::clamp(count, 0, static_cast<int>(std::numeric_limits<std::int16_t>::max())));
+  calc::filter::PlotResponse(g, calc::filter::kPlotX1, calc::filter::kPlotY1, calc::filter::kPlotX2,
+                             calc::filter::kPlotY2, points, table);
 
   // The pictures, while the plot is on the graphics screen.
   struct Picture {
@@ -65,8 +67,8 @@ void ShowResponsePlot(const std::vector<calc::filter::ResponsePoint>& table, int
   };
   Picture pcx{shell::FileBesideResults(results_file_name, "pcx"), {}, false};
   Picture png{shell::FileBesideResults(results_file_name, "png"), {}, false};
-  pcx.written = picture::SavePcx(g, pcx.name, 0, 0, static_cast<std::int16_t>(g.MaxX()), static_cast<std::int16_t>(g.MaxY()),
-                        &pcx.failure) == 0;
+  pcx.written = picture::SavePcx(g, pcx.name, 0, 0, static_cast<std::int16_t>(g.MaxX()),
+                                 static_cast<std::int16_t>(g.MaxY()), &pcx.failure) == 0;
   png.written = picture::SavePng(g, png.name, &png.failure) == 0;
 
   std::vector<std::string> saved;

@@ -22,7 +22,7 @@ picture::GraphicsScreen& GraphicsFrame();
 // tells in a red box about a picture that could not be written.  The caption
 // names the pictures and, when netlist_name is not empty, the netlist written
 // beside them.
-void ShowResponsePlot(const std::vector<calc::filter::ResponsePoint>& table, int count, const std::string& results_file_name,
-                      const std::string& netlist_name = "");
+void ShowResponsePlot(const std::vector<calc::filter::ResponsePoint>& table, int count,
+                      const std::string& results_file_name, const std::string& netlist_name = "");
 
 }  // namespace dialogue

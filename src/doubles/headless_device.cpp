@@ -17,13 +17,9 @@ constexpr auto kMaxIdleTime = std::chrono::seconds(20);
 
 HeadlessDevice::HeadlessDevice(std::vector<Key> script) : script_(script.begin(), script.end()) {}
 
-void HeadlessDevice::AddKeys(const std::vector<Key>& keys) {
-  script_.insert(script_.end(), keys.begin(), keys.end());
-}
+void HeadlessDevice::AddKeys(const std::vector<Key>& keys) { script_.insert(script_.end(), keys.begin(), keys.end()); }
 
-void HeadlessDevice::Present(const ScreenBuffer& screen) {
-  last_presented_ = screen;
-}
+void HeadlessDevice::Present(const ScreenBuffer& screen) { last_presented_ = screen; }
 
 Key HeadlessDevice::ReadKey() {
   screens_.push_back(last_presented_);

@@ -132,8 +132,8 @@ void EncodePcxPicture(const picture::GraphicsScreen& screen, int x1, int y1, int
   }
 }
 
-std::int16_t SavePcx(const picture::GraphicsScreen& screen, const std::string& name, std::int16_t x1,
-                     std::int16_t y1, std::int16_t x2, std::int16_t y2, core::FileFailure* failure) {
+std::int16_t SavePcx(const picture::GraphicsScreen& screen, const std::string& name, std::int16_t x1, std::int16_t y1,
+                     std::int16_t x2, std::int16_t y2, core::FileFailure* failure) {
   // A folder, FIFO or device of that name is left alone, and nothing is made.
   if (const auto kind = core::KindOfName(name); !core::DescribeKind(kind).empty() && kind != core::NameKind::kLink) {
     if (failure != nullptr) *failure = {std::string("Не удалось создать файл"_cp), core::DescribeKind(kind)};

@@ -70,7 +70,7 @@ void EncodePcxPicture(const picture::GraphicsScreen& screen, int x1, int y1, int
 // is renamed over the name (a symbolic link of that name is replaced, never
 // its target); on failure the temporary file is removed, whatever had the
 // name stays as it was, and failure, when given, tells why.
-std::int16_t SavePcx(const picture::GraphicsScreen& screen, const std::string& name, std::int16_t x1,
-                     std::int16_t y1, std::int16_t x2, std::int16_t y2, core::FileFailure* failure = nullptr);
+std::int16_t SavePcx(const picture::GraphicsScreen& screen, const std::string& name, std::int16_t x1, std::int16_t y1,
+                     std::int16_t x2, std::int16_t y2, core::FileFailure* failure = nullptr);
 
 }  // namespace picture

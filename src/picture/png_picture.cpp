@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/cp866.h"
+#include "core/shared_library.h"
 #include "core/text_file.h"
 #include "core/write_all.h"
-#include "core/shared_library.h"
 
 namespace picture {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "picture/pcx.h"
 #include "picture/graphics_screen.h"
+#include "picture/pcx.h"
 
 namespace picture {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/allowable_noise_dialogue.h"
 #include "calc/allowable_noise/allowable_noise_form.h"
 #include "calc/allowable_noise/allowable_noise_model.h"
 #include "calc/allowable_noise/allowable_noise_report.h"
 #include "core/cp866.h"
 #include "core/real48.h"
+#include "dialogue/allowable_noise_dialogue.h"
 #include "support/report_lines.h"
 
 namespace {

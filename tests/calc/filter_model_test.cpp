@@ -137,7 +137,8 @@ TEST(Link, DampingEntersBAloneAndEveryFigureIsStored) {
     EXPECT_EQ(with.a, without.a);
     EXPECT_NEAR(with.b, -2 * 81e12L * 121e12L * 0.05L / (f * f * (121e12L - 81e12L)), 1e-10L);
     EXPECT_GT(calc::filter::LinkAttenuation(with), calc::filter::LinkAttenuation(without));
-    for (Real stored : {with.a, with.b, with.r1, with.r2, with.K, with.c, with.s}) EXPECT_EQ(stored, StoreReal48(stored));
+    for (Real stored : {with.a, with.b, with.r1, with.r2, with.K, with.c, with.s})
+      EXPECT_EQ(stored, StoreReal48(stored));
   }
 }
 

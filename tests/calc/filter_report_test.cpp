@@ -13,11 +13,11 @@
 
 namespace {
 
-using testing_support::ExpectLines;
-using testing_support::Utf8;
 using calc::filter::FilterInputs;
 using calc::filter::FilterResult;
 using core::Real;
+using testing_support::ExpectLines;
+using testing_support::Utf8;
 
 // The inputs calculated, and the report of them.
 struct Built {

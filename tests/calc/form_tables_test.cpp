@@ -13,10 +13,10 @@
 #include "calc/real_noise/real_noise_form.h"
 #include "calc/yparams/yparams_form.h"
 #include "catalogue/catalogue_file.h"
-#include "dialogue/choose_transistor.h"
 #include "catalogue/transistor_fields.h"
 #include "core/number_read.h"
 #include "core/real48.h"
+#include "dialogue/choose_transistor.h"
 #include "support/transistor_fixtures.h"
 
 namespace {

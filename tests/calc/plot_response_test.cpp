@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/filter_dialogue.h"
 #include "calc/filter/filter_model.h"
 #include "calc/filter/plot.h"
-#include "dialogue/plot_show.h"
 #include "core/cp866.h"
+#include "dialogue/filter_dialogue.h"
+#include "dialogue/plot_show.h"
 #include "picture/font8x8.h"
 #include "picture/graphics_screen.h"
 #include "shell/report.h"

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/allowable_noise_dialogue.h"
 #include "calc/allowable_noise/allowable_noise_form.h"
 #include "calc/allowable_noise/allowable_noise_model.h"
 #include "calc/allowable_noise/allowable_noise_report.h"
 #include "core/cp866.h"
 #include "core/real48.h"
+#include "dialogue/allowable_noise_dialogue.h"
 #include "shell/report.h"
 #include "support/session.h"
 
@@ -21,9 +21,7 @@ using calc::Real;
 
 // Keys of the two lists: the antenna (1 unmatched, 2 matched, 3 magnetic) and
 // the modulation (1 FM, 2 AM).
-Keys Choose(int antenna, int modulation) {
-  return Down(antenna - 1) + Enter() + Down(modulation - 1) + Enter();
-}
+Keys Choose(int antenna, int modulation) { return Down(antenna - 1) + Enter() + Down(modulation - 1) + Enter(); }
 
 struct FormRun {
   int receiver_case = 0;
@@ -35,16 +33,15 @@ struct FormRun {
 
 FormRun RunForm(const Keys& keys) {
   FormRun run;
-  run.session = RunWithKeys(keys, [&] { run.receiver_case = static_cast<int>(dialogue::AskAllowableNoiseInputs(run.in)); });
+  run.session =
+      RunWithKeys(keys, [&] { run.receiver_case = static_cast<int>(dialogue::AskAllowableNoiseInputs(run.in)); });
   EXPECT_TRUE(run.session.finished);
   EXPECT_EQ(run.session.keys_left, 0u);
   return run;
 }
 
 // The input window's interior starts at screen column 3, row 8.
-std::string WindowRow(const ScreenBuffer& s, int row, int from, int to) {
-  return Row(s, row + 7, from + 2, to + 2);
-}
+std::string WindowRow(const ScreenBuffer& s, int row, int from, int to) { return Row(s, row + 7, from + 2, to + 2); }
 
 void ExpectNear(Real actual, Real expected, const char* what) {
   EXPECT_NEAR(actual / expected, 1, 1e-9L) << what << " = " << static_cast<double>(actual);
@@ -59,20 +56,44 @@ TEST(AllowableNoiseForm, EnterOnEveryFieldOfEachCaseTakesItsDefaults) {
   };
   using I = AllowableNoiseInputs;
   const Case cases[] = {
-      {"FM, unmatched", Choose(1, 1) + Enter(5) + Space(), 1,
+      {"FM, unmatched",
+       Choose(1, 1) + Enter(5) + Space(),
+       1,
        {{&I::Ea, 5e-6L}, {&I::D, 10}, {&I::Fv, 10000}, {&I::M, 5}, {&I::rA, 25}}},
-      {"FM, matched", Choose(2, 1) + Enter(4) + Space(), 2,
+      {"FM, matched",
+       Choose(2, 1) + Enter(4) + Space(),
+       2,
        {{&I::Pc, 0.2e-12L}, {&I::rA, 75}, {&I::Ea, 3.873e-6L}, {&I::D, 10}, {&I::Fv, 10000}, {&I::M, 5}}},
-      {"AM, unmatched", Choose(1, 2) + Enter(4) + Space(), 3,
+      {"AM, unmatched",
+       Choose(1, 2) + Enter(4) + Space(),
+       3,
        {{&I::Ea, 20e-6L}, {&I::D, 10000}, {&I::Fv, 4000}, {&I::rA, 40}}},
-      {"AM, matched", Choose(2, 2) + Enter(3) + Space(), 4,
+      {"AM, matched",
+       Choose(2, 2) + Enter(3) + Space(),
+       4,
        {{&I::Pc, 0.5e-12L}, {&I::rA, 75}, {&I::Ea, 6.124e-6L}, {&I::D, 1000}, {&I::Fv, 3500}}},
-      {"AM, magnetic", Choose(3, 2) + Enter(8) + Space(), 5,
-       {{&I::f, 10e6L}, {&I::Ea, 200e-6L}, {&I::Hd, 0.02L}, {&I::D, 10000}, {&I::Fv, 3500}, {&I::N, 0.1L},
-        {&I::d0, 0.007L}, {&I::Ck, 100e-12L}}},
-      {"FM, magnetic", Choose(3, 1) + Enter(8) + Space(), 6,
-       {{&I::Ea, 50e-6L}, {&I::Hd, 0.02L}, {&I::D, 10}, {&I::Fv, 10000}, {&I::N, 0.1L}, {&I::d0, 0.007L},
-        {&I::Ck, 100e-12L}, {&I::M, 5}}},
+      {"AM, magnetic",
+       Choose(3, 2) + Enter(8) + Space(),
+       5,
+       {{&I::f, 10e6L},
+        {&I::Ea, 200e-6L},
+        {&I::Hd, 0.02L},
+        {&I::D, 10000},
+        {&I::Fv, 3500},
+        {&I::N, 0.1L},
+        {&I::d0, 0.007L},
+        {&I::Ck, 100e-12L}}},
+      {"FM, magnetic",
+       Choose(3, 1) + Enter(8) + Space(),
+       6,
+       {{&I::Ea, 50e-6L},
+        {&I::Hd, 0.02L},
+        {&I::D, 10},
+        {&I::Fv, 10000},
+        {&I::N, 0.1L},
+        {&I::d0, 0.007L},
+        {&I::Ck, 100e-12L},
+        {&I::M, 5}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,8 +118,7 @@ TEST(AllowableNoiseForm, EnterOnEveryFieldOfEachCaseTakesItsDefaults) {
 TEST(AllowableNoiseForm, Case1WindowLabelsAndFields) {
   const FormRun run = RunForm(Choose(1, 1) + Enter(5) + Space());
   const auto& s = run.Closing();
-  EXPECT_EQ(Row(s, 7, 2, 78),
-            "┌────────  ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА ДОПУСТИМОГО КОЭФ. ШУМА ─────────┐");
+  EXPECT_EQ(Row(s, 7, 2, 78), "┌────────  ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА ДОПУСТИМОГО КОЭФ. ШУМА ─────────┐");
   EXPECT_EQ(AttrAt(s, 2, 7), 0x74);
   EXPECT_EQ(WindowRow(s, 2, 1, 51), "                 ЧМ РПрУ С НЕСОГЛАСОВАННОЙ АНТЕННОЙ");
   const std::vector<std::string> rows = {
@@ -146,8 +166,7 @@ TEST(AllowableNoiseForm, MatchedAntennaWithPowerZeroAsksTheEmf) {
   EXPECT_NEAR(run.in.Pc, 1.99692e-13L, 1e-18L);
   EXPECT_EQ(WindowRow(run.Closing(), 6, 61, 71), "      3.870");
   // The EMF field has its own range: 0.005..100 uV.
-  run = RunForm(Choose(2, 2) + Type("0") + Enter() + Type("101") + Enter() + Type("10") + Enter() + Enter(2) +
-                Space());
+  run = RunForm(Choose(2, 2) + Type("0") + Enter() + Type("101") + Enter() + Type("10") + Enter() + Enter(2) + Space());
   EXPECT_EQ(run.in.Ea, core::StoreReal48(10 * 1e-6L));
   ExpectNear(run.in.Pc, 1e-10L / 75, "Pc");
   EXPECT_EQ(run.in.D, 1000);
@@ -204,8 +223,8 @@ TEST(RunAllowableNoiseFigure, Case5OffersItsFrequencyToTheTransistorForm) {
   EXPECT_NE(run.results.find("        АМ РПрУ С МАГНИТНОЙ АНТЕННОЙ\r\n"), std::string::npos);
   EXPECT_FALSE(run.scratch_left);
   // A frequency typed in the transistor form is the one used and reported.
-  run = RunEntry(Choose(3, 2) + Type("12") + Enter() + Enter(7) + Space() + Enter() + Type("15") + Enter() +
-                 Space() + Enter() + Esc());
+  run = RunEntry(Choose(3, 2) + Type("12") + Enter() + Enter(7) + Space() + Enter() + Type("15") + Enter() + Space() +
+                 Enter() + Esc());
   EXPECT_NE(run.results.find("РАБОЧАЯ ЧАСТОТА f [МГц] .................................     15.000\r\n"),
             std::string::npos)
       << run.results;
@@ -232,8 +251,8 @@ TEST(RunAllowableNoiseFigure, StopsWithoutReportWhenTheTransistorCannotBeCompute
 TEST(RunAllowableNoiseFigure, NegativeInputConductanceIsToldInsteadOfAReport) {
   // A catalogue line with a negative current gain gives G11 < 0; fully coupled
   // (N = 1) it cancels the losses of the input circuit.
-  const EntryRun run = RunEntry(Choose(3, 2) + Enter(5) + Type("1") + Enter() + Enter(2) + Space() + Enter() +
-                                Enter() + Space() + Down(2) + Enter() + Space());
+  const EntryRun run = RunEntry(Choose(3, 2) + Enter(5) + Type("1") + Enter() + Enter(2) + Space() + Enter() + Enter() +
+                                Space() + Down(2) + Enter() + Space());
   EXPECT_EQ(run.results, "");
   EXPECT_FALSE(run.scratch_left);
   EXPECT_TRUE(Shows(run.session.screens.back(), "входная проводимость транзистора G11 отрицательна,"));

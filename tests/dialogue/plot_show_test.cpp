@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "calc/filter/plot.h"
-#include "dialogue/plot_show.h"
 #include "core/cp866.h"
+#include "dialogue/plot_show.h"
 #include "support/file_size_limit.h"
 #include "support/session.h"
 #include "tui/console.h"
@@ -48,9 +48,8 @@ TEST(ShowResponsePlot, SavesBothPicturesAndWaitsForSpace) {
 
 TEST(ShowResponsePlot, PicturesThatCannotBeCreatedAreToldAfterThePlot) {
   TempDir dir;
-  const SessionResult r = RunWithKeys(Space() + Space() + Space(), [] {
-    dialogue::ShowResponsePlot(Table(), 3, "no/such/folder/Noname.res");
-  });
+  const SessionResult r = RunWithKeys(Space() + Space() + Space(),
+                                      [] { dialogue::ShowResponsePlot(Table(), 3, "no/such/folder/Noname.res"); });
   ASSERT_TRUE(r.finished);
   ASSERT_EQ(r.screens.size(), 3u);
   EXPECT_TRUE(Caption(r.screens[0], "Рисунок не записан.  <ПРОБЕЛ> - продолжение"));

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/real_noise_dialogue.h"
 #include "calc/real_noise/real_noise_form.h"
 #include "calc/real_noise/real_noise_model.h"
 #include "calc/real_noise/real_noise_report.h"
@@ -11,6 +10,7 @@
 #include "core/cp866.h"
 #include "core/real48.h"
 #include "core/text_file.h"
+#include "dialogue/real_noise_dialogue.h"
 #include "shell/report.h"
 #include "support/report_lines.h"
 #include "support/session.h"
@@ -145,8 +145,8 @@ TEST(RealNoiseDialogue, FormRangesReachTheReport) {
            Type("1000") + Enter(),
        true, Stage(1, 1, 1000, 1000, 0.01, 1000)},
       {"field-effect: N below 0.2, Gи and Go of 0 refused",
-       kFieldEffect + Enter() + Type("0.1") + Enter() + Type("0.2") + Enter() + Type("0") + Enter() +
-           Type("1e-8") + Enter() + Type("0") + Enter() + Type("1e-9") + Enter() + Enter(),
+       kFieldEffect + Enter() + Type("0.1") + Enter() + Type("0.2") + Enter() + Type("0") + Enter() + Type("1e-8") +
+           Enter() + Type("0") + Enter() + Type("1e-9") + Enter() + Enter(),
        false, Stage(0.1, 0.2, 1e-8, 1e-9, 10)},
   };
   for (const auto& c : cases) {
@@ -173,10 +173,10 @@ TEST(RealNoiseDialogue, ImpossibleTransistorDataShowARedBoxAndWriteNothing) {
     const char* transistor;
     const char* figure;
   } cases[] = {
-      {"bipolar C_k 0", kBipolar + Enter(6) + Space() + Down() + Enter(), "Транзистор КТ000:",
-       "емкость коллекторного перехода Cк = 0"},
-      {"field-effect S 0", kFieldEffect + Enter(5) + Space() + Down() + Enter(), "Транзистор КП000:",
-       "крутизна характеристики S = 0"},
+      {"bipolar C_k 0", kBipolar + Enter(6) + Space() + Down() + Enter(),
+       "Транзистор КТ000:", "емкость коллекторного перехода Cк = 0"},
+      {"field-effect S 0", kFieldEffect + Enter(5) + Space() + Down() + Enter(),
+       "Транзистор КП000:", "крутизна характеристики S = 0"},
   };
   for (const auto& c : cases) {
     Workplace w;

@@ -7,17 +7,17 @@
 #include <functional>
 #include <vector>
 
-#include "picture/pcx.h"
 #include "core/cp866.h"
 #include "picture/graphics_screen.h"
+#include "picture/pcx.h"
 #include "support/file_size_limit.h"
 #include "support/session.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using picture::PcxOutput;
 using picture::GraphicsScreen;
+using picture::PcxOutput;
 
 Bytes Repeat(std::initializer_list<std::uint8_t> pattern, int times) {
   Bytes out;

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <string>
 
-#include "core/cp866.h"
-#include "picture/pcx.h"
 #include "calc/filter/plot.h"
+#include "core/cp866.h"
 #include "dialogue/plot_show.h"
+#include "picture/pcx.h"
 #include "picture/png_picture.h"
 #include "support/session.h"
 
@@ -120,7 +120,8 @@ TEST(PictureFiles, AFifoAFolderOrALinkInPlaceOfAPicture) {
     std::function<int(const std::string&, core::FileFailure*)> save;
   };
   const Saver savers[] = {
-      {"Noname.pcx", [&](const std::string& n, core::FileFailure* f) { return picture::SavePcx(g, n, 0, 0, 639, 479, f); }},
+      {"Noname.pcx",
+       [&](const std::string& n, core::FileFailure* f) { return picture::SavePcx(g, n, 0, 0, 639, 479, f); }},
       {"Noname.png", [&](const std::string& n, core::FileFailure* f) { return picture::SavePng(g, n, f); }},
   };
   for (const Saver& saver : savers) {

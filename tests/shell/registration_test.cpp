@@ -276,17 +276,17 @@ TEST(RegisterUser, AFolderWithoutWritePermissionIsReported) {
 
 TEST(FileBesideResults, LastThreeCharactersReplaced) {
   struct Case {
-    const char* results, *extension, *expected;
+    const char *results, *extension, *expected;
   };
   const Case cases[] = {
       {"Noname.res", "pcx", "Noname.pcx"},
       {"Noname.res", "png", "Noname.png"},
       {"отчет.res", "pcx", "отчет.pcx"},
       {"dir/a.res", "pcx", "dir/a.pcx"},
-      {"ab", "pcx", "pcx"},      // shorter than three characters
+      {"ab", "pcx", "pcx"},  // shorter than three characters
       {"", "pcx", "pcx"},
       {"abc", "pcx", "pcx"},
-      {"отч", "pcx", "pcx"},     // three characters in six bytes
+      {"отч", "pcx", "pcx"},  // three characters in six bytes
       {"xотч", "pcx", "xpcx"},
   };
   for (const Case& c : cases) EXPECT_EQ(shell::FileBesideResults(c.results, c.extension), c.expected) << c.results;

@@ -10,8 +10,8 @@
 #include <array>
 #include <string>
 
-#include "platform/terminal/cell_diff.h"
 #include "platform/console_device.h"
+#include "platform/terminal/cell_diff.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace web {

@@ -22,11 +22,11 @@ struct FilterInputs {
   Real d0 = 0;   // intrinsic damping of the unloaded circuit
 
   // The filter form: the requirements and the grid of the response table.
-  Real Fc = 0;            // signal frequency, Hz
-  Real dFsp = 0;          // detuning of the spurious channel, Hz
-  Real Se = 0;            // selectivity required on the spurious channel, dB
-  Real Se07 = 0;          // attenuation allowed at the pass-band edge, dB
-  std::int16_t Nmax = 0;  // maximum number of circuits (only reported)
+  Real Fc = 0;                           // signal frequency, Hz
+  Real dFsp = 0;                         // detuning of the spurious channel, Hz
+  Real Se = 0;                           // selectivity required on the spurious channel, dB
+  Real Se07 = 0;                         // attenuation allowed at the pass-band edge, dB
+  std::int16_t Nmax = 0;                 // maximum number of circuits (only reported)
   Real Fstart = 0, Fend = 0, Fstep = 0;  // grid of the response table, Hz
 
   // The source and load resistance of the circuit, Ω; without it the one

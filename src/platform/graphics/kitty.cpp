@@ -120,8 +120,8 @@ std::string KittyImageSequence(const picture::GraphicsScreen& screen, const Pict
     return {};
   const std::string data =
       Base64(std::string_view(reinterpret_cast<const char*>(packed.data()), static_cast<std::size_t>(packed_size)));
-  return Chunked(data, "a=T,f=24,o=z,s=" + std::to_string(picture::kGraphicsWidth) + ",v=" + std::to_string(picture::kGraphicsHeight) +
-                           "," + Placement(area, id));
+  return Chunked(data, "a=T,f=24,o=z,s=" + std::to_string(picture::kGraphicsWidth) +
+                           ",v=" + std::to_string(picture::kGraphicsHeight) + "," + Placement(area, id));
 }
 
 std::string KittyDeleteSequence(unsigned id) { return "\033_Ga=d,d=I,i=" + std::to_string(id) + ",q=2\033\\"; }

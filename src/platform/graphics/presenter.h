@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/graphics/presenter_port.h"
 #include "picture/graphics_screen.h"
+#include "platform/graphics/presenter_port.h"
 #include "platform/screen_buffer.h"
 
 namespace platform {
@@ -37,9 +37,9 @@ std::string_view PresenterName(PresenterKind kind);
 
 // What a presenter works with besides the picture.
 struct PresentContext {
-  RawTerminal* terminal = nullptr;       // nullptr: no terminal (tests)
-  ScreenBuffer* text_screen = nullptr;   // the text screen, for the text rendering
-  std::string caption;                   // CP866: where the picture files are
+  RawTerminal* terminal = nullptr;      // nullptr: no terminal (tests)
+  ScreenBuffer* text_screen = nullptr;  // the text screen, for the text rendering
+  std::string caption;                  // CP866: where the picture files are
   // The picture as the PNG file already written, or empty: where the
   // terminal takes PNG (kitty), the file is sent as it is, the fewest bytes.
   std::string png_file;

@@ -30,7 +30,8 @@ void WriteNote(ScreenBuffer& text, std::string_view caption) {
     text.At(column + static_cast<int>(k), kWindowNoteRow) = Cell{static_cast<std::uint8_t>(note[k]), 0x0F};
   for (int c = 1; c <= kScreenColumns; ++c) {
     const std::size_t k = static_cast<std::size_t>(c - 1);
-    text.At(c, kScreenRows) = Cell{k < caption.size() ? static_cast<std::uint8_t>(caption[k]) : std::uint8_t{' '}, 0x70};
+    text.At(c, kScreenRows) =
+        Cell{k < caption.size() ? static_cast<std::uint8_t>(caption[k]) : std::uint8_t{' '}, 0x70};
   }
   text.cursor_visible = false;
 }
@@ -131,7 +132,7 @@ struct Window {
         const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(copy->pixels) + y * copy->pitch);
         for (int x = 0; x < copy->w; ++x)
           out.push_back(picture::Rgb{static_cast<std::uint8_t>(row[x] >> 16), static_cast<std::uint8_t>(row[x] >> 8),
-                            static_cast<std::uint8_t>(row[x])});
+                                     static_cast<std::uint8_t>(row[x])});
       }
       sdl.UnlockSurface(copy);
     }
@@ -174,11 +175,13 @@ bool ShowInWindow(const picture::GraphicsScreen& screen, PresentContext& context
   if (sdl.Init(SDL_INIT_VIDEO) != 0) return fail(sdl.GetError());
   w.initialised = true;
   if (!any_driver && !IsRealDriver(sdl.GetCurrentVideoDriver()))
-    return fail(std::string("no display, only SDL's ") + (sdl.GetCurrentVideoDriver() ? sdl.GetCurrentVideoDriver() : "?"));
+    return fail(std::string("no display, only SDL's ") +
+                (sdl.GetCurrentVideoDriver() ? sdl.GetCurrentVideoDriver() : "?"));
   w.window = sdl.CreateWindow("TAVIK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, picture::kGraphicsWidth,
                               picture::kGraphicsHeight, SDL_WINDOW_SHOWN);
   if (w.window == nullptr) return fail(sdl.GetError());
-  w.picture = sdl.CreateRGBSurfaceWithFormat(0, picture::kGraphicsWidth, picture::kGraphicsHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  w.picture = sdl.CreateRGBSurfaceWithFormat(0, picture::kGraphicsWidth, picture::kGraphicsHeight, 32,
+                                             SDL_PIXELFORMAT_ARGB8888);
   if (w.picture == nullptr) return fail(sdl.GetError());
   if (sdl.LockSurface(w.picture) != 0) return fail(sdl.GetError());
   for (int y = 0; y < picture::kGraphicsHeight; ++y) {

@@ -17,7 +17,8 @@ std::vector<std::uint8_t> ScalePicture(const picture::GraphicsScreen& screen, in
 // The picture at width x height pixels as sixel data with the standard
 // palette.  False, with the reason in error, when libsixel cannot be loaded
 // or fails.
-bool EncodeSixel(const picture::GraphicsScreen& screen, int width, int height, std::string& out, std::string* error = nullptr);
+bool EncodeSixel(const picture::GraphicsScreen& screen, int width, int height, std::string& out,
+                 std::string* error = nullptr);
 
 // Shows the picture at area's pixel size until Space and redraws the text
 // screen; false when libsixel or the terminal failed.

@@ -11,10 +11,10 @@ namespace platform {
 
 namespace {
 
-constexpr int kCellWidth = picture::kGraphicsWidth / kScreenColumns;       // 8
+constexpr int kCellWidth = picture::kGraphicsWidth / kScreenColumns;      // 8
 constexpr int kCellHeight = picture::kGraphicsHeight / kTextPictureRows;  // 20
-constexpr int kDotWidth = kCellWidth / 2;                         // 4
-constexpr int kDotHeight = kCellHeight / 4;                       // 5
+constexpr int kDotWidth = kCellWidth / 2;                                 // 4
+constexpr int kDotHeight = kCellHeight / 4;                               // 5
 
 // The bit of the dot in column dx (0, 1) and row dy (0-3) of a braille cell.
 constexpr std::uint8_t kDotBit[2][4] = {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}};
@@ -40,7 +40,8 @@ std::vector<bool> TextPixels(const picture::GraphicsScreen& screen) {
       for (int row = 0; row < 8; ++row)
         for (int bit = 0; bit < 8; ++bit) {
           const long long x = left + bit, y = static_cast<long long>(t.y) + row;
-          if (((glyph[row] >> (7 - bit)) & 1) == 0 || x < 0 || y < 0 || x >= picture::kGraphicsWidth || y >= picture::kGraphicsHeight)
+          if (((glyph[row] >> (7 - bit)) & 1) == 0 || x < 0 || y < 0 || x >= picture::kGraphicsWidth ||
+              y >= picture::kGraphicsHeight)
             continue;
           if (screen.Pixel(static_cast<int>(x), static_cast<int>(y)) == (t.colour & 0x0F))
             mask[static_cast<std::size_t>(y) * picture::kGraphicsWidth + static_cast<std::size_t>(x)] = true;
@@ -99,7 +100,9 @@ void PlaceTexts(const picture::GraphicsScreen& screen, TextPicture& picture) {
                    [](const Placing& a, const Placing& b) { return a.misfit < b.misfit; });
 
   std::vector<bool> taken(static_cast<std::size_t>(kScreenColumns) * kTextPictureRows, false);
-  auto column_of = [](const Placing& p, std::size_t k) { return static_cast<long long>(p.first_column) + static_cast<long long>(k); };
+  auto column_of = [](const Placing& p, std::size_t k) {
+    return static_cast<long long>(p.first_column) + static_cast<long long>(k);
+  };
   auto visible = [](long long column) { return column >= 1 && column <= kScreenColumns; };
   auto free_on = [&](const Placing& p, int row) {
     for (std::size_t k = 0; k < p.text->cp866.size(); ++k) {
@@ -168,8 +171,7 @@ TextPicture RenderTextPicture(const picture::GraphicsScreen& screen, std::string
   const std::vector<bool> text_pixels = TextPixels(screen);
   for (int row = 1; row <= kTextPictureRows; ++row)
     for (int column = 1; column <= kScreenColumns; ++column)
-      picture.At(column, row) =
-          MosaicCell(screen, text_pixels, (column - 1) * kCellWidth, (row - 1) * kCellHeight);
+      picture.At(column, row) = MosaicCell(screen, text_pixels, (column - 1) * kCellWidth, (row - 1) * kCellHeight);
   PlaceTexts(screen, picture);
   for (int column = 1; column <= kScreenColumns; ++column) {
     const std::size_t k = static_cast<std::size_t>(column - 1);

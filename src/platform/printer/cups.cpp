@@ -2,9 +2,9 @@
 
 #include <cups/cups.h>  // types and prototypes only: the library is loaded at run time
 
+#include <sys/socket.h>
 #include <cerrno>
 #include <chrono>
-#include <sys/socket.h>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -14,8 +14,8 @@
 #include "core/text_file.h"
 
 #include "core/cp866.h"
-#include "platform/printer/sigpipe.h"
 #include "core/shared_library.h"
+#include "platform/printer/sigpipe.h"
 
 namespace platform {
 
@@ -51,14 +51,13 @@ struct Cups {
 
   void Bind(core::SharedLibrary& library) {
 #define TAVIK_RESOLVE(name) library.Resolve("cups" #name, name)
-    loaded = library.loaded() && TAVIK_RESOLVE(GetOption) && TAVIK_RESOLVE(GetNamedDest) &&
-             TAVIK_RESOLVE(FreeDests) && TAVIK_RESOLVE(LastErrorString) && TAVIK_RESOLVE(CopyDestInfo) &&
-             TAVIK_RESOLVE(FreeDestInfo) && TAVIK_RESOLVE(CreateDestJob) && TAVIK_RESOLVE(StartDestDocument) &&
-             TAVIK_RESOLVE(WriteRequestData) && TAVIK_RESOLVE(FinishDestDocument) && TAVIK_RESOLVE(CancelDestJob) &&
-             TAVIK_RESOLVE(LastError) && TAVIK_RESOLVE(Server) && TAVIK_RESOLVE(Encryption) &&
-             library.Resolve("ippPort", IppPort) && library.Resolve("httpConnect2", Connect2) &&
-             library.Resolve("httpClose", Close) && library.Resolve("httpSetTimeout", SetTimeout) &&
-             library.Resolve("httpError", Error);
+    loaded = library.loaded() && TAVIK_RESOLVE(GetOption) && TAVIK_RESOLVE(GetNamedDest) && TAVIK_RESOLVE(FreeDests) &&
+             TAVIK_RESOLVE(LastErrorString) && TAVIK_RESOLVE(CopyDestInfo) && TAVIK_RESOLVE(FreeDestInfo) &&
+             TAVIK_RESOLVE(CreateDestJob) && TAVIK_RESOLVE(StartDestDocument) && TAVIK_RESOLVE(WriteRequestData) &&
+             TAVIK_RESOLVE(FinishDestDocument) && TAVIK_RESOLVE(CancelDestJob) && TAVIK_RESOLVE(LastError) &&
+             TAVIK_RESOLVE(Server) && TAVIK_RESOLVE(Encryption) && library.Resolve("ippPort", IppPort) &&
+             library.Resolve("httpConnect2", Connect2) && library.Resolve("httpClose", Close) &&
+             library.Resolve("httpSetTimeout", SetTimeout) && library.Resolve("httpError", Error);
 #undef TAVIK_RESOLVE
   }
 };
@@ -300,9 +299,7 @@ struct CupsPrinterPort::Job {
 };
 
 CupsPrinterPort::CupsPrinterPort(std::string name)
-    : name_(std::move(name)),
-      connection_(std::make_unique<Connection>(*this)),
-      worker_(std::make_unique<Worker>()) {}
+    : name_(std::move(name)), connection_(std::make_unique<Connection>(*this)), worker_(std::make_unique<Worker>()) {}
 
 CupsPrinterPort::~CupsPrinterPort() {
   // A call given up finishes first (it breaks off at its next wait); a
@@ -357,8 +354,8 @@ std::optional<std::string> CupsPrinterPort::StartJob() {
   http_t* http = connection_->Begin(kCallLimit);
   job_->dest = FindDestination(http, name_);
   if (!job_->dest) {
-    std::string reason = http == nullptr || connection_->gave_up() ? connection_->Reason()
-                                                                   : std::string("нет такой очереди печати"_cp);
+    std::string reason =
+        http == nullptr || connection_->gave_up() ? connection_->Reason() : std::string("нет такой очереди печати"_cp);
     connection_->End(true);
     job_.reset();
     return reason;

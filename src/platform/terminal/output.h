@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/terminal/cell_diff.h"
 #include "platform/screen_buffer.h"
+#include "platform/terminal/cell_diff.h"
 #include "platform/terminal/colours.h"
 
 namespace platform {
@@ -26,15 +26,15 @@ struct OutputCapabilities {
   std::function<std::string(int count)> cursor_forward;
   std::function<std::string(int count)> cursor_backward;
   std::string cursor_right, cursor_left, cursor_down;  // one cell (row); down is not used on the last row
-  bool down_keeps_column = false;  // the line's output does not add a carriage return to a newline
+  bool down_keeps_column = false;                      // the line's output does not add a carriage return to a newline
   std::function<std::string(int count)> erase_characters;  // from the cursor, which stays
   std::function<std::string(int colour)> foreground;
   std::function<std::string(int colour)> background;
   std::function<std::string(int top, int bottom)> scroll_region;
   std::function<std::string(int count)> scroll_up;    // the region's text moves up
   std::function<std::string(int count)> scroll_down;  // ... down
-  std::string reset;        // all attributes off (sgr0)
-  std::string normal_pair;  // the terminal's own colours (op)
+  std::string reset;                                  // all attributes off (sgr0)
+  std::string normal_pair;                            // the terminal's own colours (op)
   std::string bold, blink, reverse;
   std::string hide_cursor, show_cursor;
   std::string clear;  // the whole screen, cursor home
@@ -102,7 +102,7 @@ class CellWriter {
   CellGrid shown_{};
   bool shown_valid_ = false;
   std::array<bool, kScreenRows> row_known_{};
-  int row_ = -1, column_ = -1;  // the terminal's cursor, -1: unknown
+  int row_ = -1, column_ = -1;    // the terminal's cursor, -1: unknown
   std::optional<CellLook> look_;  // the terminal's current attributes, nullopt: unknown
   std::optional<bool> cursor_visible_;
 };

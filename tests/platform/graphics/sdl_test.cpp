@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/cp866.h"
-#include "platform/graphics/sdl.h"
-#include "picture/graphics_screen.h"
 #include "doubles/headless_device.h"
+#include "picture/graphics_screen.h"
+#include "platform/graphics/sdl.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -87,9 +87,9 @@ TEST(SdlWindow, ShowsThePictureUntilSpaceInTheWindow) {
   const bool ok = platform::ShowInWindow(picture, context, true, &error, [&](const std::vector<picture::Rgb>& p) {
     shown = p;
     // One line in the middle, the caption at the foot, nothing else.
-    note_shown = doubles::RowText(text, platform::kWindowNoteRow).find("График показан в отдельном окне") !=
-                     std::string::npos &&
-                 doubles::RowText(text, 25).starts_with("Рисунок: Noname.pcx   ");
+    note_shown =
+        doubles::RowText(text, platform::kWindowNoteRow).find("График показан в отдельном окне") != std::string::npos &&
+        doubles::RowText(text, 25).starts_with("Рисунок: Noname.pcx   ");
     for (int row = 1; row < 25; ++row)
       if (row != platform::kWindowNoteRow && doubles::RowText(text, row).find_first_not_of(' ') != std::string::npos)
         note_shown = false;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/cp866.h"
-#include "platform/graphics/sixel.h"
 #include "picture/graphics_screen.h"
+#include "platform/graphics/sixel.h"
 
 namespace {
 
