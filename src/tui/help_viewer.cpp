@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "core/cp866.h"
+#include "core/data_files.h"
 #include "core/number_read.h"
 #include "core/text_file.h"
+#include "tui/alert.h"
 #include "tui/console.h"
 #include "tui/window.h"
 
@@ -212,6 +214,19 @@ void WriteMarkedLine(std::string_view line) {
   WriteLine();
 }
 
+std::vector<std::string> MissingDataFileLines(std::string_view what, std::string_view file_name,
+                                              std::string_view consequence) {
+  const std::vector<std::string> folders = core::DataFileFolders();
+  std::vector<std::string> lines = {std::string(what) + ":", core::Utf8ToCp866(file_name)};
+  lines.push_back(std::string("Искали в текущем каталоге "_cp) + core::Utf8ToCp866(folders.front()));
+  if (folders.size() > 1) lines.push_back(std::string("и в каталоге данных "_cp) + core::Utf8ToCp866(folders.back()));
+  if (!consequence.empty()) {
+    lines.emplace_back();
+    lines.emplace_back(consequence);
+  }
+  return lines;
+}
+
 void ShowHelp(const std::string& file_name) {
   ScreenPanel panel;
   OpenPanel(panel, 1, 1, 80, 25, "", 0x07, 0x07, 0);
@@ -223,7 +238,10 @@ void ShowHelp(const std::string& file_name) {
   DrawHelpPage(help);
   ParkCursor();
 
-  while (true) {
+  // Nothing to page through: the box says so, and Space leaves.
+  const bool missing = !core::DataFileFound(file_name);
+  if (missing) ShowAlert(MissingDataFileLines("Файл помощи не найден"_cp, file_name));
+  while (!missing) {
     const Key key = ReadKey();
     if (key.code == platform::kEsc) break;
     if (key.code != 0) continue;
