@@ -9,8 +9,8 @@ namespace tui {
 
 // The full-screen help viewer over a help file, until Esc: its first 100 lines,
 // each up to 90 characters, written from column 4 and cut at the screen's edge.
-// A help file that is not there is said in the red box (where it was looked
-// for), and Space leaves the viewer.
+// A help file that is not there is said in a red box over the empty page
+// (where it was looked for); Esc leaves as ever.
 void ShowHelp(const std::string& file_name);
 
 // The red box's lines for a data file (the help, a catalogue) that is found in
