@@ -124,10 +124,9 @@ void AllowableNoise(Listing& l) {
   l.Row("modulation", Choices(calc::kModulationNames));
   for (std::size_t a = 0; a < calc::kAntennaNames.size(); ++a)
     for (std::size_t m = 0; m < calc::kModulationNames.size(); ++m) {
-      const ReceiverCase c = calc::ReceiverCaseOf(static_cast<calc::AntennaKind>(a + 1),
-                                                  static_cast<calc::ModulationKind>(m + 1));
-      l.Note("antenna " + Quoted(calc::kAntennaNames[a]) + ", modulation " + Quoted(calc::kModulationNames[m]) +
-             ":");
+      const ReceiverCase c =
+          calc::ReceiverCaseOf(static_cast<calc::AntennaKind>(a + 1), static_cast<calc::ModulationKind>(m + 1));
+      l.Note("antenna " + Quoted(calc::kAntennaNames[a]) + ", modulation " + Quoted(calc::kModulationNames[m]) + ":");
       for (calc::AllowableNoiseField field : calc::AllowableNoiseForm(c)) {
         if (field.value == &calc::AllowableNoiseInputs::f) {
           // Also the working frequency of the antenna's transistor: the
@@ -165,8 +164,7 @@ void Filter(Listing& l) {
   l.Row("calculation", Quoted(kFilter));
   for (const flt::FilterField& field : flt::kDampingForm) l.Field(field);
   for (const flt::FilterField& field : flt::kFilterForm) l.Field(field);
-  l.Row("R0", RangeText({flt::kMinTerminatingResistance, flt::kMaxTerminatingResistance, 0}, "Ω") +
-                  ", default TC2/Ck",
+  l.Row("R0", RangeText({flt::kMinTerminatingResistance, flt::kMaxTerminatingResistance, 0}, "Ω") + ", default TC2/Ck",
         "terminating resistance of the circuit");
 }
 

@@ -29,12 +29,12 @@
 #include "batch/document.h"
 #include "batch/fields_listing.h"
 #include "batch/transistors.h"
-#include "picture/pcx.h"
 #include "calc/filter/plot.h"
-#include "picture/png_picture.h"
 #include "core/cp866.h"
 #include "core/text_file.h"
 #include "picture/graphics_screen.h"
+#include "picture/pcx.h"
+#include "picture/png_picture.h"
 
 namespace batch {
 

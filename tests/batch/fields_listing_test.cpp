@@ -109,8 +109,8 @@ std::vector<Place> Places() {
   for (Place& place : places)
     if (place.part.find("magnetic") != std::string::npos) place.document["kind"] = "bipolar";
   for (const char* kind : {"bipolar", "field-effect"}) {
-    places.push_back({"real-noise", "kind \"" + std::string(kind) + "\":",
-                      J{{"calculation", "real-noise"}, {"kind", kind}}});
+    places.push_back(
+        {"real-noise", "kind \"" + std::string(kind) + "\":", J{{"calculation", "real-noise"}, {"kind", kind}}});
     places.push_back({"transistor object, " + std::string(kind) + " (catalogue units)", "",
                       J{{"calculation", "y-parameters"}, {"kind", kind}, {"transistor", J::object()}}});
   }
@@ -139,8 +139,7 @@ TEST(BatchFields, EveryFieldBatchAcceptsIsListed) {
     for (const std::string& known : KnownFields(run.err)) EXPECT_TRUE(listed.count(known)) << known << " not listed";
   }
   // A sweep's fields stand with the working frequency they replace.
-  const BatchRun sweep =
-      Batch({"-"}, R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": {},
+  const BatchRun sweep = Batch({"-"}, R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": {},
                        "F": {"from": 1, "to": 2, "step": 1, "zz": 1}})");
   const auto& rows = sections.at("y-parameters").at("");
   std::string around_F;

@@ -40,17 +40,17 @@ TEST(BatchTransistorNames, ANameNotInTheCatalogueSuggestsTheOneItResembles) {
   const std::string cyrillic = " (the catalogue's names are written in Cyrillic letters)";
   struct Case {
     const char* kind;
-    const char* name;      // as the document writes it
-    const char* hint;      // what the message ends with after the list; "" for none
+    const char* name;  // as the document writes it
+    const char* hint;  // what the message ends with after the list; "" for none
   };
   const Case cases[] = {
-      {"bipolar", "KT368A", "; did you mean \"КТ368А\"?"},          // Latin K, T, A
-      {"bipolar", "kt368a", "; did you mean \"КТ368А\"?"},          // and in small letters
-      {"bipolar", "КT368А", "; did you mean \"КТ368А\"?"},          // one Latin T among Cyrillic
-      {"field-effect", "KP303E", "; did you mean \"КП303Е\"?"},     // Latin but for the П
-      {"bipolar", "КТ3б8А", "; did you mean \"КТ368А\"?"},           // a letter off, Cyrillic throughout
-      {"bipolar", "КТ3000", ""},                                    // nothing near
-      {"bipolar", "Z", ""},                                         // too short to resemble anything
+      {"bipolar", "KT368A", "; did you mean \"КТ368А\"?"},       // Latin K, T, A
+      {"bipolar", "kt368a", "; did you mean \"КТ368А\"?"},       // and in small letters
+      {"bipolar", "КT368А", "; did you mean \"КТ368А\"?"},       // one Latin T among Cyrillic
+      {"field-effect", "KP303E", "; did you mean \"КП303Е\"?"},  // Latin but for the П
+      {"bipolar", "КТ3б8А", "; did you mean \"КТ368А\"?"},       // a letter off, Cyrillic throughout
+      {"bipolar", "КТ3000", ""},                                 // nothing near
+      {"bipolar", "Z", ""},                                      // too short to resemble anything
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

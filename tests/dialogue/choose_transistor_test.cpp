@@ -265,7 +265,8 @@ TEST(ChooseTransistor, ACatalogueFoundNowhereIsSaidBeforeTheForm) {
   TempDir dir;
   FieldEffectTransistor p;
   // Space closes the box (other keys wait), then the form as for an empty catalogue.
-  auto result = RunWithKeys(Enter() + Space() + Enter(9) + Space(), [&] { p = dialogue::ChooseFieldEffectTransistor(); });
+  auto result =
+      RunWithKeys(Enter() + Space() + Enter(9) + Space(), [&] { p = dialogue::ChooseFieldEffectTransistor(); });
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.keys_left, 0u);
   const auto& box = result.screens.at(0);

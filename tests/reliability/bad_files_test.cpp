@@ -142,7 +142,8 @@ TEST(BadCatalogues, EachIsListedOrReplacedByTheFormAndTheProgramGoesOn) {
     // A catalogue found nowhere is said in a red box first, which Space closes.
     const bool not_found = !c.bytes && !has_installed;
     const Keys keys = (not_found ? Space() : Keys{}) +
-                      (c.bytes && c.bytes->find("Т121"_cp) != std::string::npos ? Down(20) : Keys{}) + Enter(9) + Space();
+                      (c.bytes && c.bytes->find("Т121"_cp) != std::string::npos ? Down(20) : Keys{}) + Enter(9) +
+                      Space();
     catalogue::BipolarTransistor t;
     auto run = RunWithKeys(keys, [&] { t = dialogue::ChooseBipolarTransistor(); });
     ASSERT_TRUE(run.finished) << "the program goes on";
