@@ -207,4 +207,63 @@ FieldEffectTransistor ReadFieldEffectTransistor(const Fields& calculation, Catal
                         "field-effect", catalogue::ParseFieldEffectLine);
 }
 
+namespace {
+
+// The source admittance's ranges, S.
+constexpr core::FieldRange kSourceConductance{1e-14L, 1000, 0.02L, false};
+constexpr core::FieldRange kSourceSusceptance{-1000, 1000, 0, false};
+
+// A path relative to the current folder that stays in it by its name.
+bool StaysInFolder(std::string_view path) {
+  if (path.empty() || path.front() == '/') return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    if (path.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsTouchstoneTransistor(const Fields& calculation) {
+  const Json* value = Find(calculation, "transistor");
+  return value != nullptr && value->is_object() && value->contains("touchstone");
+}
+
+TouchstoneTransistor ReadTouchstoneTransistor(const Fields& calculation, OutJson* echo) {
+  const Fields f = ObjectFields(TransistorValue(calculation), calculation.where + ", transistor");
+  CheckKnownFields(f, {"touchstone", "Gs", "Bs"});
+  const Json& name = *Find(f, "touchstone");
+  if (!name.is_string() || name.get_ref<const std::string&>().empty())
+    Fail(f, "touchstone must be the name of a Touchstone file \"...\"");
+  TouchstoneTransistor t;
+  t.file = name.get_ref<const std::string&>();
+  const std::string shown = "Touchstone file " + batch::Quoted(t.file);
+  if (t.file.find('\0') != std::string::npos || !StaysInFolder(t.file))
+    Fail(f, shown + ": give a path relative to the current folder, without \"..\"");
+  t.noise_asked = Find(f, "Gs") != nullptr || Find(f, "Bs") != nullptr;
+  t.Gs = ReadReal(f, "Gs", "S", kSourceConductance);
+  t.Bs = ReadReal(f, "Bs", "S", kSourceSusceptance);
+  try {
+    t.network = std::make_shared<const core::TouchstoneNetwork>(core::ReadTouchstoneFile(t.file));
+  } catch (const core::TouchstoneError& e) {
+    Fail(f, shown + ": " + e.what());
+  }
+  if (t.noise_asked && t.network->noise.empty())
+    Fail(f, shown + ": the noise figure is asked (Gs, Bs) but the file has no noise parameters");
+  if (echo == nullptr) return t;
+  const core::TouchstoneNetwork& n = *t.network;
+  *echo = OutJson::object();
+  (*echo)["source"] = "touchstone " + t.file;
+  (*echo)["parameters"] = std::string(1, n.parameter);
+  (*echo)["R"] = Quantity(n.reference, "Ω");
+  (*echo)["points"] = n.hz.size();
+  (*echo)["from"] = Quantity(n.hz.front(), "Hz");
+  (*echo)["to"] = Quantity(n.hz.back(), "Hz");
+  (*echo)["noise_points"] = n.noise.size();
+  return t;
+}
+
 }  // namespace batch

@@ -12,6 +12,7 @@
 
 #include "batch/document.h"
 #include "catalogue/transistor.h"
+#include "core/touchstone_file.h"
 
 namespace batch {
 
@@ -67,5 +68,21 @@ void ReadTransistorOf(const Fields& calculation, Catalogues& catalogues, Inputs&
   else
     inputs.field_effect = ReadFieldEffectTransistor(calculation, catalogues, echo);
 }
+
+// A transistor given by its Touchstone file: {"touchstone": "BFR.s2p"}, a
+// path relative to the current folder, with the source admittance "Gs",
+// "Bs" (S) of its noise figure; giving either asks for the noise figure, so
+// that a file without noise parameters is then refused.
+struct TouchstoneTransistor {
+  std::string file;  // as the document names it (UTF-8)
+  std::shared_ptr<const core::TouchstoneNetwork> network;
+  bool noise_asked = false;
+  Real Gs = 0.02L, Bs = 0;
+};
+
+// True when the calculation's "transistor" is an object with "touchstone".
+bool IsTouchstoneTransistor(const Fields& calculation);
+// The file read and checked; echo (when given) receives where it came from.
+TouchstoneTransistor ReadTouchstoneTransistor(const Fields& calculation, OutJson* echo);
 
 }  // namespace batch

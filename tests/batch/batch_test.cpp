@@ -729,7 +729,12 @@ TEST(BatchJson, EveryQuantityWithItsUnitAndTheDocumentsShape) {
   EXPECT_EQ(y["results"]["g11"]["unit"], "S");
   EXPECT_EQ(y["results"]["r_b"], (json{{"value", 1.0}, {"unit", "Ω"}}));
   EXPECT_NEAR(y["results"]["b21"]["value"].get<double>(), -3.837674e-4, 1e-10);
-  for (const auto& [name, quantity] : y["results"].items()) EXPECT_TRUE(quantity.contains("unit")) << name;
+  // The quantities, and those of the stability group beside its condition in words.
+  for (const auto& [name, quantity] : y["results"].items())
+    if (name != "stability") EXPECT_TRUE(quantity.contains("unit")) << name;
+  for (const auto& [name, quantity] : y["results"]["stability"].items())
+    if (name != "condition") EXPECT_TRUE(quantity.contains("unit")) << "stability " << name;
+  EXPECT_TRUE(y["results"]["stability"]["condition"].is_string());
 
   // An array gives an array, in the document's order.
   const BatchRun array = Batch(
