@@ -9,6 +9,7 @@
 
 #include "batch/calculations.h"
 #include "batch/document.h"
+#include "batch/transistors.h"
 #include "calc/allowable_noise/allowable_noise_form.h"
 #include "calc/filter/filter_circuit.h"
 #include "calc/filter/filter_form.h"
@@ -114,6 +115,7 @@ void YParameters(Listing& l) {
   l.Field(F);
   l.Row("", "or a sweep {\"from\", \"to\", \"step\"} in " + std::string(F.unit) + ": a Touchstone file");
   l.Row("transistor", TransistorText());
+  l.Row("", "or an object {\"touchstone\": FILE}: the transistor's Touchstone file");
 }
 
 void AllowableNoise(Listing& l) {
@@ -174,6 +176,13 @@ void TransistorObject(Listing& l, std::string_view kind, const std::array<core::
   for (const auto& field : fields) l.Field(field);
 }
 
+void TouchstoneObject(Listing& l) {
+  l.Heading("transistor object, Touchstone file (" + std::string(kYParameters) + ")");
+  l.Row("touchstone", "text (required)", "the file, a path relative to the current folder");
+  l.Row("Gs", RealText(kSourceConductance, "S"), "source conductance of the noise figure");
+  l.Row("Bs", RealText(kSourceSusceptance, "S"), "source susceptance of the noise figure");
+}
+
 }  // namespace
 
 std::string FieldsListing() {
@@ -188,6 +197,7 @@ std::string FieldsListing() {
   Filter(l);
   TransistorObject(l, kKinds[0], catalogue::kBipolarFields);
   TransistorObject(l, kKinds[1], catalogue::kFieldEffectFields);
+  TouchstoneObject(l);
   return l.text();
 }
 

@@ -209,10 +209,6 @@ FieldEffectTransistor ReadFieldEffectTransistor(const Fields& calculation, Catal
 
 namespace {
 
-// The source admittance's ranges, S.
-constexpr core::FieldRange kSourceConductance{1e-14L, 1000, 0.02L, false};
-constexpr core::FieldRange kSourceSusceptance{-1000, 1000, 0, false};
-
 // A path relative to the current folder that stays in it by its name.
 bool StaysInFolder(std::string_view path) {
   if (path.empty() || path.front() == '/') return false;

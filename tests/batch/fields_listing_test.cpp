@@ -114,6 +114,9 @@ std::vector<Place> Places() {
     places.push_back({"transistor object, " + std::string(kind) + " (catalogue units)", "",
                       J{{"calculation", "y-parameters"}, {"kind", kind}, {"transistor", J::object()}}});
   }
+  places.push_back(
+      {"transistor object, Touchstone file (y-parameters)", "",
+       J{{"calculation", "y-parameters"}, {"kind", "bipolar"}, {"transistor", {{"touchstone", "a.s2p"}}}}});
   return places;
 }
 
