@@ -27,13 +27,14 @@
 
 #include "batch/calculations.h"
 #include "batch/document.h"
+#include "batch/fields_listing.h"
 #include "batch/transistors.h"
-#include "picture/pcx.h"
 #include "calc/filter/plot.h"
-#include "picture/png_picture.h"
 #include "core/cp866.h"
 #include "core/text_file.h"
 #include "picture/graphics_screen.h"
+#include "picture/pcx.h"
+#include "picture/png_picture.h"
 
 namespace batch {
 
@@ -64,6 +65,12 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
                  "What a Y-parameter sweep's Touchstone file holds: y (Y-parameters, the default) or s")
       ->check(CLI::IsMember({"y", "s", "Y", "S"}));
   app.add_option("--z0", options.z0, "The reference impedance of S-parameters in ohms (default 50)");
+  // Listed before the document is asked for, as --help is.
+  struct ListFields {};
+  app.add_flag_callback(
+      "--fields", [] { throw ListFields{}; },
+      "List every calculation's fields with their units, ranges and defaults, and exit");
+  app.footer("The fields of a document: tavik batch --fields");
   json_flag->excludes(cp866_flag);
   csv_flag->excludes(cp866_flag);
   csv_flag->excludes(json_flag);
@@ -76,6 +83,9 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
     app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::CallForHelp&) {
     out << app.help();
+    return kDone;
+  } catch (const ListFields&) {
+    out << FieldsListing();
     return kDone;
   } catch (const CLI::ParseError& e) {
     err << kProgram << EscapeControls(e.what()) << "\n" << "Run 'tavik batch --help' for the options.\n";

@@ -24,6 +24,78 @@ std::string Trimmed(std::string_view text) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// The folders a data file is looked for in: "the current folder /home/x and /usr/share/tavik".
+std::string FoldersText() {
+  const std::vector<std::string> folders = core::DataFileFolders();
+  std::string text = "the current folder " + batch::Quoted(folders.front());
+  if (folders.size() > 1) text += " and " + batch::Quoted(folders.back());
+  return text;
+}
+
+// The catalogue name that a name not in the catalogue most likely means:
+// the same name with its Latin look-alike letters written in Cyrillic, as the
+// catalogue writes its names ("KT368A" for "КТ368А"), or one a letter or two
+// away from it; "" when none is that near.  CP866 names, compared without
+// regard to case.
+std::string NearestCatalogueName(std::string_view wanted, const std::vector<std::string>& names) {
+  // Each byte of a CP866 name as a capital, the Latin letters that look
+  // Cyrillic as the Cyrillic ones.
+  const auto folded = [](std::string_view name) {
+    static constexpr std::string_view kLatin = "ABCEHKMOPTXY";
+    static constexpr auto kCyrillic = "АВСЕНКМОРТХУ"_cp;
+    std::string out;
+    for (const char ch : name) {
+      auto c = static_cast<unsigned char>(ch);
+      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+      if (c >= 0xA0 && c <= 0xAF) c = static_cast<unsigned char>(c - 0x20);  // а .. п
+      if (c >= 0xE0 && c <= 0xEF) c = static_cast<unsigned char>(c - 0x50);  // р .. я
+      const std::size_t k = kLatin.find(static_cast<char>(c));
+      out.push_back(k == std::string_view::npos ? static_cast<char>(c) : kCyrillic.view()[k]);
+    }
+    return out;
+  };
+  // The number of letters to insert, delete or replace to turn a into b.
+  const auto distance = [](const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+      std::size_t diagonal = row[0];
+      row[0] = i;
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        const std::size_t above = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        diagonal = above;
+      }
+    }
+    return row[b.size()];
+  };
+  const std::string key = folded(wanted);
+  // A letter or two, but never most of a short name.
+  std::size_t best = std::min<std::size_t>(2, key.size() / 3);
+  std::string nearest;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    const std::size_t d = distance(key, folded(name));
+    if (d == 0) return name;
+    if (d <= best && (nearest.empty() || d < best)) {
+      best = d;
+      nearest = name;
+    }
+  }
+  return nearest;
+}
+
+// The hint after a name that is not in the catalogue: the name it most
+// likely means, and whether the difference is Latin letters for Cyrillic.
+std::string NameHint(std::string_view wanted, const std::vector<std::string>& names) {
+  const std::string nearest = NearestCatalogueName(wanted, names);
+  if (nearest.empty()) return {};
+  const bool latin = std::any_of(wanted.begin(), wanted.end(),
+                                 [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+  return "; did you mean " + Quoted(core::Cp866ToUtf8(nearest)) + "?" +
+         (latin ? " (the catalogue's names are written in Cyrillic letters)" : "");
+}
+
 // The catalogue line of the transistor named in the document (CP866; blanks
 // around the names do not count).  The line for entering a new transistor
 // names none.
@@ -35,6 +107,9 @@ std::string CatalogueLine(const Fields& where, Catalogues& catalogues, std::stri
   });
   const std::string wanted = Trimmed(name);
   const std::string shown = Quoted(core::Cp866ToUtf8(name));
+  if (c.lines.empty() && !core::DataFileFound(file_name))
+    Fail(where, "transistor " + shown + ": the " + std::string(kind) + " catalogue " + std::string(file_name) +
+                    " is not found; looked in " + FoldersText());
   if (c.lines.empty())
     Fail(where, "transistor " + shown + ": the " + std::string(kind) + " catalogue " + std::string(file_name) +
                     " is missing or empty");
@@ -46,7 +121,7 @@ std::string CatalogueLine(const Fields& where, Catalogues& catalogues, std::stri
     listed += (listed.empty() ? "" : ", ") + core::Cp866ToUtf8(listed_name);
   }
   Fail(where, "transistor " + shown + " is not in the " + std::string(kind) + " catalogue " + c.path +
-                  "; it lists: " + listed);
+                  "; it lists: " + listed + NameHint(wanted, c.names));
 }
 
 std::string EchoText(const std::string& cp866) { return core::Cp866ToUtf8(Trimmed(cp866)); }
@@ -133,10 +208,6 @@ FieldEffectTransistor ReadFieldEffectTransistor(const Fields& calculation, Catal
 }
 
 namespace {
-
-// The source admittance's ranges, S.
-constexpr core::FieldRange kSourceConductance{1e-14L, 1000, 0.02L, false};
-constexpr core::FieldRange kSourceSusceptance{-1000, 1000, 0, false};
 
 // A path relative to the current folder that stays in it by its name.
 bool StaysInFolder(std::string_view path) {

@@ -80,6 +80,10 @@ struct TouchstoneTransistor {
   Real Gs = 0.02L, Bs = 0;
 };
 
+// The source admittance's ranges, S.
+inline constexpr core::FieldRange kSourceConductance{1e-14L, 1000, 0.02L, false};
+inline constexpr core::FieldRange kSourceSusceptance{-1000, 1000, 0, false};
+
 // True when the calculation's "transistor" is an object with "touchstone".
 bool IsTouchstoneTransistor(const Fields& calculation);
 // The file read and checked; echo (when given) receives where it came from.

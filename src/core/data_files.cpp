@@ -1,6 +1,10 @@
 #include "core/data_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace core {
 
@@ -27,5 +31,18 @@ std::string FindDataFile(std::string_view name, std::string_view installed_dir) 
   installed += name;
   return IsDataFile(installed) ? installed : local;
 }
+
+std::vector<std::string> DataFileFolders() { return DataFileFolders(InstalledDataDir()); }
+
+std::vector<std::string> DataFileFolders(std::string_view installed_dir) {
+  std::vector<std::string> folders;
+  // The current folder by its path, or "." when it has none to give.
+  const std::unique_ptr<char, decltype(&::free)> cwd(::getcwd(nullptr, 0), &::free);
+  folders.emplace_back(cwd ? cwd.get() : ".");
+  if (!installed_dir.empty()) folders.emplace_back(installed_dir);
+  return folders;
+}
+
+bool DataFileFound(std::string_view name) { return IsDataFile(FindDataFile(name)); }
 
 }  // namespace core

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core {
 
@@ -14,6 +15,14 @@ namespace core {
 std::string FindDataFile(std::string_view name);
 // The same with the installed folder given (for tests and other installations).
 std::string FindDataFile(std::string_view name, std::string_view installed_dir);
+
+// The folders FindDataFile looks in, in its order: the current folder (as an
+// absolute path) and the installed folder, for a message that says where a
+// missing file was looked for.
+std::vector<std::string> DataFileFolders();
+std::vector<std::string> DataFileFolders(std::string_view installed_dir);
+// True when FindDataFile finds name in one of those folders.
+bool DataFileFound(std::string_view name);
 
 // The folder the data files are installed in.
 std::string_view InstalledDataDir();

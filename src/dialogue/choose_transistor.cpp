@@ -10,8 +10,10 @@
 #include "core/data_files.h"
 #include "core/form_field.h"
 #include "core/real48.h"
+#include "tui/alert.h"
 #include "tui/console.h"
 #include "tui/fields.h"
+#include "tui/help_viewer.h"
 #include "tui/menu.h"
 #include "tui/window.h"
 
@@ -172,7 +174,14 @@ PickedLine PickCatalogueLine(std::string_view file_name, std::string_view header
   PickedLine picked;
   picked.lines = ReadCatalogue(core::FindDataFile(file_name));
   const int n = static_cast<int>(picked.lines.size());
-  if (n == 0) return picked;
+  if (n == 0) {
+    // A catalogue in none of the folders is said before the form (an empty
+    // one is said by the form's note alone).
+    if (!core::DataFileFound(file_name))
+      tui::ShowAlert(tui::MissingDataFileLines("Каталог транзисторов не найден"_cp, file_name,
+                                               "Параметры транзистора вводятся вручную"_cp));
+    return picked;
+  }
 
   tui::ShowCursor(false);
   tui::TransistorChoicePrompt();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/cp866.h"
+#include "core/data_files.h"
 #include "core/number_read.h"
 #include "core/text_file.h"
 #include "tui/console.h"
@@ -159,6 +160,28 @@ void MoveHelp(Help& help, int b, std::uint8_t scan) {
   ParkCursor();
 }
 
+// The red box of a help file that is not there, over the empty page, laid out
+// as the program's other red boxes (a long line broken every 70 characters).
+// It waits for no key: the viewer's keys stay as they are, Esc leaves, and
+// the panel takes the box away with the viewer.
+void ShowMissingFileBox(const std::vector<std::string>& lines) {
+  constexpr std::size_t kMaxWidth = 70;
+  std::vector<std::string> shown;
+  for (const auto& line : lines)
+    for (std::size_t i = 0; i < line.size() || (i == 0 && line.empty()); i += kMaxWidth)
+      shown.push_back(line.substr(i, kMaxWidth));
+  shown.resize(std::min<std::size_t>(shown.size(), kHelpRows - 2));
+  std::size_t width = 30;
+  for (const auto& line : shown) width = std::max(width, line.size());
+  const int inner_width = static_cast<int>(width) + 2;
+  const int x1 = (80 - inner_width) / 2 + 1;
+  const int height = static_cast<int>(shown.size());
+  const int y1 = std::max(4, (24 - height) / 2);
+  TextWindow w;
+  OpenBox(w, x1, y1, x1 + inner_width - 1, y1 + height - 1, 4, 15, 2, 15, "");
+  for (int i = 0; i < height; ++i) WriteCentered(1, i + 1, inner_width, shown[static_cast<std::size_t>(i)]);
+}
+
 // A colour mark's number: two characters read as an integer; anything else is 0.
 int MarkColour(std::string_view digits) { return static_cast<std::uint8_t>(core::ReadInteger(digits)); }
 
@@ -212,6 +235,19 @@ void WriteMarkedLine(std::string_view line) {
   WriteLine();
 }
 
+std::vector<std::string> MissingDataFileLines(std::string_view what, std::string_view file_name,
+                                              std::string_view consequence) {
+  const std::vector<std::string> folders = core::DataFileFolders();
+  std::vector<std::string> lines = {std::string(what) + ":", core::Utf8ToCp866(file_name)};
+  lines.push_back(std::string("Искали в текущем каталоге "_cp) + core::Utf8ToCp866(folders.front()));
+  if (folders.size() > 1) lines.push_back(std::string("и в каталоге данных "_cp) + core::Utf8ToCp866(folders.back()));
+  if (!consequence.empty()) {
+    lines.emplace_back();
+    lines.emplace_back(consequence);
+  }
+  return lines;
+}
+
 void ShowHelp(const std::string& file_name) {
   ScreenPanel panel;
   OpenPanel(panel, 1, 1, 80, 25, "", 0x07, 0x07, 0);
@@ -222,6 +258,11 @@ void ShowHelp(const std::string& file_name) {
   help.bottom = kHelpRows;
   DrawHelpPage(help);
   ParkCursor();
+
+  if (!core::DataFileFound(file_name)) {
+    ShowMissingFileBox(MissingDataFileLines("Файл помощи не найден"_cp, file_name));
+    ParkCursor();
+  }
 
   while (true) {
     const Key key = ReadKey();

@@ -1,6 +1,7 @@
 #include "tui/print_dialog.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -43,6 +44,18 @@ void ShowStateText(std::string_view text) {
 
 void ShowState(PrinterStatus status) { ShowStateText(StateText(status)); }
 
+// The hint's two rows above the state: written while the printer is not
+// connected, blank otherwise.
+void ShowHint(const std::array<std::string, 2>& hint) {
+  const int width = CurrentWindow().Width();
+  for (int row = 1; row <= 2; ++row) {
+    PutChars(1, row, width, ' ', CurrentAttribute());
+    const std::string& text = hint[static_cast<std::size_t>(row - 1)];
+    PutText(2, row, std::string_view(text).substr(0, static_cast<std::size_t>(std::max(0, width - 2))),
+            CurrentAttribute());
+  }
+}
+
 // The character of a key that is waiting (0 for an extended key); nothing
 // when no key waits.
 std::optional<std::uint8_t> TakeWaitingKey() {
@@ -71,10 +84,16 @@ class GiveUpKeys {
 };
 
 // Waits until the printer is ready; false when the user gave up.
-bool WaitUntilReady(platform::PrinterPort& printer, const PrintPacing& pacing, GiveUpKeys& keys) {
+bool WaitUntilReady(platform::PrinterPort& printer, const PrintPacing& pacing, GiveUpKeys& keys,
+                    const platform::PrinterSources& sources) {
+  bool hinted = false;
   while (true) {
     const PrinterStatus status = printer.Status();
     ShowState(status);
+    if (status == PrinterStatus::NotSelected || hinted) {
+      hinted = status == PrinterStatus::NotSelected;
+      ShowHint(hinted ? NotConnectedHint(printer.Describe(), sources) : std::array<std::string, 2>{});
+    }
     if (keys.Pressed()) return false;
     if (status == PrinterStatus::Ready) return true;
     // A print service is asked a few times a second, not in a busy loop;
@@ -91,15 +110,40 @@ std::string ShownName(const std::string& file_name) { return core::Utf8ToCp866(f
 
 }  // namespace
 
+std::array<std::string, 2> NotConnectedHint(const std::string& described, const platform::PrinterSources& sources) {
+  std::array<std::string, 2> hint;
+  // The printer chosen, or (as the port describes one still looked for)
+  // what was looked for and not found.
+  if (!sources.forced.empty() || described != std::string_view("принтер не выбран"_cp)) {
+    hint[0] = std::string("Не принимает задания: "_cp) + described;
+  } else {
+    std::string devices;
+    for (const std::string& path : sources.device_paths) devices += (devices.empty() ? "" : ", ") + ShownName(path);
+    if (sources.service && !devices.empty())
+      hint[0] = std::string("Нет очереди печати по умолчанию (CUPS), нет "_cp) + devices;
+    else if (sources.service)
+      hint[0] = std::string("Нет очереди печати по умолчанию (CUPS)"_cp);
+    else if (!devices.empty())
+      hint[0] = std::string("Нет "_cp) + devices;
+  }
+  if (!sources.forced.empty())
+    hint[1] = std::string("Принтер задан: TAVIK_PRINTER="_cp) + ShownName(sources.forced);
+  else if (sources.service || sources.device)
+    hint[1] = std::string("Другой принтер: TAVIK_PRINTER=очередь или устройство"_cp);
+  return hint;
+}
+
 void PrintReport(const std::string& file_name) {
   // Kept until the next printout: a print-service call given up may still
   // be finishing, and nobody should wait for it now.
   static std::unique_ptr<platform::PrinterPort> printer;
-  printer = platform::ChoosePrinterPortWhenAsked(platform::SystemPrinterSources());
-  PrintReport(file_name, *printer, PrintPacing{});
+  const platform::PrinterSources sources = platform::SystemPrinterSources();
+  printer = platform::ChoosePrinterPortWhenAsked(sources);
+  PrintReport(file_name, *printer, PrintPacing{}, sources);
 }
 
-void PrintReport(const std::string& file_name, platform::PrinterPort& printer, const PrintPacing& pacing) {
+void PrintReport(const std::string& file_name, platform::PrinterPort& printer, const PrintPacing& pacing,
+                 const platform::PrinterSources& sources) {
   TextWindow w;
   InitWindow(w, 5, 5, 75, 7, 4, 15);
   SetFrame(w, 2, 15, "Печать"_cp);
@@ -113,7 +157,7 @@ void PrintReport(const std::string& file_name, platform::PrinterPort& printer, c
     ~Forget() { printer.give_up = nullptr; }
   } forget{printer};
 
-  if (!WaitUntilReady(printer, pacing, keys)) {
+  if (!WaitUntilReady(printer, pacing, keys, sources)) {
     CloseWindow(w);
     return;
   }

@@ -4,6 +4,7 @@
 // call waiting; a printout given up is cancelled, not printed in part.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <string>
 
@@ -21,7 +22,14 @@ struct PrintPacing {
 // Prints the file (its name as the file system has it) on the printer chosen
 // now (platform::ChoosePrinterPort).
 void PrintReport(const std::string& file_name);
-// The same on a given printer.
-void PrintReport(const std::string& file_name, platform::PrinterPort& printer, const PrintPacing& pacing = {});
+// The same on a given printer, chosen from sources (for the hint).
+void PrintReport(const std::string& file_name, platform::PrinterPort& printer, const PrintPacing& pacing = {},
+                 const platform::PrinterSources& sources = {});
+
+// The two lines (CP866) the dialog shows above "not connected": the printer
+// chosen (as described) and what it may be, or what was looked for and not
+// found; then TAVIK_PRINTER, as it chose the printer or as it would.  A line
+// is empty when there is nothing to say.
+std::array<std::string, 2> NotConnectedHint(const std::string& described, const platform::PrinterSources& sources);
 
 }  // namespace tui

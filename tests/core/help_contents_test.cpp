@@ -17,8 +17,8 @@ TEST(ShippedHelpFile, NamesBatchModeTheFilterFilesAndTheEnvironment) {
   std::stringstream buffer;
   buffer << in.rdbuf();
   const std::string text = core::Cp866ToUtf8(buffer.str());
-  for (const char* name : {"tavik batch", "JSON", "--plot", "Noname.pcx", "Noname.png", "Noname.cir", "SPICE",
-                           "TAVIK_GRAPHICS", "kitty, sixel, sdl или text", "TAVIK_PRINTER"})
+  for (const char* name : {"tavik batch", "tavik batch --fields", "JSON", "--plot", "Noname.pcx", "Noname.png",
+                           "Noname.cir", "SPICE", "TAVIK_GRAPHICS", "kitty, sixel, sdl или text", "TAVIK_PRINTER"})
     EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/cp866.h"
+#include "core/data_files.h"
 #include "core/real48.h"
 #include "support/report_lines.h"
 #include "support/session.h"
@@ -254,6 +257,28 @@ TEST(ChooseFieldEffectTransistor, TheSpecialLineOpensTheFormWithItsDefaults) {
   EXPECT_EQ(Row(s, 17, 61, 71), "      4.000");
   // The list came first, with the field-effect header at column 10.
   EXPECT_EQ(Row(result.screens[0], 8, 10, 70), " Транз.   тип      R_zi   R_ci    R_i  C_cio  C_zio  C_zco  S");
+}
+
+TEST(ChooseTransistor, ACatalogueFoundNowhereIsSaidBeforeTheForm) {
+  const std::filesystem::path installed = std::filesystem::path(core::InstalledDataDir()) / "tavik_p.dat";
+  if (std::filesystem::exists(installed)) GTEST_SKIP() << "an installed catalogue is found: " << installed;
+  TempDir dir;
+  FieldEffectTransistor p;
+  // Space closes the box (other keys wait), then the form as for an empty catalogue.
+  auto result =
+      RunWithKeys(Enter() + Space() + Enter(9) + Space(), [&] { p = dialogue::ChooseFieldEffectTransistor(); });
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(result.keys_left, 0u);
+  const auto& box = result.screens.at(0);
+  for (const std::string& line :
+       {std::string("Каталог транзисторов не найден:"), std::string(" tavik_p.dat "),
+        "Искали в текущем каталоге " + dir.path().string(), "и в каталоге данных " + installed.parent_path().string(),
+        std::string("Параметры транзистора вводятся вручную")})
+    EXPECT_TRUE(Shows(box, line)) << line << "\n" << ScreenText(box);
+  EXPECT_EQ(AttrAt(box, 40, 12), 0x4F) << "white on red";
+  EXPECT_FALSE(Shows(result.screens.at(2), "Каталог транзисторов не найден"));
+  EXPECT_TRUE(Shows(result.screens.at(2), "Каталог tavik_p.dat отсутствует или пуст"));
+  EXPECT_EQ(p.S, core::StoreReal48(0.004L));
 }
 
 TEST(ChooseTransistor, MissingOrEmptyCatalogueGoesStraightToTheForm) {

@@ -139,12 +139,17 @@ TEST(BadCatalogues, EachIsListedOrReplacedByTheFormAndTheProgramGoesOn) {
     if (c.bytes) dir.Write("tavik_b.dat", *c.bytes);
     // Enter picks the first line; the form (if it comes) takes its defaults.
     // In the long list 20 Downs scroll to its last line and wrap to the first.
-    const Keys keys = (c.bytes && c.bytes->find("Т121"_cp) != std::string::npos ? Down(20) : Keys{}) + Enter(9) + Space();
+    // A catalogue found nowhere is said in a red box first, which Space closes.
+    const bool not_found = !c.bytes && !has_installed;
+    const Keys keys = (not_found ? Space() : Keys{}) +
+                      (c.bytes && c.bytes->find("Т121"_cp) != std::string::npos ? Down(20) : Keys{}) + Enter(9) +
+                      Space();
     catalogue::BipolarTransistor t;
     auto run = RunWithKeys(keys, [&] { t = dialogue::ChooseBipolarTransistor(); });
     ASSERT_TRUE(run.finished) << "the program goes on";
     ASSERT_FALSE(run.screens.empty());
     if (auto k = ScreenWithControlCharacter(run.screens)) ADD_FAILURE() << "screen " << *k;
+    EXPECT_EQ(AnyShows(run.screens, "Каталог транзисторов не найден:"), not_found);
     if (c.form) {
       EXPECT_TRUE(AnyShows(run.screens, "Каталог tavik_b.dat отсутствует или пуст"));
       EXPECT_EQ(t.name, "Неизвес. "_cp.view());
@@ -196,8 +201,15 @@ TEST(BadHelpFiles, EachIsShownAsFarAsItGoesAndEscLeaves) {
        [](const SessionResult& run) {
          const auto& s = run.screens.at(0);
          EXPECT_TRUE(Shows(s, "ESC - Выход"));
-         for (int row = 3; row <= 22; ++row) EXPECT_EQ(Row(s, row), std::string(80, ' ')) << row;
-         EXPECT_EQ(AttrAt(s, 10, 10) >> 4, 1) << "an empty blue text area";
+         // Without a file of its own the folder falls back on the installed one.
+         if (fs::is_regular_file(fs::path(core::InstalledDataDir()) / "tavik.hlp")) {
+           EXPECT_FALSE(Shows(s, "Файл помощи не найден"));
+           return;
+         }
+         // Else the red box over the empty viewer says so.
+         EXPECT_TRUE(Shows(s, "Файл помощи не найден:"));
+         for (int row = 3; row <= 5; ++row) EXPECT_EQ(Row(s, row), std::string(80, ' ')) << row;
+         EXPECT_EQ(AttrAt(s, 10, 4) >> 4, 1) << "an empty blue text area";
        }},
       {"over 100 lines", over_100,
        [](const SessionResult& run) {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "core/cp866.h"
+#include "core/data_files.h"
 #include "core/text_file.h"
 #include "support/session.h"
 #include "tui/console.h"
@@ -474,9 +475,10 @@ TEST(HelpViewer, MarkedLineShowsItsColoursWithoutTheMarks) {
   EXPECT_EQ(AttrAt(s, 13, 4), 0x1F);
 }
 
-TEST(HelpViewer, MissingFileAndEscRestoreTheCaller) {
+TEST(HelpViewer, MissingFileIsSaidAndEscRestoresTheCaller) {
   TempDir dir;
   tui::WindowState outer;
+  // The red box over the empty viewer waits for no key of its own.
   auto result = RunWithKeys(Ext(kEnd) + Ext(kPgDn) + Down() + Esc(), [&] {
     tui::SetTextWindow(10, 5, 40, 12);
     tui::SetColours(14, 1);
@@ -486,8 +488,16 @@ TEST(HelpViewer, MissingFileAndEscRestoreTheCaller) {
   });
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.keys_left, 0u);
-  ExpectHelpPage(result.screens[0], 1, 0, "missing");
-  EXPECT_NE(Row(result.screens[0], 25).find("PgDn"), std::string::npos);
+  const auto& box = result.screens.at(0);
+  EXPECT_NE(Row(box, 25).find("PgDn"), std::string::npos);
+  EXPECT_TRUE(Shows(box, "Файл помощи не найден:")) << ScreenText(box);
+  EXPECT_TRUE(Shows(box, " no.hlp ")) << ScreenText(box);
+  EXPECT_TRUE(Shows(box, "Искали в текущем каталоге " + dir.path().string().substr(0, 40))) << ScreenText(box);
+  EXPECT_TRUE(Shows(box, "и в каталоге данных " + std::string(core::InstalledDataDir()))) << ScreenText(box);
+  EXPECT_EQ(Row(box, 3), std::string(80, ' ')) << "the empty page around the box";
+  EXPECT_EQ(AttrAt(box, 40, 12), 0x4F) << "white on red";
+  // The keys move nothing on an empty page: the box stays until Esc.
+  for (const auto& s : result.screens) EXPECT_EQ(ScreenText(s), ScreenText(box));
   // Esc leaves the screen cleared in light grey and the caller's state back.
   const auto& f = result.final_screen;
   EXPECT_EQ(f.window, outer.window);

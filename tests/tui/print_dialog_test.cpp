@@ -86,7 +86,7 @@ struct DialogRun {
 // temporary folder holding the report; `during` may add keys while it runs.
 DialogRun RunDialog(FakePrinterPort& printer, const Keys& keys, const std::string& file = "report.res",
                     const std::function<void(doubles::HeadlessDevice&)>& during = {},
-                    const tui::PrintPacing& pacing = {0ms, 0ms}) {
+                    const tui::PrintPacing& pacing = {0ms, 0ms}, const platform::PrinterSources& sources = {}) {
   TempDir dir;
   dir.Write("report.res", ReportBytes());
   doubles::HeadlessDevice device(keys);
@@ -97,7 +97,7 @@ DialogRun RunDialog(FakePrinterPort& printer, const Keys& keys, const std::strin
   DialogRun run;
   run.before = tui::Screen();
   try {
-    tui::PrintReport(file, printer, pacing);
+    tui::PrintReport(file, printer, pacing, sources);
     run.finished = true;
   } catch (const doubles::ScriptExhausted&) {
   }
@@ -189,6 +189,80 @@ INSTANTIATE_TEST_SUITE_P(
                     3,
                     {kNotSelectedText, kBusyText, kReadyText}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The terminal's printers: TAVIK_PRINTER (forced), the print service, the two devices.
+platform::PrinterSources TerminalSources(std::string forced = "") {
+  platform::PrinterSources sources;
+  sources.forced = std::move(forced);
+  sources.service = [](const std::string&, bool, const std::function<bool()>&) {
+    return std::unique_ptr<platform::PrinterPort>();
+  };
+  sources.device = [](const std::string&, bool) { return std::unique_ptr<platform::PrinterPort>(); };
+  sources.device_paths = {"/dev/lp0", "/dev/usb/lp0"};
+  return sources;
+}
+
+TEST(PrintDialog, NotConnectedHintNamesWhatWasTriedAndTavikPrinter) {
+  struct Case {
+    const char* name;
+    platform::PrinterSources sources;
+    const char* described;  // as the port describes itself
+    const char* first;      // the hint's lines
+    const char* second;
+  };
+  platform::PrinterSources service_alone = TerminalSources();
+  service_alone.device_paths.clear();
+  platform::PrinterSources devices_alone = TerminalSources();
+  devices_alone.service = nullptr;
+  const std::string other = "Другой принтер: TAVIK_PRINTER=очередь или устройство";
+  const Case cases[] = {
+      {"nothing found", TerminalSources(), "принтер не выбран",
+       "Нет очереди печати по умолчанию (CUPS), нет /dev/lp0, /dev/usb/lp0", other.c_str()},
+      {"no print service queue", service_alone, "принтер не выбран", "Нет очереди печати по умолчанию (CUPS)",
+       other.c_str()},
+      {"no device", devices_alone, "принтер не выбран", "Нет /dev/lp0, /dev/usb/lp0", other.c_str()},
+      {"the default queue stopped", TerminalSources(), "очередь печати по умолчанию",
+       "Не принимает задания: очередь печати по умолчанию", other.c_str()},
+      {"a forced queue", TerminalSources("office"), "очередь печати office",
+       "Не принимает задания: очередь печати office", "Принтер задан: TAVIK_PRINTER=office"},
+      {"a forced device", TerminalSources("/dev/usb/lp1"), "устройство /dev/usb/lp1",
+       "Не принимает задания: устройство /dev/usb/lp1", "Принтер задан: TAVIK_PRINTER=/dev/usb/lp1"},
+      {"no printers at all", {}, "принтер не выбран", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto hint = tui::NotConnectedHint(core::Utf8ToCp866(c.described), c.sources);
+    EXPECT_EQ(core::Cp866ToUtf8(hint[0]), c.first);
+    EXPECT_EQ(core::Cp866ToUtf8(hint[1]), c.second);
+    EXPECT_LE(hint[0].size(), 69u) << "fits the dialog";
+    EXPECT_LE(hint[1].size(), 69u);
+  }
+}
+
+TEST(PrintDialog, TheHintStandsAboveNotConnectedAndGoesWhenThePrinterIsThere) {
+  FakePrinterPort printer({kOff, kBusy, kReady});
+  printer.description = core::Utf8ToCp866("очередь печати office");
+  auto run = RunDialog(printer, {}, "report.res", {}, {0ms, 0ms}, TerminalSources("office"));
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(printer.lines, PrintedLines());
+  bool hinted = false, cleared = false;
+  for (const auto& s : run.screens) {
+    const std::string state = StateRow(s);
+    if (state == Padded(kNotSelectedText)) {
+      hinted = true;
+      EXPECT_EQ(Row(s, 5, 6, 75), Padded("Не принимает задания: очередь печати office"));
+      EXPECT_EQ(Row(s, 6, 6, 75), Padded("Принтер задан: TAVIK_PRINTER=office"));
+      EXPECT_EQ(AttrAt(s, 6, 5), 0x4F) << "white on red";
+    } else {
+      cleared = true;
+      EXPECT_EQ(Row(s, 5, 5, 75), std::string(71, ' ')) << state;
+      EXPECT_EQ(Row(s, 6, 5, 75), std::string(71, ' ')) << state;
+    }
+  }
+  EXPECT_TRUE(hinted);
+  EXPECT_TRUE(cleared);
+  EXPECT_EQ(ChangedRow(run.before, run.after), "");
+}
 
 const ScreenBuffer* AlertScreen(const DialogRun& run, std::string_view first_line);
 
