@@ -148,12 +148,18 @@ std::optional<Real> ReferenceImpedance(std::optional<double> z0) {
 // given, F as one frequency or a sweep) at its frequencies or at the given
 // ones in MHz.  Gives (F in Hz, Y, S or None, the transistor as batch mode's
 // JSON echoes it).
-py::tuple YParameters(const std::string& document, std::optional<std::vector<double>> frequencies,
+py::tuple YParameters(const std::string& document,
+                      std::optional<py::array_t<double, py::array::c_style | py::array::forcecast>> given,
                       std::optional<double> z0) {
   const std::optional<Real> impedance = ReferenceImpedance(z0);
-  if (frequencies && frequencies->size() > static_cast<std::size_t>(batch::kMaxSweepPoints))
-    throw Failure(std::string(batch::kProgram) + kYWhere + ": F holds " + std::to_string(frequencies->size()) +
-                  " frequencies; allowed: at most " + std::to_string(batch::kMaxSweepPoints));
+  std::optional<std::vector<double>> frequencies;
+  if (given) {
+    if (given->ndim() > 1) throw py::type_error("the frequencies must be a number or a one-dimensional array");
+    if (given->size() > batch::kMaxSweepPoints)
+      throw Failure(std::string(batch::kProgram) + kYWhere + ": F holds " + std::to_string(given->size()) +
+                    " frequencies; allowed: at most " + std::to_string(batch::kMaxSweepPoints));
+    frequencies.emplace(given->data(), given->data() + given->size());
+  }
   std::optional<YArrays> arrays;
   std::string transistor;
   const auto make = [&](std::size_t n) {
