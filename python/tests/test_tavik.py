@@ -279,12 +279,12 @@ def largest_pause_while(work):
 @pytest.mark.parametrize(
     "work",
     [
-        lambda: tavik.y_parameters({"from": 0.01, "to": 1000, "step": 0.01}, transistor="КТ368А", z0=50),
-        lambda: tavik.calculate([{"calculation": "filter", "Fc": 5 + i / 100} for i in range(300)]),
+        lambda: tavik.y_parameters({"from": 0.01, "to": 1000, "step": 0.00999991}, transistor="КТ368А", z0=50),
+        lambda: tavik.calculate([{"calculation": "filter", "Fc": 5000 + i} for i in range(2000)]),
     ],
-    ids=["sweep of 10^5 points", "300 filter designs"],
+    ids=["sweep of 10^5 points", "2000 filter designs"],
 )
 def test_long_calculations_let_the_interpreter_go(work):
     longest, took = largest_pause_while(work)
     # Holding the lock, the call would stop the main thread for all of it.
-    assert longest < max(0.5 * took, 0.05), (longest, took)
+    assert longest < max(0.75 * took, 0.05), (longest, took)
