@@ -52,7 +52,25 @@ if(TAVIK_TESTS)
     add_test(NAME python.pytest
       COMMAND ${PYTHON_EXECUTABLE} -m pytest -q -p no:cacheprovider ${CMAKE_CURRENT_LIST_DIR}/tests
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/data)
-    set_tests_properties(python.pytest PROPERTIES TIMEOUT 600
-      ENVIRONMENT "PYTHONPATH=${CMAKE_BINARY_DIR}/python;TAVIK_BINARY=$<TARGET_FILE:tavik>;PYTHONDONTWRITEBYTECODE=1")
+    set(TAVIK_PYTEST_ENVIRONMENT
+      "PYTHONPATH=${CMAKE_BINARY_DIR}/python" "TAVIK_BINARY=$<TARGET_FILE:tavik>" "PYTHONDONTWRITEBYTECODE=1")
+    if(TAVIK_SANITIZE)
+      # The interpreter is built without the sanitizers: their runtime (and
+      # the C++ runtime, whose throw it intercepts) loaded before it, and the
+      # interpreter's own allocations, which it keeps to the end, not counted
+      # as leaks.
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+        OUTPUT_VARIABLE TAVIK_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so
+        OUTPUT_VARIABLE TAVIK_CXX_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+      list(APPEND TAVIK_PYTEST_ENVIRONMENT "LD_PRELOAD=${TAVIK_ASAN_RUNTIME} ${TAVIK_CXX_RUNTIME}"
+        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+    endif()
+    set_tests_properties(python.pytest PROPERTIES TIMEOUT 600 ENVIRONMENT "${TAVIK_PYTEST_ENVIRONMENT}")
+    if(TAVIK_SANITIZE AND NOT EXISTS "${TAVIK_ASAN_RUNTIME}")
+      # A compiler whose sanitizer runtime is linked into programs alone
+      # (clang's): the extension cannot be loaded by the interpreter.
+      set_tests_properties(python.pytest PROPERTIES DISABLED TRUE)
+    endif()
   endif()
 endif()

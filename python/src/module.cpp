@@ -117,7 +117,9 @@ struct YArrays {
   // from the stored Y as its Touchstone file converts them.
   void Put(std::size_t i, Real mhz, const calc::YParameters& p) {
     f_at[i] = batch::NumberValue(calc::kBipolarYForm.frequency.Working(mhz));
-    const auto value = [](Real g, Real b) { return std::complex<double>(batch::NumberValue(g), batch::NumberValue(b)); };
+    const auto value = [](Real g, Real b) {
+      return std::complex<double>(batch::NumberValue(g), batch::NumberValue(b));
+    };
     std::complex<double>* y4 = y_at + 4 * i;
     y4[0] = value(p.g11, p.b11);
     y4[1] = value(p.g12, p.b12);
