@@ -17,12 +17,13 @@ the synthesis of its preselector filter.
 calculate(document) takes what a batch document holds and returns what
 `tavik batch --json` prints for it.  The other calls take the fields of
 the forms as keyword arguments, named by their symbols and in their units
-(F in MHz for a transistor, Fc in kHz for the filter, ...), with the forms' defaults and ranges, and give
-numpy arrays and small result objects: y_parameters, network (an
-skrf.Network), catalogue, allowable_noise, real_noise, filter, netlist.
-A value or calculation that cannot be run raises tavik.Error (a
-ValueError) with batch mode's message; a value of a type no document can
-hold raises TypeError or tavik.Error.
+(F in MHz for a transistor, Fc in kHz for the filter, ...), with the
+forms' defaults and ranges, and give numpy arrays and small result
+objects: y_parameters, network (an skrf.Network), catalogue,
+allowable_noise, real_noise, filter, netlist.  A value or calculation
+that cannot be run raises tavik.Error (a ValueError) with batch mode's
+message; a value of a type no document can hold raises TypeError or
+tavik.Error.
 """
 
 import json as _json
