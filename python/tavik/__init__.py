@@ -229,7 +229,9 @@ def y_parameters(F=None, *, kind="bipolar", transistor=None, z0=None):
         if values.ndim == 0:
             return y_parameters(values.item(), kind=kind, transistor=transistor, z0=z0)
         if values.ndim != 1:
-            raise TypeError(f"F must be a number, a one-dimensional array or a sweep, not an array of shape {values.shape}")
+            raise TypeError(
+                f"F must be a number, a one-dimensional array or a sweep, not an array of shape {values.shape}"
+            )
         if values.size > MAX_POINTS:
             raise Error(
                 f"tavik batch: calculation 1 (y-parameters): F holds {values.size} frequencies; "
