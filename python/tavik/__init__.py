@@ -256,6 +256,8 @@ def network(F=None, *, kind="bipolar", transistor=None, z0=50, name=None):
     """The Y-parameters of a transistor over frequencies (as y_parameters
     takes them) as an skrf.Network of its S-parameters for the reference
     impedance z0 in Ω (50 unless given).  Needs scikit-rf."""
+    if z0 is None:
+        raise TypeError("z0 must be a number in Ω: a network is its S-parameters for z0")
     try:
         import skrf
     except ImportError as e:

@@ -224,6 +224,7 @@ BAD_ARGUMENTS = [
     (lambda: tavik.y_parameters(10, transistor="КТ368А", z0=0), tavik.Error, "z0 = 0 Ω is out of range"),
     (lambda: tavik.y_parameters(10, transistor="КТ368А", z0=float("nan")), tavik.Error, "z0 = nan Ω"),
     (lambda: tavik.y_parameters(10, transistor="КТ368А", z0="50"), TypeError, "z0 must be a number"),
+    (lambda: tavik.network(10, transistor="КТ368А", z0=None), TypeError, "z0 must be a number in Ω: a network"),
     (lambda: tavik.y_parameters(10, transistor=42), tavik.Error, "transistor must be a catalogue name"),
     (lambda: tavik.y_parameters(10, transistor="КТ368А", kind="npn"), tavik.Error, 'kind = "npn" is not one of'),
     (lambda: tavik.filter(Fc=float("inf")), tavik.Error, "cannot be written as JSON"),
