@@ -102,7 +102,7 @@ def test_refusals_equal_batch(name):
 
 def y_of(results):
     """Y as a 2x2 complex matrix from a JSON row of results."""
-    v = {k: q["value"] for k, q in results.items()}
+    v = {k: q["value"] for k, q in results.items() if isinstance(q, dict) and "value" in q}
     return np.array(
         [[v["g11"] + 1j * v["b11"], v["g12"] + 1j * v["b12"]], [v["g21"] + 1j * v["b21"], v["g22"] + 1j * v["b22"]]]
     )

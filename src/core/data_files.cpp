@@ -19,7 +19,12 @@ bool IsDataFile(const std::string& path) {
 
 }  // namespace
 
-std::string_view InstalledDataDir() { return TAVIK_DATA_DIR; }
+std::string_view InstalledDataDir() {
+  // TAVIK_DATA_DIR names another folder: a copy of the program that was not
+  // installed, or a test that wants none.
+  const char* chosen = std::getenv("TAVIK_DATA_DIR");
+  return chosen != nullptr && *chosen != '\0' ? std::string_view(chosen) : std::string_view(TAVIK_DATA_DIR);
+}
 
 std::string FindDataFile(std::string_view name) { return FindDataFile(name, InstalledDataDir()); }
 

@@ -24,7 +24,8 @@ std::vector<std::string> DataFileFolders(std::string_view installed_dir);
 // True when FindDataFile finds name in one of those folders.
 bool DataFileFound(std::string_view name);
 
-// The folder the data files are installed in.
+// The folder the data files are installed in: the environment's
+// TAVIK_DATA_DIR when it names one, else the folder the program was built for.
 std::string_view InstalledDataDir();
 
 }  // namespace core

@@ -12,6 +12,7 @@
 
 #include "batch/batch.h"
 #include "core/data_files.h"
+#include "support/environment.h"
 #include "support/session.h"
 
 namespace {
@@ -67,9 +68,9 @@ TEST(BatchTransistorNames, ANameNotInTheCatalogueSuggestsTheOneItResembles) {
 }
 
 TEST(BatchTransistorNames, AMissingCatalogueSaysWhereItWasLookedFor) {
-  const std::filesystem::path installed = std::filesystem::path(core::InstalledDataDir()) / "tavik_b.dat";
-  if (std::filesystem::exists(installed)) GTEST_SKIP() << "an installed catalogue is found: " << installed;
   TempDir dir;
+  // No installed copy either: the data folder is one without catalogues.
+  const testing_support::ScopedEnvironment no_data("TAVIK_DATA_DIR", (dir.path() / "no-data").string());
   const std::string err = Refusal("bipolar", "КТ368А");
   EXPECT_NE(err.find("the bipolar catalogue tavik_b.dat is not found; looked in the current folder \"" +
                      dir.path().string() + "\" and \"" + std::string(core::InstalledDataDir()) + "\""),

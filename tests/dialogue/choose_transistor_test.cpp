@@ -7,6 +7,7 @@
 #include "core/cp866.h"
 #include "core/data_files.h"
 #include "core/real48.h"
+#include "support/environment.h"
 #include "support/report_lines.h"
 #include "support/session.h"
 
@@ -260,9 +261,10 @@ TEST(ChooseFieldEffectTransistor, TheSpecialLineOpensTheFormWithItsDefaults) {
 }
 
 TEST(ChooseTransistor, ACatalogueFoundNowhereIsSaidBeforeTheForm) {
-  const std::filesystem::path installed = std::filesystem::path(core::InstalledDataDir()) / "tavik_p.dat";
-  if (std::filesystem::exists(installed)) GTEST_SKIP() << "an installed catalogue is found: " << installed;
   TempDir dir;
+  // No installed copy either: the data folder is one without catalogues.
+  const ScopedEnvironment no_data("TAVIK_DATA_DIR", (dir.path() / "no-data").string());
+  const std::filesystem::path installed = std::filesystem::path(core::InstalledDataDir()) / "tavik_p.dat";
   FieldEffectTransistor p;
   // Space closes the box (other keys wait), then the form as for an empty catalogue.
   auto result =
