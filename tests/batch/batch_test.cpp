@@ -781,6 +781,9 @@ TEST(BatchFilterExports, CsvAndJsonHoldTheReportsResponseTable) {
   EXPECT_NEAR(results["fL"]["value"].get<double>(), 9321986, 1);
   EXPECT_NEAR(results["A0"]["value"].get<double>(), 15.741, 1e-3);
   EXPECT_NEAR(results["K"]["value"].get<double>(), 0.8416, 1e-4);
+  EXPECT_EQ(results["K"]["unit"], "1");  // |Z0| / R0, whatever R0 is
+  const json fifty = json::parse(Batch({"--json", "-"}, R"({"calculation": "filter", "R0": 50})").out)["results"];
+  EXPECT_EQ(fifty["K"], results["K"]);
   EXPECT_NEAR(results["S_spurious"]["value"].get<double>(), 39.864, 1e-3);
 }
 

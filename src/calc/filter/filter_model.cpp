@@ -72,8 +72,9 @@ constexpr FilterResultField kCircuitResults[] = {
     {"TL2", "s", nullptr, Design<&D::TL2>},
     {"TC1", "s", nullptr, Design<&D::TC1>},
     {"TC2", "s", nullptr, Design<&D::TC2>},
-    // The characteristic impedance is K at the signal frequency.
-    {"K", "kΩ", nullptr, CharacteristicImpedance},
+    // The characteristic impedance at the signal frequency as K = |Z0| / R0,
+    // a ratio whatever R0 is.
+    {"K", "", nullptr, CharacteristicImpedance},
     // The elements for R0.
     {"R0", "Ω", nullptr, Circuit<&C::R0>},
     {"L2", "H", nullptr, Circuit<&C::L2>},
