@@ -233,6 +233,16 @@ TEST(BatchErrors, DocumentsThatCannotBeRunAreToldWithExitCode1AndNoOutput) {
       {"too many table points", R"({"calculation": "filter", "Fstep": 1})", {"2002 points", "at most 1000"}},
       {"terminating resistance", R"({"calculation": "filter", "R0": 0.5})",
        {"calculation 1 (filter)", "R0 = 0.5 Ω", "out of range", "1 to 1e+06 Ω"}},
+      {"tolerance beyond its range", R"({"calculation": "filter", "tolerance": {"C": 80}})",
+       {"calculation 1 (filter), tolerance", "C = 80 %", "0 to 50 %"}},
+      {"tolerance runs of none", R"({"calculation": "filter", "tolerance": {"runs": 0}})",
+       {"tolerance", "runs = 0", "1 to 10000"}},
+      {"tolerance that is no object", R"({"calculation": "filter", "tolerance": 5})",
+       {"calculation 1 (filter), tolerance: must be a JSON object"}},
+      {"unknown field of a tolerance", R"({"calculation": "filter", "tolerance": {"R": 1}})",
+       {"tolerance: unknown field \"R\""}},
+      {"rounding of R0 that is no truth value", R"({"calculation": "filter", "round_R0": "yes"})",
+       {"calculation 1 (filter)", "round_R0 must be true or false"}},
       {"unknown field", R"({"calculation": "real-noise", "kind": "field-effect", "I_k": 5, "transistor": {}})",
        {"calculation 1 (real-noise)", "unknown field \"I_k\"", "M, N, G_i, Go, F, transistor"}},
       {"unknown field of a transistor",
@@ -784,6 +794,26 @@ TEST(BatchFilterExports, CsvAndJsonHoldTheReportsResponseTable) {
   EXPECT_EQ(results["K"]["unit"], "1");  // |Z0| / R0, whatever R0 is
   const json fifty = json::parse(Batch({"--json", "-"}, R"({"calculation": "filter", "R0": 50})").out)["results"];
   EXPECT_EQ(fifty["K"], results["K"]);
+
+  // The parts one can buy, one member per series, and what stands in the way
+  // of building the design as it is.
+  const json run = json::parse(Batch({"--json", "-"}, document).out);
+  EXPECT_EQ(run["warnings"], (json{"N = 3 links exceed N_max = 2"}));
+  std::vector<std::string> series;
+  for (const auto& [name, parts] : results["parts"].items()) {
+    series.push_back(name);
+    for (const char* key : {"R0", "L2", "C1", "C2", "A0", "S_edge", "S_spurious"}) EXPECT_TRUE(parts.contains(key)) << key;
+  }
+  EXPECT_EQ(series, (std::vector<std::string>{"E12", "E24", "E96"}));
+  EXPECT_EQ(results["parts"]["E24"]["C2"]["value"], 62e-12);
+  EXPECT_EQ(results["parts"]["E24"]["meets_Se"], true);
+  // A production run is the same figures on every run of the same seed.
+  const std::string tolerance = R"({"calculation": "filter", "tolerance": {"C": 5, "L": 5, "runs": 200, "seed": 7}})";
+  const json spread = json::parse(Batch({"--json", "-"}, tolerance).out)["results"]["tolerance"];
+  EXPECT_EQ(spread, json::parse(Batch({"--json", "-"}, tolerance).out)["results"]["tolerance"]);
+  EXPECT_EQ(spread["runs"], 200);
+  EXPECT_LE(spread["yield"]["value"].get<double>(), spread["yield_Se07"]["value"].get<double>());
+  EXPECT_FALSE(results.contains("tolerance"));  // only when asked
   EXPECT_NEAR(results["S_spurious"]["value"].get<double>(), 39.864, 1e-3);
 }
 
