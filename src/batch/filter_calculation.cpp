@@ -157,11 +157,10 @@ Outcome RunFilter(const Fields& f, const Needs& needs) {
 
   flt::FilterResult r = flt::Calculate(in);
   if (!r.Designed()) Fail(f, "cannot be calculated: " + MessageText(flt::DesignFaultLines(r.design)));
-  const std::vector<std::string> warnings = flt::DesignWarnings(in, r);
 
   Outcome out;
   if (needs.report) out.report = flt::BuildFilterFileReport(in, r);
-  if (needs.netlist) out.netlist = flt::BuildSpiceNetlist(r, warnings);
+  if (needs.netlist) out.netlist = flt::BuildSpiceNetlist(r);
   if (needs.json) {
     inputs["R0"] = Quantity(r.circuit.R0, "Ω");
     out.json["inputs"] = std::move(inputs);
@@ -169,7 +168,7 @@ Outcome RunFilter(const Fields& f, const Needs& needs) {
     results["parts"] = Parts(in, r, parts.round_R0);
     if (parts.tolerance) results["tolerance"] = ToleranceResults(*parts.tolerance, flt::RunTolerance(in, r, *parts.tolerance));
     out.json["results"] = std::move(results);
-    out.json["warnings"] = warnings;
+    out.json["warnings"] = r.warnings;
   }
   out.response = std::move(r.response.table);
   return out;

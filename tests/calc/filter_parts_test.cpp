@@ -67,6 +67,7 @@ TEST(DesignWarnings, PartsOutsideWhatIsBuiltAndTooManyLinks) {
   flt::FilterInputs in = filter_fixtures::DefaultInputs();
   const flt::FilterResult designed = flt::Calculate(in);
   ASSERT_EQ(designed.circuit.N, 3);
+  EXPECT_EQ(designed.warnings, flt::DesignWarnings(in, designed));  // the calculation's own
   in.Nmax = 4;
   EXPECT_TRUE(flt::DesignWarnings(in, designed).empty());
   const struct {
@@ -90,7 +91,8 @@ TEST(DesignWarnings, PartsOutsideWhatIsBuiltAndTooManyLinks) {
     ASSERT_EQ(warnings.size(), c.warnings.size()) << c.what;
     for (std::size_t i = 0; i < warnings.size(); ++i) EXPECT_TRUE(warnings[i].starts_with(c.warnings[i])) << warnings[i];
     // The netlist's header carries them.
-    const std::string deck = flt::BuildSpiceNetlist(r, warnings);
+    r.warnings = warnings;
+    const std::string deck = flt::BuildSpiceNetlist(r);
     for (const std::string& w : warnings) EXPECT_NE(deck.find("* warning: " + w + "\n"), std::string::npos) << deck;
   }
 }

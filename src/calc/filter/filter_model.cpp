@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calc/filter/parts.h"
 #include "core/number_format.h"
 
 namespace calc::filter {
@@ -143,6 +144,7 @@ FilterResult Calculate(const FilterInputs& in) {
   if (!r.Designed()) return r;
   r.response = EvaluateFilter(in, r.design);
   r.circuit = DesignCircuit(r.design, in.R0 ? *in.R0 : DefaultTerminatingResistance(r.design, in.Ck));
+  r.warnings = DesignWarnings(in, r);
   return r;
 }
 

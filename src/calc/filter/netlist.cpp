@@ -37,7 +37,7 @@ std::string EngineeringText(Real value, const std::string& unit) {
   return suffix.empty() ? std::string(text) : std::string(text) + " " + suffix;
 }
 
-std::string BuildSpiceNetlist(const FilterResult& r, const std::vector<std::string>& warnings) {
+std::string BuildSpiceNetlist(const FilterResult& r) {
   const FilterDesign& d = r.design;
   const FilterCircuit& c = r.circuit;
   const std::vector<ResponsePoint>& table = r.response.table;
@@ -55,7 +55,7 @@ std::string BuildSpiceNetlist(const FilterResult& r, const std::vector<std::stri
        EngineeringText(1 / c.de, "") + " at Fc)");
   line("* the end nodes carry half arms 2*L2 || C2/2, the inner nodes whole arms L2 || C2");
   line("* 2 V behind R0: V(out) = 1 V (0 dB) on a matched lossless path; insertion loss = -vdb(out)");
-  for (const std::string& warning : warnings) line("* warning: " + warning);
+  for (const std::string& warning : r.warnings) line("* warning: " + warning);
   line("V1 src 0 DC 0 AC 2");
   line("RS src in " + Spice(c.R0));
   for (int k = 1; k <= N; ++k) line("CS" + std::to_string(k) + " " + Node(k - 1, N) + " " + Node(k, N) + " " + Spice(c.C1));
