@@ -1,6 +1,8 @@
 // Batch mode: the preselector filter -- read and checked against the form's ranges,
 // then run through the same calculation and report as the dialogue.
 
+#include "batch/filter_calculation.h"
+
 #include "batch/calculation_support.h"
 
 #include <cstdint>
@@ -37,12 +39,10 @@ constexpr std::string_view kR0 = "R0", kR0Unit = "Ω";
 constexpr std::string_view kRoundR0 = "round_R0", kTolerance = "tolerance";
 constexpr core::FieldRange kR0Range{flt::kMinTerminatingResistance, flt::kMaxTerminatingResistance, 0};
 
-// Every field of both forms, for the list of known fields.
+// Every field of the calculation, for the list of known fields.
 std::vector<std::string_view> FormFields() {
   std::vector<std::string_view> known{"calculation"};
-  for (const flt::FilterField& field : flt::kDampingForm) known.push_back(field.symbol);
-  for (const flt::FilterField& field : flt::kFilterForm) known.push_back(field.symbol);
-  known.push_back(kR0);
+  for (std::string_view field : FilterFormFields()) known.push_back(field);
   known.push_back(kRoundR0);
   known.push_back(kTolerance);
   return known;
@@ -114,9 +114,19 @@ OutJson ToleranceResults(const flt::Tolerance& t, const flt::ToleranceFigures& f
   return out;
 }
 
+}  // namespace
+
+std::vector<std::string_view> FilterFormFields() {
+  std::vector<std::string_view> known;
+  for (const flt::FilterField& field : flt::kDampingForm) known.push_back(field.symbol);
+  for (const flt::FilterField& field : flt::kFilterForm) known.push_back(field.symbol);
+  known.push_back(kR0);
+  return known;
+}
+
 // Both forms and R0, read as the dialogue asks them; a grid beyond the
 // response table's bound is refused.
-flt::FilterInputs ReadInputs(const Fields& f, OutJson* echo) {
+flt::FilterInputs ReadFilterInputs(const Fields& f, OutJson* echo) {
   flt::FilterInputs in;
   ReadForm(f, flt::kDampingForm, in, echo);
   ReadForm(f, flt::kFilterForm, in, echo);
@@ -128,6 +138,8 @@ flt::FilterInputs ReadInputs(const Fields& f, OutJson* echo) {
   if (Find(f, kR0) != nullptr) in.R0 = ReadReal(f, kR0, kR0Unit, kR0Range);
   return in;
 }
+
+namespace {
 
 // The results of a designed filter: its quantities, the passes of its design
 // among them, and its response table.
@@ -152,7 +164,7 @@ OutJson Results(const flt::FilterResult& r) {
 Outcome RunFilter(const Fields& f, const Needs& needs) {
   CheckKnownFields(f, FormFields());
   OutJson inputs = OutJson::object();
-  const flt::FilterInputs in = ReadInputs(f, needs.json ? &inputs : nullptr);
+  const flt::FilterInputs in = ReadFilterInputs(f, needs.json ? &inputs : nullptr);
   const PartsRequest parts = ReadPartsRequest(f);
 
   flt::FilterResult r = flt::Calculate(in);
