@@ -173,7 +173,8 @@ Outcome RunBudget(const Fields& f, const Needs& needs) {
   CheckKnownFields(filter, FilterFormFields());
   in.filter = ReadFilterInputs(filter, &filter_echo);
   in.stage = ReadStage(stage, *needs.catalogues, stage_echo);
-  const std::string figure = ReadChoice(f, kFigure, {"K0", "K1", "K2", "K3"});
+  // The stage's figure with the entered couplings unless another is chosen.
+  const std::string figure = Find(f, kFigure) == nullptr ? "K0" : ReadChoice(f, kFigure, {"K0", "K1", "K2", "K3"});
   in.figure = static_cast<bgt::StageFigure>(figure[1] - '0');
   const bool rest = Find(f, kRestNF) != nullptr;
   if (rest) in.rest_NF_dB = ReadReal(f, kRestNF, "dB", kRestNFRange);
