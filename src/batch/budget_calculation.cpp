@@ -197,8 +197,9 @@ Outcome RunBudget(const Fields& f, const Needs& needs) {
       FailImpossible(stage, in.stage.TransistorName(),
                      r.stage.impossible.empty() ? r.stage_y.impossible : r.stage.impossible);
     case bgt::BudgetFault::kNoStageFigure:
-      Fail(f, "K = " + figure + ": the input stage has no such noise figure (a bipolar stage has K0, K1 and K3, a "
-                                "field-effect one K0, K1 and K2; K0 needs a source, G_i above 0)");
+      Fail(f, "K = " + figure +
+                  ": the input stage has no such noise figure (a bipolar stage has K0, K1 and K3, a "
+                  "field-effect one K0, K1 and K2; K0 needs a source, G_i above 0)");
     case bgt::BudgetFault::kNoStageGain:
       Fail(stage, "cannot be calculated: the transistor's g11 = " + NumberText(r.stage_y.y.g11) + " S or g22 = " +
                       NumberText(r.stage_y.y.g22) + " S is not above 0, so the stage has no available gain");

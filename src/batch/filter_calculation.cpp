@@ -178,7 +178,8 @@ Outcome RunFilter(const Fields& f, const Needs& needs) {
     out.json["inputs"] = std::move(inputs);
     OutJson results = Results(r);
     results["parts"] = Parts(in, r, parts.round_R0);
-    if (parts.tolerance) results["tolerance"] = ToleranceResults(*parts.tolerance, flt::RunTolerance(in, r, *parts.tolerance));
+    if (parts.tolerance)
+      results["tolerance"] = ToleranceResults(*parts.tolerance, flt::RunTolerance(in, r, *parts.tolerance));
     out.json["results"] = std::move(results);
     out.json["warnings"] = r.warnings;
   }

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -234,16 +234,6 @@ TEST(BatchErrors, DocumentsThatCannotBeRunAreToldWithExitCode1AndNoOutput) {
       {"too many table points", R"({"calculation": "filter", "Fstep": 1})", {"2002 points", "at most 1000"}},
       {"terminating resistance", R"({"calculation": "filter", "R0": 0.5})",
        {"calculation 1 (filter)", "R0 = 0.5 Ω", "out of range", "1 to 1e+06 Ω"}},
-      {"tolerance beyond its range", R"({"calculation": "filter", "tolerance": {"C": 80}})",
-       {"calculation 1 (filter), tolerance", "C = 80 %", "0 to 50 %"}},
-      {"tolerance runs of none", R"({"calculation": "filter", "tolerance": {"runs": 0}})",
-       {"tolerance", "runs = 0", "1 to 10000"}},
-      {"tolerance that is no object", R"({"calculation": "filter", "tolerance": 5})",
-       {"calculation 1 (filter), tolerance: must be a JSON object"}},
-      {"unknown field of a tolerance", R"({"calculation": "filter", "tolerance": {"R": 1}})",
-       {"tolerance: unknown field \"R\""}},
-      {"rounding of R0 that is no truth value", R"({"calculation": "filter", "round_R0": "yes"})",
-       {"calculation 1 (filter)", "round_R0 must be true or false"}},
       {"unknown field", R"({"calculation": "real-noise", "kind": "field-effect", "I_k": 5, "transistor": {}})",
        {"calculation 1 (real-noise)", "unknown field \"I_k\"", "M, N, G_i, Go, F, transistor"}},
       {"unknown field of a transistor",
@@ -803,7 +793,8 @@ TEST(BatchFilterExports, CsvAndJsonHoldTheReportsResponseTable) {
   std::vector<std::string> series;
   for (const auto& [name, parts] : results["parts"].items()) {
     series.push_back(name);
-    for (const char* key : {"R0", "L2", "C1", "C2", "A0", "S_edge", "S_spurious"}) EXPECT_TRUE(parts.contains(key)) << key;
+    for (const char* key : {"R0", "L2", "C1", "C2", "A0", "S_edge", "S_spurious"})
+      EXPECT_TRUE(parts.contains(key)) << key;
   }
   EXPECT_EQ(series, (std::vector<std::string>{"E12", "E24", "E96"}));
   EXPECT_EQ(results["parts"]["E24"]["C2"]["value"], 62e-12);
@@ -816,6 +807,33 @@ TEST(BatchFilterExports, CsvAndJsonHoldTheReportsResponseTable) {
   EXPECT_LE(spread["yield"]["value"].get<double>(), spread["yield_Se07"]["value"].get<double>());
   EXPECT_FALSE(results.contains("tolerance"));  // only when asked
   EXPECT_NEAR(results["S_spurious"]["value"].get<double>(), 39.864, 1e-3);
+}
+
+TEST(BatchErrors, ThePartsRequestsOfAFilterAreChecked) {
+  const ErrorCase cases[] = {
+      {"tolerance beyond its range",
+       R"({"calculation": "filter", "tolerance": {"C": 80}})",
+       {"calculation 1 (filter), tolerance", "C = 80 %", "0 to 50 %"}},
+      {"tolerance runs of none",
+       R"({"calculation": "filter", "tolerance": {"runs": 0}})",
+       {"tolerance", "runs = 0", "1 to 10000"}},
+      {"tolerance that is no object",
+       R"({"calculation": "filter", "tolerance": 5})",
+       {"calculation 1 (filter), tolerance: must be a JSON object"}},
+      {"unknown field of a tolerance",
+       R"({"calculation": "filter", "tolerance": {"R": 1}})",
+       {"tolerance: unknown field \"R\""}},
+      {"rounding of R0 that is no truth value",
+       R"({"calculation": "filter", "round_R0": "yes"})",
+       {"calculation 1 (filter)", "round_R0 must be true or false"}},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BatchRun run = Batch({"--json", "-"}, c.document);
+    EXPECT_EQ(run.code, batch::kDocumentFailed);
+    EXPECT_EQ(run.out, "");
+    for (const std::string& part : c.expected) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+  }
 }
 
 // A front end's noise budget: the filter's loss, the input stage and the
@@ -837,7 +855,8 @@ TEST(BatchBudget, StagesCascadeAndMarginWithAVerdict) {
   EXPECT_EQ(stages[0]["gain"]["value"].get<double>(), -filter["A0"]["value"].get<double>());
   // The input stage's K0 as the real-noise calculation gives it.
   const json noise = json::parse(Batch({"--json", "-"}, R"({"calculation": "real-noise", "kind": "bipolar", "F": 10,
-      "transistor": {}})").out)["results"];
+      "transistor": {}})")
+                                     .out)["results"];
   EXPECT_NEAR(stages[1]["NF"]["value"].get<double>(), 10 * std::log10(noise["K0"]["value"].get<double>()), 1e-9);
   // Friis over the three, and the margin against the allowable figure.
   double F = 0, G = 1;
@@ -847,8 +866,10 @@ TEST(BatchBudget, StagesCascadeAndMarginWithAVerdict) {
     G *= std::pow(10, s["gain"]["value"].get<double>() / 10);
   }
   EXPECT_NEAR(results["F_cascade"]["value"].get<double>(), F, 1e-9 * F);
-  const json allowable = json::parse(Batch({"--json", "-"}, R"({"calculation": "allowable-noise", "antenna": "unmatched",
-      "modulation": "FM", "Ea": 5, "D": 10, "Fv": 10, "M": 5, "rA": 75})").out)["results"];
+  const json allowable =
+      json::parse(Batch({"--json", "-"}, R"({"calculation": "allowable-noise", "antenna": "unmatched",
+      "modulation": "FM", "Ea": 5, "D": 10, "Fv": 10, "M": 5, "rA": 75})")
+                      .out)["results"];
   EXPECT_EQ(results["Nadm"]["value"], allowable["NadmDb"]["value"]);
   EXPECT_NEAR(results["margin_dB"]["value"].get<double>(),
               allowable["NadmDb"]["value"].get<double>() - 10 * std::log10(F), 1e-9);
@@ -872,25 +893,34 @@ TEST(BatchBudget, BadInputIsRefusedWithNothingPrinted) {
     return document;
   };
   const ErrorCase cases[] = {
-      {"stages at frequencies apart", with("\"F\": 10,", "\"F\": 10.2,"),
+      {"stages at frequencies apart",
+       with("\"F\": 10,", "\"F\": 10.2,"),
        {"calculation 1 (noise-budget), stage", "the input stage's F = 10.2 MHz", "the filter's Fc = 10 MHz",
         "more than 1 % apart"}},
-      {"a noise figure the stage has not", with("\"rest_NF\": 10", "\"K\": \"K2\", \"rest_NF\": 10"),
+      {"a noise figure the stage has not",
+       with("\"rest_NF\": 10", "\"K\": \"K2\", \"rest_NF\": 10"),
        {"K = K2", "a bipolar stage has K0, K1 and K3"}},
-      {"a noise figure that is none", with("\"rest_NF\": 10", "\"K\": \"K7\", \"rest_NF\": 10"),
+      {"a noise figure that is none",
+       with("\"rest_NF\": 10", "\"K\": \"K7\", \"rest_NF\": 10"),
        {"K = \"K7\" is not one of \"K0\", \"K1\", \"K2\", \"K3\""}},
-      {"the rest's noise figure beyond its range", with("\"rest_NF\": 10", "\"rest_NF\": 50"),
+      {"the rest's noise figure beyond its range",
+       with("\"rest_NF\": 10", "\"rest_NF\": 50"),
        {"rest_NF = 50 dB", "0 to 40 dB"}},
       {"the rest's gain without its noise figure", with("\"rest_NF\": 10, ", ""), {"rest_gain is taken only with"}},
-      {"a part that is no object", with("\"filter\": {}", "\"filter\": 3"),
+      {"a part that is no object",
+       with("\"filter\": {}", "\"filter\": 3"),
        {"calculation 1 (noise-budget), filter: must be a JSON object"}},
-      {"a field the filter has not", with("\"filter\": {}", "\"filter\": {\"tolerance\": {}}"),
+      {"a field the filter has not",
+       with("\"filter\": {}", "\"filter\": {\"tolerance\": {}}"),
        {"calculation 1 (noise-budget), filter: unknown field \"tolerance\""}},
-      {"a filter field out of range", with("\"filter\": {}", "\"filter\": {\"Se\": 10}"),
+      {"a filter field out of range",
+       with("\"filter\": {}", "\"filter\": {\"Se\": 10}"),
        {"calculation 1 (noise-budget), filter: Se = 10 dB", "20 to 100 dB"}},
-      {"a receiver without its case", with("\"antenna\": \"unmatched\", ", ""),
+      {"a receiver without its case",
+       with("\"antenna\": \"unmatched\", ", ""),
        {"calculation 1 (noise-budget), receiver", "\"antenna\" is missing"}},
-      {"a field unknown to the budget", with("\"rest_NF\": 10", "\"rest_NF\": 10, \"NF\": 3"),
+      {"a field unknown to the budget",
+       with("\"rest_NF\": 10", "\"rest_NF\": 10, \"NF\": 3"),
        {"unknown field \"NF\""}},
       {"a signal that cannot reach D",
        with(R"("antenna": "unmatched", "modulation": "FM", "Ea": 5, "D": 10, "Fv": 10, "M": 5, "rA": 75)",

@@ -22,7 +22,8 @@ TEST(Budget, FriisCascade) {
       {"a loss in front", {{"loss", 4, 0.25L}, {"b", 3, 100}}, 12},
       {"three stages", {{"a", 2, 10}, {"b", 3, 5}, {"c", 51, 1}}, 2 + 0.2L + 1},
   };
-  for (const auto& c : cases) EXPECT_NEAR(static_cast<double>(bgt::CascadeNoiseFigure(c.stages)), static_cast<double>(c.F), 1e-15) << c.what;
+  for (const auto& c : cases)
+    EXPECT_NEAR(static_cast<double>(bgt::CascadeNoiseFigure(c.stages)), static_cast<double>(c.F), 1e-15) << c.what;
 }
 
 TEST(Budget, AvailableGainOfTheYParameters) {
@@ -46,7 +47,8 @@ TEST(Budget, VerdictOnTheMargin) {
   r.NF_cascade_dB = 6;
   r.Nadm_dB = 8;
   r.margin_dB = 2;
-  EXPECT_EQ(bgt::Verdict(r), "the front end meets its allowable noise figure: 6.00 dB against 8.00 dB, a margin of 2.00 dB");
+  EXPECT_EQ(bgt::Verdict(r),
+            "the front end meets its allowable noise figure: 6.00 dB against 8.00 dB, a margin of 2.00 dB");
   r.Nadm_dB = 2;
   r.margin_dB = -4;
   EXPECT_EQ(bgt::Verdict(r),

@@ -22,10 +22,14 @@ TEST(PreferredValues, NearestOfEachSeriesOnALogarithmicScale) {
     flt::Series series;
     Real nearest;
   } cases[] = {
-      {4.6814e-12L, flt::Series::kE12, 4.7e-12L}, {60e-12L, flt::Series::kE12, 56e-12L},
-      {3.7026e-6L, flt::Series::kE12, 3.9e-6L},   {60e-12L, flt::Series::kE24, 62e-12L},
-      {4.6814e-12L, flt::Series::kE96, 4.64e-12L}, {60e-12L, flt::Series::kE96, 60.4e-12L},
-      {9.8e3L, flt::Series::kE96, 9.76e3L},       {9.9e3L, flt::Series::kE96, 10e3L},  // over the decade
+      {4.6814e-12L, flt::Series::kE12, 4.7e-12L},
+      {60e-12L, flt::Series::kE12, 56e-12L},
+      {3.7026e-6L, flt::Series::kE12, 3.9e-6L},
+      {60e-12L, flt::Series::kE24, 62e-12L},
+      {4.6814e-12L, flt::Series::kE96, 4.64e-12L},
+      {60e-12L, flt::Series::kE96, 60.4e-12L},
+      {9.8e3L, flt::Series::kE96, 9.76e3L},
+      {9.9e3L, flt::Series::kE96, 10e3L},  // over the decade
       {1, flt::Series::kE96, 1},
   };
   for (const auto& c : cases)
@@ -79,7 +83,10 @@ TEST(DesignWarnings, PartsOutsideWhatIsBuiltAndTooManyLinks) {
       {"N over N_max", designed.circuit.C1, designed.circuit.L2, 2, {"N = 3 links exceed N_max = 2"}},
       {"a tiny C1", 0.11e-12L, designed.circuit.L2, 4, {"C1 = 110 fF is under 1 pF"}},
       {"tiny inductors: the whole arm alone under 10 nH", designed.circuit.C1, 8e-9L, 4, {"L2 = 8 nH is under 10 nH"}},
-      {"huge inductors: the end arms' 2·L2 over 10 mH", designed.circuit.C1, 6e-3L, 4,
+      {"huge inductors: the end arms' 2·L2 over 10 mH",
+       designed.circuit.C1,
+       6e-3L,
+       4,
        {"2·L2 (end arms) = 12 mH is over 10 mH"}},
   };
   for (const auto& c : cases) {
@@ -89,7 +96,8 @@ TEST(DesignWarnings, PartsOutsideWhatIsBuiltAndTooManyLinks) {
     in.Nmax = static_cast<std::int16_t>(c.Nmax);
     const std::vector<std::string> warnings = flt::DesignWarnings(in, r);
     ASSERT_EQ(warnings.size(), c.warnings.size()) << c.what;
-    for (std::size_t i = 0; i < warnings.size(); ++i) EXPECT_TRUE(warnings[i].starts_with(c.warnings[i])) << warnings[i];
+    for (std::size_t i = 0; i < warnings.size(); ++i)
+      EXPECT_TRUE(warnings[i].starts_with(c.warnings[i])) << warnings[i];
     // The netlist's header carries them.
     r.warnings = warnings;
     const std::string deck = flt::BuildSpiceNetlist(r);

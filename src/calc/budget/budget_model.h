@@ -67,8 +67,8 @@ struct BudgetResult {
   std::vector<Stage> stages;  // filter, input stage, the rest when given
   Real F_cascade = 0;         // times
   Real NF_cascade_dB = 0;
-  Real Nadm_dB = 0;           // allowable noise figure, dB
-  Real margin_dB = 0;         // Nadm_dB - NF_cascade_dB
+  Real Nadm_dB = 0;    // allowable noise figure, dB
+  Real margin_dB = 0;  // Nadm_dB - NF_cascade_dB
 };
 
 // The noise figure of a cascade of stages (Friis): F1 + (F2 - 1)/G1 + ...

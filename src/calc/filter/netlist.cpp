@@ -51,8 +51,8 @@ std::string BuildSpiceNetlist(const FilterResult& r) {
        EngineeringText(c.C1, "F") + ", C2 = " + EngineeringText(c.C2, "F"));
   line("* nearest E24 capacitors: C1 = " + EngineeringText(NearestE24(c.C1), "F") +
        ", C2 = " + EngineeringText(NearestE24(c.C2), "F") + ", C2/2 = " + EngineeringText(NearestE24(c.C2 / 2), "F"));
-  line("* each inductor L has a fixed parallel loss 2*pi*Fc*L/de, de = " + Spice(c.de) + " (Q = " +
-       EngineeringText(1 / c.de, "") + " at Fc)");
+  line("* each inductor L has a fixed parallel loss 2*pi*Fc*L/de, de = " + Spice(c.de) +
+       " (Q = " + EngineeringText(1 / c.de, "") + " at Fc)");
   line("* the end nodes carry half arms 2*L2 || C2/2, the inner nodes whole arms L2 || C2");
   line("* 2 V behind R0: V(out) = 1 V (0 dB) on a matched lossless path; insertion loss = -vdb(out)");
   for (const std::string& warning : r.warnings) line("* warning: " + warning);

@@ -52,7 +52,9 @@ Real LossAt(const FilterCircuit& c, Real N, Real f) {
   return StoreReal48(sum);
 }
 
-std::string Part(const char* name, Real value, const char* unit) { return std::string(name) + " = " + EngineeringText(value, unit); }
+std::string Part(const char* name, Real value, const char* unit) {
+  return std::string(name) + " = " + EngineeringText(value, unit);
+}
 
 }  // namespace
 
@@ -134,14 +136,16 @@ std::vector<std::string> DesignWarnings(const FilterInputs& in, const FilterResu
     Real value;
     bool inductor;
   };
-  std::vector<Element> parts = {{"C1", c.C1, false}, {"C2/2 (end arms)", c.C2 / 2, false}, {"2·L2 (end arms)", 2 * c.L2, true}};
+  std::vector<Element> parts = {
+      {"C1", c.C1, false}, {"C2/2 (end arms)", c.C2 / 2, false}, {"2·L2 (end arms)", 2 * c.L2, true}};
   if (c.N >= 2) {
     parts.push_back({"C2", c.C2, false});
     parts.push_back({"L2", c.L2, true});
   }
   for (const Element& e : parts) {
     if (!e.inductor && e.value < kMinBuiltCapacitance)
-      warnings.push_back(Part(e.name, e.value, "F") + " is under 1 pF, below what is commonly built (strays of that size)");
+      warnings.push_back(Part(e.name, e.value, "F") +
+                         " is under 1 pF, below what is commonly built (strays of that size)");
     if (e.inductor && e.value < kMinBuiltInductance)
       warnings.push_back(Part(e.name, e.value, "H") + " is under 10 nH, below what is commonly built");
     if (e.inductor && e.value > kMaxBuiltInductance)

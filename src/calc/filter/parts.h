@@ -67,9 +67,9 @@ struct Tolerance {
 };
 struct ToleranceFigures {
   int runs = 0;
-  Real yield_Se = 0;    // share of the runs with S_spurious >= Se
-  Real yield_Se07 = 0;  // share with S_edge <= Se07
-  Real yield = 0;       // share meeting both
+  Real yield_Se = 0;                                    // share of the runs with S_spurious >= Se
+  Real yield_Se07 = 0;                                  // share with S_edge <= Se07
+  Real yield = 0;                                       // share meeting both
   Real A0_min = 0, A0_max = 0, A0_mean = 0, A0_sd = 0;  // dB
 };
 ToleranceFigures RunTolerance(const FilterInputs& in, const FilterResult& r, const Tolerance& t);
