@@ -1,12 +1,15 @@
 """The designed filter's netlist simulated by ngspice against TAVIK's own
-response: within 1 dB relative to Fc wherever TAVIK's selectivity is under
-10 dB (6 dB for a single link), and the insertion loss at Fc within 0.3 dB of A0.  The same
-deck's noise analysis at Fc: the passive filter's noise figure (the load's own noise left
-out, every resistor at one temperature) equals its loss at Fc within 0.1 dB, which holds
-only where .noise sees the same loss resistors as .ac.  Prints the comparison, the far-off
-spurious channel included.  Exit 77 without ngspice."""
-import math
+response: relative to Fc within BAND_LIMIT in the pass band (the model under
+3 dB) and SKIRT_LIMIT on the skirts wherever TAVIK's selectivity is under 10 dB
+(6 dB for a single link), and the insertion loss at Fc within 0.3 dB of A0.
+The same deck's noise analysis at Fc: the passive filter's noise figure (the
+load's own noise left out, every resistor at one temperature) is its loss at Fc
+within 0.2 dB -- the noise figure follows the available power, the loss the
+power into R0 -- and, corrected for the output's mismatch, within 0.01 dB; which
+holds only where .noise sees the same loss resistors as .ac.  Prints the
+comparison, the far-off spurious channel included.  Exit 77 without ngspice."""
 import json
+import math
 import os
 import re
 import shutil
