@@ -39,8 +39,10 @@ std::optional<Real> StageNoiseFigure(const RealNoiseResult& r, StageFigure figur
 
 }  // namespace
 
-Real Db(Real ratio) { return 10 * std::log10(ratio); }
-Real FromDb(Real db) { return std::pow(Real(10), db / 10); }
+// By the natural logarithm and exponential, which are as exact on every
+// platform (the library's log10 and pow need not be).
+Real Db(Real ratio) { return 10 * std::log(ratio) / std::log(Real(10)); }
+Real FromDb(Real db) { return std::exp(db / 10 * std::log(Real(10))); }
 
 Real CascadeNoiseFigure(const std::vector<Stage>& stages) {
   Real F = 0, gain = 1;

@@ -69,9 +69,21 @@ const char* SeriesName(Series s) {
 
 Real NearestPreferred(Real value, Series s) {
   if (!(value > 0) || !std::isfinite(value)) return 0;
-  // The decade of value, mantissa in [100, 1000).
-  const Real decade = std::pow(10.0L, std::floor(std::log10(value)) - 2);
-  const Real mantissa = value / decade;
+  // The decade of value, mantissa in [100, 1000).  The power of ten is a
+  // product of exact tens and one division, so that it is the same number
+  // wherever the reals are as wide (the library's pow may be less exact).
+  const int exponent = static_cast<int>(std::floor(std::log(value) / std::log(Real(10)))) - 2;
+  Real ten_power = 1;
+  for (int k = 0; k < std::abs(exponent); ++k) ten_power *= 10;
+  Real mantissa = exponent >= 0 ? value / ten_power : value * ten_power;
+  // The logarithm may land a hair off a decade's edge.
+  int shift = 0;
+  if (mantissa >= 1000) shift = 1;
+  if (mantissa < 100) shift = -1;
+  const auto scaled = [&](Real v) { return exponent >= 0 ? v * ten_power : v / ten_power; };
+  if (shift != 0) {
+    mantissa = shift > 0 ? mantissa / 10 : mantissa * 10;
+  }
   Real best = 1000, best_distance = std::abs(std::log(mantissa / 1000));
   for (int v : Values(s)) {
     const Real distance = std::abs(std::log(mantissa / v));
@@ -80,7 +92,9 @@ Real NearestPreferred(Real value, Series s) {
       best_distance = distance;
     }
   }
-  return best * decade;
+  if (shift > 0) best *= 10;
+  if (shift < 0) best /= 10;
+  return scaled(best);
 }
 
 LinkFigures CircuitLink(const FilterCircuit& c, Real f) {
