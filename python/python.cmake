@@ -22,7 +22,7 @@ target_link_libraries(tavik_python PRIVATE tavik_batch)
 # The libraries in a shared object: position-independent code (the program
 # links the same objects; only the addressing of their data differs).
 foreach(lib tavik_core tavik_picture tavik_catalogue tavik_calc_yparams tavik_calc_allowable_noise
-    tavik_calc_real_noise tavik_calc_filter tavik_batch)
+    tavik_calc_real_noise tavik_calc_filter tavik_calc_budget tavik_batch)
   set_target_properties(${lib} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endforeach()
 # The package's Python half beside the extension.

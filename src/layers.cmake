@@ -17,7 +17,7 @@ endif()
 
 set(TAVIK_MODULES
   core picture platform doubles tui shell catalogue
-  calc/yparams calc/allowable_noise calc/real_noise calc/filter
+  calc/yparams calc/allowable_noise calc/real_noise calc/filter calc/budget
   batch dialogue app edition)
 
 # The modules each one uses directly (the ones below those come with them).
@@ -33,7 +33,8 @@ set(TAVIK_USES_calc/yparams catalogue)
 set(TAVIK_USES_calc/allowable_noise calc/yparams)
 set(TAVIK_USES_calc/real_noise calc/yparams)
 set(TAVIK_USES_calc/filter picture)
-set(TAVIK_USES_batch calc/allowable_noise calc/real_noise calc/filter)
+set(TAVIK_USES_calc/budget calc/allowable_noise calc/real_noise calc/filter)
+set(TAVIK_USES_batch calc/budget)
 set(TAVIK_USES_dialogue shell calc/allowable_noise calc/real_noise calc/filter)
 set(TAVIK_USES_app batch dialogue)
 set(TAVIK_USES_edition app)

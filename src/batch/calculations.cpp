@@ -1,5 +1,6 @@
 #include "batch/calculations.h"
 
+#include "batch/budget_calculation.h"
 #include "batch/calculation_support.h"
 #include "batch/transistors.h"
 
@@ -14,7 +15,7 @@ bool AsksForSweep(const Json& object) {
 std::string CalculationOf(const Json& object, int number) {
   const Fields f = ObjectFields(object, "calculation " + std::to_string(number));
   return ReadChoice(f, "calculation",
-                    {std::string_view(kYParameters), kAllowableNoise, kRealNoise, kFilter});
+                    {std::string_view(kYParameters), kAllowableNoise, kRealNoise, kFilter, kNoiseBudget});
 }
 
 Outcome RunCalculation(const Json& object, int number, const Needs& needs) {
@@ -31,8 +32,10 @@ Outcome RunCalculation(const Json& object, int number, const Needs& needs) {
     out = RunAllowableNoise(f, n);
   else if (calculation == kRealNoise)
     out = RunRealNoise(f, n);
-  else
+  else if (calculation == kFilter)
     out = RunFilter(f, n);
+  else
+    out = RunBudget(f, n);
   out.calculation = calculation;
   if (n.json) {
     OutJson json = OutJson::object();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -792,7 +793,161 @@ TEST(BatchFilterExports, CsvAndJsonHoldTheReportsResponseTable) {
   EXPECT_NEAR(results["fL"]["value"].get<double>(), 9321986, 1);
   EXPECT_NEAR(results["A0"]["value"].get<double>(), 15.741, 1e-3);
   EXPECT_NEAR(results["K"]["value"].get<double>(), 0.8416, 1e-4);
+  EXPECT_EQ(results["K"]["unit"], "1");  // |Z0| / R0, whatever R0 is
+  const json fifty = json::parse(Batch({"--json", "-"}, R"({"calculation": "filter", "R0": 50})").out)["results"];
+  EXPECT_EQ(fifty["K"], results["K"]);
+
+  // The parts one can buy, one member per series, and what stands in the way
+  // of building the design as it is.
+  const json run = json::parse(Batch({"--json", "-"}, document).out);
+  EXPECT_EQ(run["warnings"], (json{"N = 3 links exceed N_max = 2"}));
+  std::vector<std::string> series;
+  for (const auto& [name, parts] : results["parts"].items()) {
+    series.push_back(name);
+    for (const char* key : {"R0", "L2", "C1", "C2", "A0", "S_edge", "S_spurious"})
+      EXPECT_TRUE(parts.contains(key)) << key;
+  }
+  EXPECT_EQ(series, (std::vector<std::string>{"E12", "E24", "E96"}));
+  EXPECT_EQ(results["parts"]["E24"]["C2"]["value"], 62e-12);
+  EXPECT_EQ(results["parts"]["E24"]["meets_Se"], true);
+  // A production run is the same figures on every run of the same seed.
+  const std::string tolerance = R"({"calculation": "filter", "tolerance": {"C": 5, "L": 5, "runs": 200, "seed": 7}})";
+  const json spread = json::parse(Batch({"--json", "-"}, tolerance).out)["results"]["tolerance"];
+  EXPECT_EQ(spread, json::parse(Batch({"--json", "-"}, tolerance).out)["results"]["tolerance"]);
+  EXPECT_EQ(spread["runs"], 200);
+  EXPECT_LE(spread["yield"]["value"].get<double>(), spread["yield_Se07"]["value"].get<double>());
+  EXPECT_FALSE(results.contains("tolerance"));  // only when asked
   EXPECT_NEAR(results["S_spurious"]["value"].get<double>(), 39.864, 1e-3);
+}
+
+TEST(BatchErrors, ThePartsRequestsOfAFilterAreChecked) {
+  const ErrorCase cases[] = {
+      {"tolerance beyond its range",
+       R"({"calculation": "filter", "tolerance": {"C": 80}})",
+       {"calculation 1 (filter), tolerance", "C = 80 %", "0 to 50 %"}},
+      {"tolerance runs of none",
+       R"({"calculation": "filter", "tolerance": {"runs": 0}})",
+       {"tolerance", "runs = 0", "1 to 10000"}},
+      {"tolerance that is no object",
+       R"({"calculation": "filter", "tolerance": 5})",
+       {"calculation 1 (filter), tolerance: must be a JSON object"}},
+      {"unknown field of a tolerance",
+       R"({"calculation": "filter", "tolerance": {"R": 1}})",
+       {"tolerance: unknown field \"R\""}},
+      {"rounding of R0 that is no truth value",
+       R"({"calculation": "filter", "round_R0": "yes"})",
+       {"calculation 1 (filter)", "round_R0 must be true or false"}},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BatchRun run = Batch({"--json", "-"}, c.document);
+    EXPECT_EQ(run.code, batch::kDocumentFailed);
+    EXPECT_EQ(run.out, "");
+    for (const std::string& part : c.expected) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+  }
+}
+
+// A front end's noise budget: the filter's loss, the input stage and the
+// rest of the receiver cascaded, against the allowable noise figure.
+constexpr const char* kBudget = R"({"calculation": "noise-budget",
+    "receiver": {"antenna": "unmatched", "modulation": "FM", "Ea": 5, "D": 10, "Fv": 10, "M": 5, "rA": 75},
+    "filter": {}, "stage": {"kind": "bipolar", "F": 10, "transistor": {}}, "rest_NF": 10, "rest_gain": 20})";
+
+TEST(BatchBudget, StagesCascadeAndMarginWithAVerdict) {
+  Workplace w;
+  const BatchRun run = Batch({"--json", "-"}, kBudget);
+  ASSERT_EQ(run.code, 0) << run.err;
+  const json results = json::parse(run.out)["results"];
+  const json& stages = results["stages"];
+  ASSERT_EQ(stages.size(), 3u);
+  // The filter's noise figure is its loss at Fc, its gain the inverse.
+  const json filter = json::parse(Batch({"--json", "-"}, R"({"calculation": "filter"})").out)["results"];
+  EXPECT_EQ(stages[0]["NF"]["value"], filter["A0"]["value"]);
+  EXPECT_EQ(stages[0]["gain"]["value"].get<double>(), -filter["A0"]["value"].get<double>());
+  // The input stage's K0 as the real-noise calculation gives it.
+  const json noise = json::parse(Batch({"--json", "-"}, R"({"calculation": "real-noise", "kind": "bipolar", "F": 10,
+      "transistor": {}})")
+                                     .out)["results"];
+  EXPECT_NEAR(stages[1]["NF"]["value"].get<double>(), 10 * std::log10(noise["K0"]["value"].get<double>()), 1e-9);
+  // Friis over the three, and the margin against the allowable figure.
+  double F = 0, G = 1;
+  for (const json& s : stages) {
+    const double f = std::pow(10, s["NF"]["value"].get<double>() / 10);
+    F += G == 1 && F == 0 ? f : (f - 1) / G;
+    G *= std::pow(10, s["gain"]["value"].get<double>() / 10);
+  }
+  EXPECT_NEAR(results["F_cascade"]["value"].get<double>(), F, 1e-9 * F);
+  const json allowable =
+      json::parse(Batch({"--json", "-"}, R"({"calculation": "allowable-noise", "antenna": "unmatched",
+      "modulation": "FM", "Ea": 5, "D": 10, "Fv": 10, "M": 5, "rA": 75})")
+                      .out)["results"];
+  EXPECT_EQ(results["Nadm"]["value"], allowable["NadmDb"]["value"]);
+  EXPECT_NEAR(results["margin_dB"]["value"].get<double>(),
+              allowable["NadmDb"]["value"].get<double>() - 10 * std::log10(F), 1e-9);
+  EXPECT_LT(results["margin_dB"]["value"].get<double>(), 0);
+  EXPECT_TRUE(results["verdict"].get<std::string>().starts_with("the front end cannot meet")) << results["verdict"];
+
+  // A weaker requirement is met; the report says so.
+  std::string easy = kBudget;
+  easy.replace(easy.find("\"Ea\": 5,"), 8, "\"Ea\": 50,");
+  const json met = json::parse(Batch({"--json", "-"}, easy).out)["results"];
+  EXPECT_GT(met["margin_dB"]["value"].get<double>(), 0);
+  EXPECT_TRUE(met["verdict"].get<std::string>().starts_with("the front end meets")) << met["verdict"];
+  const BatchRun report = Batch({"-"}, easy);
+  EXPECT_NE(report.out.find("Допустимый коэффициент шума обеспечен."), std::string::npos) << report.out;
+}
+
+TEST(BatchBudget, BadInputIsRefusedWithNothingPrinted) {
+  const auto with = [](const std::string& from, const std::string& to) {
+    std::string document = kBudget;
+    document.replace(document.find(from), from.size(), to);
+    return document;
+  };
+  const ErrorCase cases[] = {
+      {"stages at frequencies apart",
+       with("\"F\": 10,", "\"F\": 10.2,"),
+       {"calculation 1 (noise-budget), stage", "the input stage's F = 10.2 MHz", "the filter's Fc = 10 MHz",
+        "more than 1 % apart"}},
+      {"a noise figure the stage has not",
+       with("\"rest_NF\": 10", "\"K\": \"K2\", \"rest_NF\": 10"),
+       {"K = K2", "a bipolar stage has K0, K1 and K3"}},
+      {"a noise figure that is none",
+       with("\"rest_NF\": 10", "\"K\": \"K7\", \"rest_NF\": 10"),
+       {"K = \"K7\" is not one of \"K0\", \"K1\", \"K2\", \"K3\""}},
+      {"the rest's noise figure beyond its range",
+       with("\"rest_NF\": 10", "\"rest_NF\": 50"),
+       {"rest_NF = 50 dB", "0 to 40 dB"}},
+      {"the rest's gain without its noise figure", with("\"rest_NF\": 10, ", ""), {"rest_gain is taken only with"}},
+      {"a part that is no object",
+       with("\"filter\": {}", "\"filter\": 3"),
+       {"calculation 1 (noise-budget), filter: must be a JSON object"}},
+      {"a field the filter has not",
+       with("\"filter\": {}", "\"filter\": {\"tolerance\": {}}"),
+       {"calculation 1 (noise-budget), filter: unknown field \"tolerance\""}},
+      {"a filter field out of range",
+       with("\"filter\": {}", "\"filter\": {\"Se\": 10}"),
+       {"calculation 1 (noise-budget), filter: Se = 10 dB", "20 to 100 dB"}},
+      {"a receiver without its case",
+       with("\"antenna\": \"unmatched\", ", ""),
+       {"calculation 1 (noise-budget), receiver", "\"antenna\" is missing"}},
+      {"a field unknown to the budget",
+       with("\"rest_NF\": 10", "\"rest_NF\": 10, \"NF\": 3"),
+       {"unknown field \"NF\""}},
+      {"a signal that cannot reach D",
+       with(R"("antenna": "unmatched", "modulation": "FM", "Ea": 5, "D": 10, "Fv": 10, "M": 5, "rA": 75)",
+            R"("antenna": "matched", "modulation": "FM", "Pc": 0.0001)"),
+       {"receiver", "no noise figure is allowable"}},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workplace w;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-"}, {"--json", "-"}}) {
+      const BatchRun run = Batch(args, c.document);
+      EXPECT_EQ(run.code, batch::kDocumentFailed);
+      EXPECT_EQ(run.out, "");
+      for (const std::string& part : c.expected) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+    }
+  }
 }
 
 }  // namespace

@@ -96,8 +96,12 @@ TEST(Netlist, LinksBetweenInAndOutWithHalfArmsAtTheEnds) {
                            "\n.ac lin 3 9.000000000000000e+06 1.000000000000000e+07\n", "\n.end\n",
                            "* Fc = 10 MHz, N = 3, fL = 9.322 MHz, fH = 10.678 MHz\n",
                            "* R0 = 3.4155 kΩ, L2 = 3.7026 µH, C1 = 4.6814 pF, C2 = 60 pF\n",
-                           "* nearest E24 capacitors: C1 = 4.7 pF, C2 = 62 pF, C2/2 = 30 pF\n"})
+                           "* nearest E24 capacitors: C1 = 4.7 pF, C2 = 62 pF, C2/2 = 30 pF\n",
+                           // Fixed losses at Fc, which every analysis reads: 2π·Fc·L/de of a whole arm and
+                           // twice that of a half arm.
+                           "RP1 n1 0 2.6763552078", "RP0 in 0 5.3527104156", "RP3 out 0 5.3527104156"})
     EXPECT_NE(deck.find(line), std::string::npos) << line << "\n" << deck;
+  EXPECT_EQ(deck.find("hertz"), std::string::npos) << deck;
   EXPECT_EQ(deck.find("LP4"), std::string::npos);
 
   // One link: both its arms are half arms, on in and on out.

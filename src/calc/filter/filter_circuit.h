@@ -3,7 +3,8 @@
 // nodes and, at each of them, a half shunt arm 2·L2 ‖ C2/2; so the inner
 // nodes carry a whole arm L2 ‖ C2 and the two end nodes a half arm each.
 // Every inductor L has a parallel loss resistance 2πf·L/de (a quality of
-// 1/de at every frequency), which is the damping of the model's links.
+// 1/de at every frequency), which is the damping of the model's links; the
+// netlist fixes it at Fc, a coil of quality 1/de at the working frequency.
 //
 // One link's cosh of the propagation constant is 1 + Z·Y/2 with Z = 1/(jωC1)
 // and Y the admittance of a whole arm: its real part is the model's a and its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calc/filter/parts.h"
 #include "core/number_format.h"
 
 namespace calc::filter {
@@ -72,8 +73,9 @@ constexpr FilterResultField kCircuitResults[] = {
     {"TL2", "s", nullptr, Design<&D::TL2>},
     {"TC1", "s", nullptr, Design<&D::TC1>},
     {"TC2", "s", nullptr, Design<&D::TC2>},
-    // The characteristic impedance is K at the signal frequency.
-    {"K", "kΩ", nullptr, CharacteristicImpedance},
+    // The characteristic impedance at the signal frequency as K = |Z0| / R0,
+    // a ratio whatever R0 is.
+    {"K", "", nullptr, CharacteristicImpedance},
     // The elements for R0.
     {"R0", "Ω", nullptr, Circuit<&C::R0>},
     {"L2", "H", nullptr, Circuit<&C::L2>},
@@ -142,6 +144,7 @@ FilterResult Calculate(const FilterInputs& in) {
   if (!r.Designed()) return r;
   r.response = EvaluateFilter(in, r.design);
   r.circuit = DesignCircuit(r.design, in.R0 ? *in.R0 : DefaultTerminatingResistance(r.design, in.Ck));
+  r.warnings = DesignWarnings(in, r);
   return r;
 }
 

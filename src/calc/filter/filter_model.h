@@ -6,6 +6,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "calc/filter/filter_circuit.h"
@@ -73,6 +74,9 @@ struct FilterResult {
   FilterDesign design;
   FilterResponse response;
   FilterCircuit circuit;  // for the inputs' R0 or the default one
+  // What stands in the way of building it as designed: parts outside what
+  // is commonly built, more links than N_max (parts.h: DesignWarnings).
+  std::vector<std::string> warnings;
 
   bool Designed() const { return design.fault == DesignFault::kNone; }
 };

@@ -51,10 +51,11 @@ std::string BuildSpiceNetlist(const FilterResult& r) {
        EngineeringText(c.C1, "F") + ", C2 = " + EngineeringText(c.C2, "F"));
   line("* nearest E24 capacitors: C1 = " + EngineeringText(NearestE24(c.C1), "F") +
        ", C2 = " + EngineeringText(NearestE24(c.C2), "F") + ", C2/2 = " + EngineeringText(NearestE24(c.C2 / 2), "F"));
-  line("* each inductor L has a parallel loss 2*pi*f*L/de, de = " + Spice(c.de) + " (Q = " +
-       EngineeringText(1 / c.de, "") + ")");
+  line("* each inductor L has a fixed parallel loss 2*pi*Fc*L/de, de = " + Spice(c.de) +
+       " (Q = " + EngineeringText(1 / c.de, "") + " at Fc)");
   line("* the end nodes carry half arms 2*L2 || C2/2, the inner nodes whole arms L2 || C2");
   line("* 2 V behind R0: V(out) = 1 V (0 dB) on a matched lossless path; insertion loss = -vdb(out)");
+  for (const std::string& warning : r.warnings) line("* warning: " + warning);
   line("V1 src 0 DC 0 AC 2");
   line("RS src in " + Spice(c.R0));
   for (int k = 1; k <= N; ++k) line("CS" + std::to_string(k) + " " + Node(k - 1, N) + " " + Node(k, N) + " " + Spice(c.C1));
@@ -64,7 +65,9 @@ std::string BuildSpiceNetlist(const FilterResult& r) {
     const Real C = end ? c.C2 / 2 : c.C2;
     const std::string n = Node(k, N), index = std::to_string(k);
     line("LP" + index + " " + n + " 0 " + Spice(L));
-    line("RP" + index + " " + n + " 0 r={6.283185307179586*hertz*" + Spice(L) + "/" + Spice(c.de) + "}");
+    // Valued at Fc, so that every analysis (.ac and .noise alike) sees the
+    // same resistor: a coil of quality 1/de at the working frequency.
+    line("RP" + index + " " + n + " 0 " + Spice(LossResistance(c, L, d.Fc)));
     line("CP" + index + " " + n + " 0 " + Spice(C));
   }
   line("RL out 0 " + Spice(c.R0));

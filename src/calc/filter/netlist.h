@@ -16,6 +16,8 @@ std::string EngineeringText(Real value, const std::string& unit);
 // The deck of a designed filter: its circuit, swept over its response
 // table's grid.  The source gives 2 V behind R0, so that a matched lossless
 // path puts 1 V (0 dB) on the load: the insertion loss is -vdb(out).
+// Each of the result's warnings (parts that are hard to build, too many
+// links) stands in the header as a comment.
 std::string BuildSpiceNetlist(const FilterResult& r);
 
 }  // namespace calc::filter
