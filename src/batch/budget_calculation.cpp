@@ -29,10 +29,8 @@ namespace {
 
 namespace bgt = calc::budget;
 
-constexpr std::string_view kReceiver = "receiver", kFilterPart = "filter", kStage = "stage", kFigure = "K",
-                           kRestNF = "rest_NF", kRestGain = "rest_gain";
-constexpr core::FieldRange kRestNFRange{0, 40, 10};
-constexpr core::FieldRange kRestGainRange{-40, 100, 0};
+constexpr std::string_view kReceiver = kBudgetReceiver, kFilterPart = kBudgetFilter, kStage = kBudgetStage,
+                           kFigure = kBudgetFigure;
 
 // A part of the budget: an object of its own, named in the messages.
 Fields Part(const Fields& f, std::string_view name) {
@@ -174,7 +172,7 @@ Outcome RunBudget(const Fields& f, const Needs& needs) {
   in.filter = ReadFilterInputs(filter, &filter_echo);
   in.stage = ReadStage(stage, *needs.catalogues, stage_echo);
   // The stage's figure with the entered couplings unless another is chosen.
-  const std::string figure = Find(f, kFigure) == nullptr ? "K0" : ReadChoice(f, kFigure, {"K0", "K1", "K2", "K3"});
+  const std::string figure = Find(f, kFigure) == nullptr ? "K0" : ReadChoice(f, kFigure, {kBudgetFigures[0], kBudgetFigures[1], kBudgetFigures[2], kBudgetFigures[3]});
   in.figure = static_cast<bgt::StageFigure>(figure[1] - '0');
   const bool rest = Find(f, kRestNF) != nullptr;
   if (rest) in.rest_NF_dB = ReadReal(f, kRestNF, "dB", kRestNFRange);

@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/budget_calculation.h"
 #include "batch/calculations.h"
 #include "batch/document.h"
+#include "batch/filter_calculation.h"
 #include "batch/transistors.h"
 #include "calc/allowable_noise/allowable_noise_form.h"
 #include "calc/filter/filter_circuit.h"
@@ -45,6 +47,12 @@ std::string RealText(const core::FieldRange& range, std::string_view unit) {
   return RangeText(range, unit) + ", default " + WithUnit(NumberText(core::StoreReal48(range.default_value)), unit);
 }
 
+// What a whole-number field takes and offers.
+std::string WholeText(const core::IntegerRange& range) {
+  return "whole number " + std::to_string(range.min) + " to " + std::to_string(range.max) + ", default " +
+         std::to_string(range.default_value);
+}
+
 std::string Choices(std::span<const std::string_view> names) {
   std::string text = "one of";
   for (std::size_t i = 0; i < names.size(); ++i) text += (i > 0 ? ", " : " ") + Quoted(names[i]);
@@ -76,11 +84,7 @@ class Listing {
     switch (field.kind()) {
       case Kind::kReal: Row(field.symbol, RealText(field.range, field.unit), LabelText(field.label), indent); break;
       case Kind::kInteger:
-        Row(field.symbol,
-            "whole number " + std::to_string(field.integer_range.min) + " to " +
-                std::to_string(field.integer_range.max) + ", default " +
-                std::to_string(field.integer_range.default_value),
-            LabelText(field.label), indent);
+        Row(field.symbol, WholeText(field.integer_range), LabelText(field.label), indent);
         break;
       case Kind::kText:
         Row(field.symbol, "text, default " + Quoted(core::Cp866ToUtf8(field.text_default)), LabelText(field.label),
@@ -168,6 +172,26 @@ void Filter(Listing& l) {
   for (const flt::FilterField& field : flt::kFilterForm) l.Field(field);
   l.Row("R0", RangeText({flt::kMinTerminatingResistance, flt::kMaxTerminatingResistance, 0}, "Ω") + ", default TC2/Ck",
         "terminating resistance of the circuit");
+  l.Row(kRoundR0, "true or false, default false", "R0 rounded to each series with the other parts");
+  l.Row(kTolerance, "object, left out: no production run", "a production run of parts within tolerances");
+  l.Note(std::string(kTolerance) + " (an object):");
+  l.Row("C", RealText(kTolerancePercentRange, "%"), "the capacitors' tolerance", 4);
+  l.Row("L", RealText(kTolerancePercentRange, "%"), "the inductors' tolerance", 4);
+  l.Row("runs", WholeText(kToleranceRunsRange), "filters built", 4);
+  l.Row("seed", WholeText(kToleranceSeedRange), "the seed of the run's random numbers", 4);
+}
+
+void NoiseBudget(Listing& l) {
+  l.Heading(std::string(kNoiseBudget));
+  l.Row("calculation", Quoted(kNoiseBudget));
+  l.Row(kBudgetReceiver, "object: " + Quoted(kAllowableNoise) + "'s fields", "the receiver and its antenna");
+  l.Row(kBudgetFilter, "object: " + Quoted(kFilter) + "'s, but round_R0, tolerance", "the preselector");
+  l.Row(kBudgetStage, "object: " + Quoted(kRealNoise) + "'s fields", "the input stage");
+  std::string figures = "one of";
+  for (std::size_t i = 0; i < std::size(kBudgetFigures); ++i) figures += (i > 0 ? ", " : " ") + Quoted(kBudgetFigures[i]);
+  l.Row(kBudgetFigure, figures + ", default \"K0\"", "the input stage's noise figure");
+  l.Row(kRestNF, RealText(kRestNFRange, "dB"), "the rest of the receiver (left out: none)");
+  l.Row(kRestGain, RealText(kRestGainRange, "dB"), "its gain (only with rest_NF)");
 }
 
 template <typename Transistor, std::size_t N>
@@ -195,6 +219,7 @@ std::string FieldsListing() {
   AllowableNoise(l);
   RealNoise(l);
   Filter(l);
+  NoiseBudget(l);
   TransistorObject(l, kKinds[0], catalogue::kBipolarFields);
   TransistorObject(l, kKinds[1], catalogue::kFieldEffectFields);
   TouchstoneObject(l);

@@ -36,7 +36,6 @@ void ReadForm(const Fields& f, std::span<const flt::FilterField> form, flt::Filt
 
 // The terminating resistance of the circuit, when the document gives it.
 constexpr std::string_view kR0 = "R0", kR0Unit = "Ω";
-constexpr std::string_view kRoundR0 = "round_R0", kTolerance = "tolerance";
 constexpr core::FieldRange kR0Range{flt::kMinTerminatingResistance, flt::kMaxTerminatingResistance, 0};
 
 // Every field of the calculation, for the list of known fields.
@@ -55,9 +54,6 @@ struct PartsRequest {
   std::optional<flt::Tolerance> tolerance;
 };
 
-constexpr core::FieldRange kPercentRange{0, 50, 5};
-constexpr core::IntegerRange kRunsRange{1, 10000, 1000};
-constexpr core::IntegerRange kSeedRange{0, 32767, 1};
 
 PartsRequest ReadPartsRequest(const Fields& f) {
   PartsRequest request;
@@ -69,10 +65,10 @@ PartsRequest ReadPartsRequest(const Fields& f) {
     const Fields t = ObjectFields(*tolerance, f.where + ", " + std::string(kTolerance));
     CheckKnownFields(t, {"C", "L", "runs", "seed"});
     flt::Tolerance run;
-    run.C_percent = ReadReal(t, "C", "%", kPercentRange);
-    run.L_percent = ReadReal(t, "L", "%", kPercentRange);
-    run.runs = ReadInteger(t, "runs", kRunsRange);
-    run.seed = static_cast<std::uint64_t>(ReadInteger(t, "seed", kSeedRange));
+    run.C_percent = ReadReal(t, "C", "%", kTolerancePercentRange);
+    run.L_percent = ReadReal(t, "L", "%", kTolerancePercentRange);
+    run.runs = ReadInteger(t, "runs", kToleranceRunsRange);
+    run.seed = static_cast<std::uint64_t>(ReadInteger(t, "seed", kToleranceSeedRange));
     request.tolerance = run;
   }
   return request;

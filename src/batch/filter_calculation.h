@@ -10,6 +10,14 @@
 
 namespace batch {
 
+// The filter calculation's own fields: R0 rounded with the other parts, and
+// a production run of parts within their tolerances (in percent, runs, the
+// seed of its random numbers).
+inline constexpr std::string_view kRoundR0 = "round_R0", kTolerance = "tolerance";
+inline constexpr core::FieldRange kTolerancePercentRange{0, 50, 5};
+inline constexpr core::IntegerRange kToleranceRunsRange{1, 10000, 1000};
+inline constexpr core::IntegerRange kToleranceSeedRange{0, 32767, 1};
+
 // Every field of the filter's two forms and R0, the filter calculation's own
 // fields (round_R0, tolerance) aside.
 std::vector<std::string_view> FilterFormFields();

@@ -99,7 +99,13 @@ struct Place {
 std::vector<Place> Places() {
   using J = nlohmann::ordered_json;
   std::vector<Place> places = {{"y-parameters", "", J{{"calculation", "y-parameters"}, {"kind", "bipolar"}}},
-                               {"filter", "", J{{"calculation", "filter"}}}};
+                               {"filter", "", J{{"calculation", "filter"}}},
+                               {"filter", "tolerance (an object):", J{{"calculation", "filter"}, {"tolerance", J::object()}}},
+                               {"noise-budget", "",
+                                J{{"calculation", "noise-budget"},
+                                  {"receiver", {{"antenna", "unmatched"}, {"modulation", "FM"}}},
+                                  {"stage", {{"kind", "bipolar"}, {"transistor", J::object()}}},
+                                  {"rest_NF", 10}}}};
   for (const char* antenna : {"unmatched", "matched", "magnetic"})
     for (const char* modulation : {"FM", "AM"})
       places.push_back({"allowable-noise",
@@ -122,6 +128,7 @@ std::vector<Place> Places() {
 
 // The object the fields of a place go in: the transistor's for a transistor object.
 nlohmann::ordered_json& Target(Place& place) {
+  if (place.part.starts_with("tolerance")) return place.document["tolerance"];
   return place.section.starts_with("transistor object") ? place.document["transistor"] : place.document;
 }
 
@@ -160,9 +167,12 @@ TEST(BatchFields, EveryRangeListedIsTheOneAValueIsRefusedWith) {
       for (const Row& row : sections.at(base.section).at(part)) {
         // Numbers only: "<range>, default <value>".
         const std::size_t comma = row.what.find(", default ");
-        if (comma == std::string::npos || row.what.starts_with("text")) continue;
+        if (comma == std::string::npos || row.what.starts_with("text") || row.what.starts_with("true or false") ||
+            row.what.starts_with("one of"))
+          continue;
         SCOPED_TRACE(base.section + " " + part + " " + row.symbol);
         Place place = base;
+        place.part = part;  // a part's fields go where the part says (a tolerance's in its object)
         Target(place)[row.symbol] = 1e300;
         // A matched antenna takes its EMF only with the power given as 0.
         if (row.symbol == "Ea" && base.part.find("matched\"") != std::string::npos &&
