@@ -1,0 +1,34 @@
+# The Windows edition, cross-built with mingw-w64 (scripts/build-windows,
+# cmake/mingw-w64.cmake): batch mode and the command line of the Linux
+# program, without the curses terminal, the print service or the libraries
+# loaded at run time.  Included by the top CMakeLists.txt before src/.
+set(TAVIK_TERMINAL OFF CACHE BOOL "" FORCE)
+set(TAVIK_CUPS OFF CACHE BOOL "" FORCE)
+set(TAVIK_PYTHON OFF CACHE BOOL "" FORCE)
+set(TAVIK_BENCH OFF CACHE BOOL "" FORCE)
+
+# Header-only libraries from Debian (JSON, command line), without the rest of
+# the system's headers, which are not for Windows.
+set(TAVIK_WINDOWS_INCLUDE ${CMAKE_BINARY_DIR}/system-headers)
+file(MAKE_DIRECTORY ${TAVIK_WINDOWS_INCLUDE})
+foreach(dir nlohmann CLI)
+  if(NOT EXISTS ${TAVIK_WINDOWS_INCLUDE}/${dir})
+    file(CREATE_LINK /usr/include/${dir} ${TAVIK_WINDOWS_INCLUDE}/${dir} SYMBOLIC)
+  endif()
+endforeach()
+include_directories(SYSTEM ${TAVIK_WINDOWS_INCLUDE})
+# Wide-character Windows functions by default; the C library's printf family
+# is mingw's own (long double written in full, as glibc does).
+# Sizes and offsets of files in 64 bits, as on Linux.
+add_compile_definitions(UNICODE _UNICODE __USE_MINGW_ANSI_STDIO=1 _FILE_OFFSET_BITS=64 WIN32_LEAN_AND_MEAN NOMINMAX)
+# The POSIX names of the program's file code (core/windows/posix.h), ahead
+# of every source's own includes.
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_SOURCE_DIR}/src/core/windows/posix.h>")
+# The POSIX headers Windows lacks, each naming the stand-ins above.
+include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/src/core/windows/include)
+# Files open in binary mode by default, as on Linux (the C library's text
+# mode would write CR LF for LF in every file the program makes).
+add_link_options(/usr/${TAVIK_MINGW_PREFIX}/lib/binmode.o)
+# Quad constants (1.5Q) for the accurate logarithm, exponential and cosine
+# of core/extended_real.cpp.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fext-numeric-literals>)
