@@ -26,9 +26,6 @@ add_compile_definitions(UNICODE _UNICODE __USE_MINGW_ANSI_STDIO=1 _FILE_OFFSET_B
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_SOURCE_DIR}/src/core/windows/posix.h>")
 # The POSIX headers Windows lacks, each naming the stand-ins above.
 include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/src/core/windows/include)
-# Files open in binary mode by default, as on Linux (the C library's text
-# mode would write CR LF for LF in every file the program makes).
-add_link_options(/usr/${TAVIK_MINGW_PREFIX}/lib/binmode.o)
 # Quad constants (1.5Q) for the accurate logarithm, exponential and cosine
 # of core/extended_real.cpp.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fext-numeric-literals>)

@@ -78,4 +78,8 @@ inline locale_t newlocale(int, const char*, locale_t) { return reinterpret_cast<
 inline long double strtold_l(const char* text, char** end, locale_t) { return strtold(text, end); }
 inline char* strerror_l(int error, locale_t) { return strerror(error); }
 
+// rename that replaces an existing file of the new name, as POSIX's does
+// (Windows's own keeps it and fails): 0, or -1 with errno.  posix.cpp.
+int RenameReplacing(const char* from, const char* to);
+
 #endif  // _WIN32
