@@ -29,3 +29,31 @@ include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/src/core/windows/include)
 # Quad constants (1.5Q) for the accurate logarithm, exponential and cosine
 # of core/extended_real.cpp.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fext-numeric-literals>)
+
+# The Linux test tree needs the system's GoogleTest and more; the Windows
+# build has its own (tests/windows/tests.cmake).
+option(TAVIK_WINDOWS_TESTS "Build tavik_tests.exe, the unit tests run under wine" OFF)
+set(TAVIK_TESTS OFF)
+if(TAVIK_WINDOWS_TESTS)
+  include(${CMAKE_SOURCE_DIR}/tests/windows/tests.cmake)
+endif()
+
+# The powers of ten as the Linux program has them (cmake/windows/powers_of_ten.cpp,
+# compiled and run on the build machine): the C library's long double and
+# double pow of 10 are not the correctly rounded values everywhere, and the
+# E24 values of a netlist and the digits of batch mode's numbers depend on
+# their last bit.
+find_program(TAVIK_HOST_CXX NAMES c++ g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(TAVIK_GENERATED ${CMAKE_BINARY_DIR}/generated)
+file(MAKE_DIRECTORY ${TAVIK_GENERATED})
+set(TAVIK_POWERS_TOOL ${TAVIK_GENERATED}/powers_of_ten)
+set(TAVIK_POWERS ${TAVIK_GENERATED}/tavik_powers_of_ten.inc)
+add_custom_command(OUTPUT ${TAVIK_POWERS}
+  COMMAND ${TAVIK_HOST_CXX} -O2 -o ${TAVIK_POWERS_TOOL} ${CMAKE_SOURCE_DIR}/cmake/windows/powers_of_ten.cpp
+  COMMAND ${TAVIK_POWERS_TOOL} > ${TAVIK_POWERS}
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/windows/powers_of_ten.cpp
+  COMMENT "The powers of ten of the build machine's C library"
+  VERBATIM)
+add_custom_target(tavik_powers_of_ten DEPENDS ${TAVIK_POWERS})
+include_directories(SYSTEM ${TAVIK_GENERATED})
+cmake_language(DEFER CALL add_dependencies tavik_core tavik_powers_of_ten)

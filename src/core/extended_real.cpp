@@ -141,11 +141,42 @@ long double ExtendedPow(long double x, long double y) {
 
 }  // namespace core
 
+#if LDBL_MANT_DIG > 64
 // In place of the C library's, for every long double call in the program.
 extern "C" long double logl(long double x) { return core::ExtendedLog(x); }
 extern "C" long double expl(long double x) { return core::ExtendedExp(x); }
 extern "C" long double cosl(long double x) { return core::ExtendedCos(x); }
 extern "C" long double log10l(long double x) { return core::ExtendedLog10(x); }
 extern "C" long double powl(long double x, long double y) { return core::ExtendedPow(x, y); }
+#else
+// Windows: the C library's logl and log10l are the x87 instructions' and
+// give the Linux program's values; its cosl (fcos) and expl do not, and
+// these are nearer.  A whole power of ten -- the only powers the program
+// takes -- is the Linux program's own value (generated at build time,
+// cmake/windows.cmake), whose last bit the E24 values and the digits of
+// batch mode's numbers depend on; other powers are computed in quad.
+#include <tavik_powers_of_ten.inc>
+
+namespace {
+bool IsTabledPowerOfTen(long double x, long double y, int& n) {
+  if (x != 10 || !(y >= kFirstPowerOfTen && y <= kLastPowerOfTen) || y != std::trunc(y)) return false;
+  n = static_cast<int>(y) - kFirstPowerOfTen;
+  return true;
+}
+}  // namespace
+
+extern "C" long double expl(long double x) { return core::ExtendedExp(x); }
+extern "C" long double cosl(long double x) { return core::ExtendedCos(x); }
+extern "C" long double powl(long double x, long double y) {
+  int n = 0;
+  if (IsTabledPowerOfTen(x, y, n)) return kPowersOfTenL[n];
+  return core::ExtendedPow(x, y);
+}
+extern "C" double pow(double x, double y) {
+  int n = 0;
+  if (IsTabledPowerOfTen(x, y, n)) return kPowersOfTen[n];
+  return static_cast<double>(core::ExtendedPow(x, y));
+}
+#endif
 
 #endif
