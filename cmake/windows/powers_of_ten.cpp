@@ -13,8 +13,10 @@ int main() {
   std::printf("};\nconstexpr double kPowersOfTen[] = {\n");
   for (int n = -400; n <= 400; ++n) {
     const double v = std::pow(10.0, static_cast<double>(n));
-    if (std::isinf(v)) std::printf("  __builtin_inf(),\n");  // beyond the doubles
-    else std::printf("  %a,\n", v);
+    if (std::isinf(v))
+      std::printf("  __builtin_inf(),\n");  // beyond the doubles
+    else
+      std::printf("  %a,\n", v);
   }
   std::printf("};\n");
   return std::fflush(stdout) == 0 ? 0 : 1;
