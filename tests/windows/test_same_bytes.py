@@ -13,7 +13,9 @@ the filter -- in every output mode:
     plot as PCX and as PNG;
   - a Y-parameter sweep one a run: its Touchstone file of Y and of S
     parameters (at a random reference impedance);
-  - refused documents: the message and the exit code.
+  - refused documents: the message and the exit code;
+  - Cyrillic names of the document and of the files, files made again over
+    the first ones, a missing document's message.
 
 Standard output, the netlist and the PCX picture are compared byte for
 byte.  The PNG picture is compared decoded -- its size, depth, palette and
@@ -201,6 +203,24 @@ def compare_refused(index, document):
     return True
 
 
+def compare_names():
+    """Cyrillic names of the document and of the files made (the arguments
+    and names in UTF-8), files made over existing ones, and a missing
+    document's message."""
+    write_document("фильтр.json", gen.PARITY[-1])
+    outputs = {}
+    for windows in (False, True):
+        side = "w" if windows else "n"
+        runs = [run(windows, ["--spice", "схема-%s.cir" % side, "--plot", "график-%s.pcx" % side], "фильтр.json")
+                for _ in range(2)]  # the second replaces the first's files
+        outputs[side] = (runs, read("схема-%s.cir" % side), read("график-%s.pcx" % side),
+                         run(windows, [], "нет-такого.json"))
+    same = outputs["n"] == outputs["w"] and outputs["n"][1] is not None and outputs["n"][0][1][0] == 0
+    if not same:
+        differ("Cyrillic names, files replaced", gen.PARITY[-1])
+    return same
+
+
 def sweeps(rng, count, kinds, ranges):
     """Y-parameter documents whose frequency is a sweep of up to 60 points."""
     out = []
@@ -288,6 +308,7 @@ def main():
             verdicts = list(pool.map(compare_refused, range(len(picked)), picked))
             print("%-44s %8d %8d" % ("refused documents (message, exit code)", sum(verdicts), verdicts.count(False)))
 
+        print("%-44s %8d %8d" % ("Cyrillic names, files replaced", *((1, 0) if compare_names() else (0, 1))))
         print("%d differences" % len(failures))
         return 1 if failures else 0
     finally:
