@@ -101,13 +101,6 @@ class ExtendedReal {
   long double v_ = 0;
 };
 
-// Natural logarithm, exponential and cosine, accurate to about 110 bits
-// (extended_real.cpp): the C library's long double ones are double precision,
-// so these are also the program's logl, expl and cosl there.
-long double ExtendedLog(long double x);
-long double ExtendedExp(long double x);
-long double ExtendedCos(long double x);
-
 }  // namespace core
 
 // The library functions the program uses, for this type: the long double
@@ -151,3 +144,18 @@ inline bool signbit(core::ExtendedReal x) { return ::std::signbit(static_cast<lo
 }  // namespace std
 
 #endif  // LDBL_MANT_DIG > 64
+
+#if LDBL_MANT_DIG > 64 || defined(_WIN32)
+namespace core {
+// Natural and decimal logarithm, exponential, cosine and power, computed in
+// quad to about 110 bits and correctly rounded (extended_real.cpp): the C
+// library's long double ones are double precision on WebAssembly and some
+// units in the last place off on Windows, so these are also the program's
+// logl, expl, cosl, log10l and powl there.
+long double ExtendedLog(long double x);
+long double ExtendedExp(long double x);
+long double ExtendedCos(long double x);
+long double ExtendedLog10(long double x);
+long double ExtendedPow(long double x, long double y);
+}  // namespace core
+#endif

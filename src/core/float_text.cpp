@@ -217,7 +217,13 @@ std::string ScientificText(double value, int precision) {
   return std::string(buffer, written.ptr);
 }
 double ReadDouble(std::string_view text) { return Read<double>(text); }
+#if defined(_WIN32)
+// mingw's C++ library reads a long double only to double precision; its C
+// library's strtold rounds correctly, as the web build's does.
+long double ReadLongDouble(std::string_view text) { return printf_text::ReadLongDouble(text); }
+#else
 long double ReadLongDouble(std::string_view text) { return Read<long double>(text); }
+#endif
 
 #else
 

@@ -246,7 +246,11 @@ std::optional<std::string> RenameOver(const std::string& temp_path, const std::s
     return DescribeKind(kind);
   }
   // rename replaces a symbolic link itself, never the file it leads to.
+#if defined(_WIN32)
+  if (RenameReplacing(temp_path.c_str(), path.c_str()) != 0) {
+#else
   if (::rename(temp_path.c_str(), path.c_str()) != 0) {
+#endif
     const int error = errno;
     ::unlink(temp_path.c_str());
     return DescribeError(error);
