@@ -105,7 +105,8 @@ std::string HelpText() {
       "\n"
       "  --help     показать эту справку и выйти\n"
       "  --version  показать версию и выйти\n"
-      "  batch      расчеты по документу JSON без терминала (tavik batch --help)\n"
+      "  batch      расчеты по документу JSON без терминала (tavik batch --help,\n"
+      "             поля документа: tavik batch --fields)\n"
       "\n"
       "Справочники tavik_b.dat, tavik_p.dat и помощь tavik.hlp берутся из текущего\n"
       "каталога, а если их там нет - из ";
