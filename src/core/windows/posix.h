@@ -78,6 +78,13 @@ inline locale_t newlocale(int, const char*, locale_t) { return reinterpret_cast<
 inline long double strtold_l(const char* text, char** end, locale_t) { return strtold(text, end); }
 inline char* strerror_l(int error, locale_t) { return strerror(error); }
 
+// The environment as POSIX sets it (the tests set a variable for one test).
+inline int setenv(const char* name, const char* value, int overwrite) {
+  if (!overwrite && getenv(name) != nullptr) return 0;
+  return _putenv_s(name, value) == 0 ? 0 : -1;
+}
+inline int unsetenv(const char* name) { return _putenv_s(name, "") == 0 ? 0 : -1; }
+
 // rename that replaces an existing file of the new name, as POSIX's does
 // (Windows's own keeps it and fails): 0, or -1 with errno.  posix.cpp.
 int RenameReplacing(const char* from, const char* to);
