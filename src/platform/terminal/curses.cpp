@@ -261,6 +261,22 @@ void CursesScreen::End() {
   if (!has_alternate_screen_) WriteAll(out_fd_, "\r\n");
 }
 
+void CursesScreen::Leave() {
+  End();
+  keypad_on_ = false;
+}
+
+void CursesScreen::Return() {
+  // After endwin, an update takes the terminal back: the program's line
+  // settings, the alternate screen, the keypad mode.
+  doupdate();
+  if (writer_) {
+    writer_->ForgetCursorShown();
+    writer_->Invalidate();
+  }
+  WriteAll(out_fd_, cursor_shape_);
+}
+
 void CursesScreen::Delete() {
   if (screen_ != nullptr) delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
@@ -424,7 +440,8 @@ void CursesScreen::Resized(bool suspended, const ScreenBuffer* last) {
 }
 
 void CursesScreen::Continued(const ScreenBuffer* last) {
-  // Curses left the terminal and came back with its own idea of the screen.
+  // Whoever had the terminal meanwhile may have changed its settings.
+  reset_prog_mode();
   keypad_on_ = false;
   writer_->Release();
   writer_->ForgetCursorShown();

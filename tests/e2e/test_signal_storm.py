@@ -1,0 +1,101 @@
+"""End to end: a storm of job-control signals -- resizes, Ctrl-Z (SIGTSTP),
+stops and continues -- thousands over a few seconds while a form, a list,
+the pager and the help viewer are open.  Afterwards the program is alive,
+shows the screen it showed before, answers its keys, and still ends on
+SIGTERM with the terminal given back.
+
+Run: /usr/bin/python3 tests/e2e/test_signal_storm.py <tavik binary> <source dir>
+"""
+
+import os
+import random
+import shutil
+import signal
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmux_harness as h  # noqa: E402
+import test_signals as t  # noqa: E402
+from test_spine import assert_terminal_restored  # noqa: E402
+
+STORM_SECONDS = float(os.environ.get("TAVIK_STORM_SECONDS", "3"))
+SIZES = ((80, 25), (100, 30), (60, 20), (81, 26), (120, 40))
+
+
+def storm(s, seconds, rng):
+    """Signals sent to the program for `seconds`, with a tmux resize now and
+    then; the number of signals sent.  Ends with the program continued at
+    80x25."""
+    pid = s.pid()
+    sent = 0
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        for _ in range(40):
+            sig = rng.choice((signal.SIGWINCH, signal.SIGTSTP, signal.SIGCONT, signal.SIGTSTP,
+                              signal.SIGWINCH, signal.SIGSTOP, signal.SIGCONT))
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                raise AssertionError("the program ended in the storm after %d signals, exit status %s"
+                                     % (sent, s.exit_code()))
+            sent += 1
+        os.kill(pid, signal.SIGCONT)
+        sent += 1
+        s.resize(*rng.choice(SIZES))
+        time.sleep(rng.random() * 0.002)
+    os.kill(pid, signal.SIGCONT)
+    s.resize(80, 25)
+    os.kill(pid, signal.SIGWINCH)
+    return sent + 2
+
+
+class SignalStormTests(h.ProgramTests, unittest.TestCase):
+    def session(self):
+        s = super().session()
+        s.start()
+        for name in ("tavik_b.dat", "tavik_p.dat", "tavik.hlp"):
+            shutil.copy(os.path.join(SOURCE_DIR, "data", name), s.workdir)
+        return s
+
+    def test_the_program_outlives_a_storm_of_job_control_signals_in_each_screen(self):
+        rng = random.Random(20261230)
+        for place, open_place in t.PLACES:
+            with self.subTest(place=place):
+                s = self.session()
+                try:
+                    s.to_main_menu()
+                    open_place(s)
+                    before = s.settle()
+                    started = time.monotonic()
+                    sent = storm(s, STORM_SECONDS, rng)
+                    took = time.monotonic() - started
+                    print("storm in the %s: %d signals in %.1f s" % (place, sent, took), file=sys.stderr)
+                    self.assertTrue(s.running(), "the program ended in the storm")
+                    after = s.wait_until(lambda sc: t.same_screen(before, sc), "the same screen after the storm",
+                                         timeout=15)
+                    for row in range(1, 26):
+                        self.assertEqual(after.row(row)[:80], before.row(row), "row %d" % row)
+                    # It answers its keys as before.
+                    if place == "form":
+                        s.keys("Enter")
+                        s.wait_until(lambda sc: "12.000" in sc.row(9), "the field accepted", colours=False)
+                    elif place == "list":
+                        s.keys("Enter")
+                        s.wait_for(t.PAGER_TITLE)
+                    else:
+                        s.keys("Escape")
+                        s.wait_for_menu(highlighted=1)
+                    # And a terminating signal still ends it, the terminal given back.
+                    s.kill(signal.SIGTERM)
+                    self.assertEqual(s.exit_code(timeout=10), 128 + signal.SIGTERM)
+                    assert_terminal_restored(self, s)
+                finally:
+                    s.close()
+
+
+SOURCE_DIR = None
+
+if __name__ == "__main__":
+    h.main(globals())
