@@ -279,6 +279,13 @@ std::optional<Key> TerminalDevice::PollKey() {
   }
 }
 
+bool TerminalDevice::InputWaiting() {
+  State& s = *state_;
+  if (s.input_start < s.input_end || s.decoder->HasPending()) return true;
+  struct pollfd p = {s.curses.InputDescriptor(), POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
 // ---------------------------------------------------------------------------
 // Raw access for the graphics presenters.
 
