@@ -154,6 +154,44 @@ class BatchTests(unittest.TestCase):
         with open(out_path, "rb") as f:
             self.assertEqual(f.read(), b"earlier lines\n")
 
+    def test_an_error_told_into_the_output_file_stays_there(self):
+        # >out 2>&1: standard error writes into the same file as the output;
+        # the failed run's message is what the file keeps.
+        bad = os.path.join(self.workdir, "bad.json")
+        with open(bad, "w") as f:
+            f.write('{"calculation": "no such"}')
+        out_path = os.path.join(self.workdir, "out.txt")
+        for mode in ("r+b", "ab"):  # > at the end of the file, and >>
+            with self.subTest(mode=mode):
+                with open(out_path, "wb") as f:
+                    f.write(b"earlier\n")
+                with open(out_path, mode) as out:
+                    if mode == "r+b":
+                        out.seek(0, os.SEEK_END)
+                    run = subprocess.run([BINARY, "batch", bad], cwd=self.workdir, stdout=out, stderr=out,
+                                         stdin=subprocess.DEVNULL, timeout=60)
+                self.assertEqual(run.returncode, 1)
+                with open(out_path, "rb") as f:
+                    text = f.read().decode()
+                self.assertTrue(text.startswith("earlier\ntavik batch: "), text)
+                self.assertIn("no such", text)
+
+    def test_a_closed_pipe_ends_the_output_and_leaves_no_temporary_file(self):
+        # The reader has gone before the output comes (as head -c 10 does
+        # after its bytes): told, exit 1, no picture, no netlist, nothing left.
+        document = json.dumps({"calculation": "filter"}).encode()
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            run = subprocess.run([BINARY, "batch", "--plot", "p.png", "--spice", "f.cir", "-"], cwd=self.workdir,
+                                 input=document, stdout=write_end, stderr=subprocess.PIPE, timeout=60)
+        finally:
+            os.close(write_end)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertEqual(run.stderr.decode(),
+                         "tavik batch: cannot write the output: standard output was closed before its end\n")
+        self.assertEqual(sorted(os.listdir(self.workdir)), ["tavik_b.dat", "tavik_p.dat"])
+
     def measured(self, args, document):
         """Runs the binary on a document file under GNU time (its peak memory
         counts from its own start, not from the fork of this test): (exit code,
