@@ -220,11 +220,10 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         // long one (a filter) holds up none of the others.
         std::atomic<std::size_t> next{0};
         std::vector<std::thread> pool;
-        for (std::size_t t = 0; t < threads; ++t)
-          pool.emplace_back([&] {
-            const SequentialRows sequential;  // each thread makes its own rows
-            for (std::size_t k = next++; k < count; k = next++) run(first + k, done[k]);
-          });
+        StartThreads(pool, threads, [&] { next = count; }, [&] {
+          const SequentialRows sequential;  // each thread makes its own rows
+          for (std::size_t k = next++; k < count; k = next++) run(first + k, done[k]);
+        });
         for (std::thread& thread : pool) thread.join();
       }
       for (std::size_t k = 0; k < count; ++k) {

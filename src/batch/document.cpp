@@ -1,10 +1,12 @@
 #include "batch/document.h"
 
 #include <cmath>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "batch/memory_reserve.h"
 #include "batch/shortest_digits.h"
 #include "core/cp866.h"
 #include "core/float_text.h"
@@ -135,23 +137,38 @@ namespace {
 // nesting beyond the limit is refused when it is met.  (The library's reader
 // with a callback looks through the whole enclosing array after every value:
 // an array of many objects would take hours.)
+// A document let go without being freed: moved into storage that is never
+// destroyed (a move takes no memory).
+void Abandon(Json&& document) noexcept {
+  alignas(Json) static unsigned char storage[4][sizeof(Json)];
+  static int used = 0;
+  if (used < 4) new (storage[used++]) Json(std::move(document));
+}
+
 class DocumentReader {
  public:
   explicit DocumentReader(Json& result) : dom_(result, /*allow_exceptions=*/true) {}
 
-  bool null() { return dom_.null(); }
-  bool boolean(bool value) { return dom_.boolean(value); }
-  bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
-  bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
-  bool number_float(Json::number_float_t value, const Json::string_t& text) { return dom_.number_float(value, text); }
-  bool string(Json::string_t& value) { return dom_.string(value); }
-  bool binary(Json::binary_t& value) { return dom_.binary(value); }
+  // Each value first looks whether memory has run out (the reserve given
+  // up): the reading stops there, while the reserve's room is still free for
+  // letting the values go.
+  bool null() { return CheckMemory(), dom_.null(); }
+  bool boolean(bool value) { return CheckMemory(), dom_.boolean(value); }
+  bool number_integer(Json::number_integer_t value) { return CheckMemory(), dom_.number_integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return CheckMemory(), dom_.number_unsigned(value); }
+  bool number_float(Json::number_float_t value, const Json::string_t& text) {
+    return CheckMemory(), dom_.number_float(value, text);
+  }
+  bool string(Json::string_t& value) { return CheckMemory(), dom_.string(value); }
+  bool binary(Json::binary_t& value) { return CheckMemory(), dom_.binary(value); }
   bool start_object(std::size_t size) {
+    CheckMemory();
     Enter();
     keys_.emplace_back();
     return dom_.start_object(size);
   }
   bool key(Json::string_t& name) {
+    CheckMemory();
     if (!keys_.back().insert(name).second && twice.empty()) twice = name;
     return dom_.key(name);
   }
@@ -161,6 +178,7 @@ class DocumentReader {
     return dom_.end_object();
   }
   bool start_array(std::size_t size) {
+    CheckMemory();
     Enter();
     return dom_.start_array(size);
   }
@@ -195,7 +213,15 @@ Json ParseDocument(const std::string& text, std::string_view document_name) {
   try {
     Json document;
     DocumentReader reader(document);
-    Json::sax_parse(text, &reader);
+    try {
+      Json::sax_parse(text, &reader);
+    } catch (const std::bad_alloc&) {
+      // Letting a large half-read document go takes memory of its own (the
+      // library's stack of values), which may not be there now: it is kept
+      // instead, and the run ends with "out of memory".
+      Abandon(std::move(document));
+      throw;
+    }
     if (!reader.twice.empty())
       throw BatchError(std::string(document_name) + ": the field " + Quoted(reader.twice) +
                        " is given twice in one object");
