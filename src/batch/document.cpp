@@ -75,12 +75,18 @@ void AppendEscaped(std::string& out, std::string_view text, std::size_t i, std::
   }
 }
 
-// The lexer's "last read: '...'" may hold a whole long string of the document.
+// The reader's reason quotes a piece of the document in '...' ("last read:
+// '...'", "number overflow parsing '...'"), which may be a whole long string
+// or number: shortened as a quoted value is.
 std::string SafeReason(std::string_view reason) {
-  const std::string_view marker = "last read: '";
-  const std::size_t at = reason.find(marker);
-  if (at == std::string_view::npos) return EscapeControls(reason);
-  const std::size_t start = at + marker.size();
+  std::size_t start = std::string_view::npos;
+  for (const std::string_view marker : {"last read: '", "overflow parsing '", "underflow parsing '"}) {
+    if (const std::size_t at = reason.find(marker); at != std::string_view::npos) {
+      start = at + marker.size();
+      break;
+    }
+  }
+  if (start == std::string_view::npos) return EscapeControls(reason);
   const std::size_t end = reason.rfind('\'');
   if (end == std::string_view::npos || end < start) return EscapeControls(reason);
   const std::string inner = Quoted(reason.substr(start, end - start));
@@ -103,6 +109,20 @@ std::string PlaceOf(const std::string& text, std::size_t offset) {
 }
 
 struct TooDeep {};
+// A number too small to be told from zero (1e-99999), refused as one too
+// large is: it is not the zero it would silently become.
+struct Underflow {
+  std::string text;
+};
+
+// Whether a number's text has a digit other than 0 before its exponent.
+bool HasNonZeroDigit(std::string_view text) {
+  for (const char c : text) {
+    if (c == 'e' || c == 'E') return false;
+    if (c >= '1' && c <= '9') return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -157,7 +177,9 @@ class DocumentReader {
   bool number_integer(Json::number_integer_t value) { return CheckMemory(), dom_.number_integer(value); }
   bool number_unsigned(Json::number_unsigned_t value) { return CheckMemory(), dom_.number_unsigned(value); }
   bool number_float(Json::number_float_t value, const Json::string_t& text) {
-    return CheckMemory(), dom_.number_float(value, text);
+    CheckMemory();
+    if (value == 0 && HasNonZeroDigit(text)) throw Underflow{text};
+    return dom_.number_float(value, text);
   }
   bool string(Json::string_t& value) { return CheckMemory(), dom_.string(value); }
   bool binary(Json::binary_t& value) { return CheckMemory(), dom_.binary(value); }
@@ -226,6 +248,9 @@ Json ParseDocument(const std::string& text, std::string_view document_name) {
       throw BatchError(std::string(document_name) + ": the field " + Quoted(reader.twice) +
                        " is given twice in one object");
     return document;
+  } catch (const Underflow& u) {
+    throw BatchError(std::string(document_name) + ": malformed JSON: " +
+                     SafeReason("number underflow parsing '" + u.text + "'"));
   } catch (const TooDeep&) {
     throw BatchError(std::string(document_name) + ": malformed JSON: arrays and objects nested deeper than " +
                      std::to_string(kMaxDocumentDepth) + " levels");

@@ -22,8 +22,6 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // The catalogue line of the transistor named in the document (CP866; blanks
 // around the names do not count).  The line for entering a new transistor
 // names none.
