@@ -24,6 +24,11 @@ FIELD = (37, 59)      # its columns: from the field to the box's right edge
 BOX_ROWS = range(6, 15)
 
 
+def sanitized():
+    with open(BINARY, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 class PasteTests(h.ProgramTests, unittest.TestCase):
     def session(self):
         s = super().session()
@@ -42,6 +47,7 @@ class PasteTests(h.ProgramTests, unittest.TestCase):
             os.remove(f.name)
 
     def test_a_huge_paste_is_answered_at_once_and_stays_in_its_field(self):
+        limit = 6.0 if sanitized() else 2.0  # the address sanitizer's own speed is not the program's
         for size in (2048, 1 << 20):
             with self.subTest(size=size):
                 s = self.session()
@@ -64,7 +70,7 @@ class PasteTests(h.ProgramTests, unittest.TestCase):
                                  colours=False)
                     took = time.monotonic() - pasted
                     print("paste of %d characters answered in %.2f s" % (size, took), file=sys.stderr)
-                    self.assertLess(took, 2.0)
+                    self.assertLess(took, limit)
 
                     after = s.capture()
                     name_row = after.row(NAME_ROW)

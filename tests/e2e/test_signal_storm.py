@@ -51,6 +51,27 @@ def storm(s, seconds, rng):
     return sent + 2
 
 
+def wait_until_idle(pid, quiet=0.5, timeout=20.0):
+    """Waits until the program has slept (waiting for input) for `quiet`
+    seconds on end: the events of the storm are all dealt with.  Keys sent
+    before that might reach the terminal while the program has given it back
+    for a Ctrl-Z still being handled, in the line settings of the shell."""
+    deadline = time.monotonic() + timeout
+    since = None
+    while time.monotonic() < deadline:
+        with open("/proc/%d/stat" % pid) as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        now = time.monotonic()
+        if state == "S":
+            since = since or now
+            if now - since >= quiet:
+                return
+        else:
+            since = None
+        time.sleep(0.02)
+    raise AssertionError("the program is still busy %.0f s after the storm" % timeout)
+
+
 class SignalStormTests(h.ProgramTests, unittest.TestCase):
     def session(self):
         s = super().session()
@@ -73,6 +94,7 @@ class SignalStormTests(h.ProgramTests, unittest.TestCase):
                     took = time.monotonic() - started
                     print("storm in the %s: %d signals in %.1f s" % (place, sent, took), file=sys.stderr)
                     self.assertTrue(s.running(), "the program ended in the storm")
+                    wait_until_idle(s.pid())
                     after = s.wait_until(lambda sc: t.same_screen(before, sc), "the same screen after the storm",
                                          timeout=15)
                     for row in range(1, 26):

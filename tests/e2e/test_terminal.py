@@ -176,7 +176,9 @@ class StartFailureTests(unittest.TestCase):
                     self.assertEqual(result.returncode, 1)
                     self.assertIn(shown, result.stderr)
                     self.assertNotIn(b"\x1b", result.stderr)
-                    self.assertLess(len(result.stderr), 300)
+                    message = [line for line in result.stderr.splitlines() if line.startswith(b"tavik:")]
+                    self.assertEqual(len(message), 1, result.stderr)
+                    self.assertLess(len(message[0]), 200)
         finally:
             os.close(master)
             os.close(slave)
