@@ -117,6 +117,46 @@ class SignalStormTests(h.ProgramTests, unittest.TestCase):
                     s.close()
 
 
+    def test_ctrl_z_and_fg_in_a_shell_with_job_control_again_and_again(self):
+        # The program as a job of an interactive shell: Ctrl-Z stops it with
+        # the terminal given back (the shell's prompt shows), fg brings it
+        # back drawn anew, and the terminal is resized between the rounds.
+        bash = shutil.which("bash")
+        if bash is None:
+            self.skipTest("no bash for job control")
+        s = h.TmuxSession(BINARY, command="env -i PATH=/usr/bin:/bin HOME=/tmp TERM=%s PS1='ready$ ' "
+                                          "%s --norc --noprofile -i" % (self.TERM, bash))
+        try:
+            s.start()
+            for name in ("tavik_b.dat", "tavik_p.dat", "tavik.hlp"):
+                shutil.copy(os.path.join(SOURCE_DIR, "data", name), s.workdir)
+            s.wait_for("ready$")
+            s.type("clear; %s" % BINARY)
+            s.keys("Enter")
+            before = s.wait_for_about()
+            for round in range(40):
+                s.keys("C-z")
+                s.wait_until(lambda sc: "Stopped" in sc and "ready$" in sc, "the shell telling the stop (round %d)" % round,
+                             colours=False)
+                columns, rows = SIZES[round % len(SIZES)]
+                s.resize(columns, rows)
+                s.type("fg")
+                s.keys("Enter")
+                # Back at the size the terminal has now: the box, or the
+                # message of a terminal too small.
+                shown = h.ABOUT_TITLE if columns >= 80 and rows >= 25 else "%d×%d" % (columns, rows)
+                s.wait_until(lambda sc: shown in sc and "Stopped" not in sc, "the program back (round %d)" % round,
+                             colours=False)
+            s.resize(80, 25)
+            s.wait_until(lambda sc: t.same_screen(before, sc), "the About box as before")
+            s.keys("Space")
+            s.wait_for(h.HELP_LEGEND, absent=(h.ABOUT_LINES[0],))
+            s.keys("Escape")
+            s.wait_for(h.REGISTRATION_TITLE, "ВАШЕ ИМЯ")
+        finally:
+            s.close()
+
+
 SOURCE_DIR = None
 
 if __name__ == "__main__":
