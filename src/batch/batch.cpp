@@ -220,10 +220,12 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         // long one (a filter) holds up none of the others.
         std::atomic<std::size_t> next{0};
         std::vector<std::thread> pool;
-        StartThreads(pool, threads, [&] { next = count; }, [&] {
-          const SequentialRows sequential;  // each thread makes its own rows
-          for (std::size_t k = next++; k < count; k = next++) run(first + k, done[k]);
-        });
+        StartThreads(
+            pool, threads, [&] { next = count; },
+            [&] {
+              const SequentialRows sequential;  // each thread makes its own rows
+              for (std::size_t k = next++; k < count; k = next++) run(first + k, done[k]);
+            });
         for (std::thread& thread : pool) thread.join();
       }
       for (std::size_t k = 0; k < count; ++k) {
@@ -289,7 +291,8 @@ int RunBatch(int argc, char** argv) {
   off_t start = -1;
   if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
     struct stat errors {};
-    const bool shared = ::fstat(STDERR_FILENO, &errors) == 0 && errors.st_dev == st.st_dev && errors.st_ino == st.st_ino;
+    const bool shared =
+        ::fstat(STDERR_FILENO, &errors) == 0 && errors.st_dev == st.st_dev && errors.st_ino == st.st_ino;
     const off_t at = (::fcntl(STDOUT_FILENO, F_GETFL) & O_APPEND) != 0 ? st.st_size : ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
     if (at == st.st_size && !shared) start = at;
   }

@@ -249,8 +249,8 @@ Json ParseDocument(const std::string& text, std::string_view document_name) {
                        " is given twice in one object");
     return document;
   } catch (const Underflow& u) {
-    throw BatchError(std::string(document_name) + ": malformed JSON: " +
-                     SafeReason("number underflow parsing '" + u.text + "'"));
+    throw BatchError(std::string(document_name) +
+                     ": malformed JSON: " + SafeReason("number underflow parsing '" + u.text + "'"));
   } catch (const TooDeep&) {
     throw BatchError(std::string(document_name) + ": malformed JSON: arrays and objects nested deeper than " +
                      std::to_string(kMaxDocumentDepth) + " levels");

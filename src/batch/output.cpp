@@ -50,15 +50,17 @@ void AppendRows(Output& output, std::size_t count, const Make& make) {
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> next{0};
     const std::size_t started = std::min(threads, (count - first + kBlock - 1) / kBlock);
-    StartThreads(pool, started, [&] { stop = true; }, [&] {
-      const std::size_t t = next++;
-      try {
-        const std::size_t begin = first + t * kBlock, end = std::min(count, begin + kBlock);
-        for (std::size_t i = begin; i < end && !stop; ++i) make(i, parts[t]);
-      } catch (...) {
-        failures[t] = std::current_exception();
-      }
-    });
+    StartThreads(
+        pool, started, [&] { stop = true; },
+        [&] {
+          const std::size_t t = next++;
+          try {
+            const std::size_t begin = first + t * kBlock, end = std::min(count, begin + kBlock);
+            for (std::size_t i = begin; i < end && !stop; ++i) make(i, parts[t]);
+          } catch (...) {
+            failures[t] = std::current_exception();
+          }
+        });
     for (std::thread& thread : pool) thread.join();
     for (const std::exception_ptr& failure : failures)
       if (failure) std::rethrow_exception(failure);

@@ -9,22 +9,22 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <filesystem>
 #include <atomic>
-#include <cmath>
-#include <cstdlib>
-#include <exception>
-#include <thread>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <limits>
 #include <new>
-#include <stdexcept>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include "batch/calculations.h"
 #include "batch/document.h"
@@ -53,9 +53,9 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (a == b || std::filesystem::absolute(a, ignored).lexically_normal() ==
                     std::filesystem::absolute(b, ignored).lexically_normal())
     return true;
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace

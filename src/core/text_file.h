@@ -35,8 +35,7 @@ int OpenRegularForReading(const std::string& path, std::string& reason);
 // opened or read, is no regular file or is larger (errno tells why, EFBIG
 // for the size; reason, when given, gets it in the user's words); a read
 // error part of the way through as `on_error` says.
-std::optional<std::vector<std::string>> ReadTextLines(const std::string& path,
-                                                      ReadError on_error = ReadError::kFails,
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path, ReadError on_error = ReadError::kFails,
                                                       std::string* reason = nullptr);
 // The same from an open descriptor, which stays open: at most
 // kMaxTextFileBytes are taken from it, and more fails with EFBIG.

@@ -1,12 +1,12 @@
 #include "tui/pager.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
-#include <initializer_list>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include "core/cp866.h"

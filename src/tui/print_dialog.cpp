@@ -123,8 +123,7 @@ void PrintReport(const std::string& file_name, platform::PrinterPort& printer, c
   if (!lines) {
     // Nothing is printed, but the user is told why.
     ShowAlert({std::string("Файл не удалось прочитать:"_cp), ShownName(file_name),
-               reason.empty() ? std::string("ошибка чтения"_cp) : reason,
-               std::string("Ничего не напечатано."_cp)});
+               reason.empty() ? std::string("ошибка чтения"_cp) : reason, std::string("Ничего не напечатано."_cp)});
     CloseWindow(w);
     return;
   }

@@ -745,7 +745,8 @@ TEST(BatchJson, EveryQuantityWithItsUnitAndTheDocumentsShape) {
   // So weak a signal cannot reach D: no figure in decibels.
   EXPECT_LT(both[1]["results"]["Nadm"]["value"].get<double>(), 0);
   EXPECT_TRUE(both[1]["results"]["NadmDb"]["value"].is_null());
-  EXPECT_EQ(both[1]["results"]["NadmDb"]["status"], "the required signal-to-noise ratio D is unreachable with this signal");
+  EXPECT_EQ(both[1]["results"]["NadmDb"]["status"],
+            "the required signal-to-noise ratio D is unreachable with this signal");
 
   // The undefined K0 of a stage without a source says why.
   const BatchRun noise =
@@ -801,18 +802,31 @@ TEST(BatchMessages, AreShortEscapedAndWhole) {
     std::string told;  // a piece of standard error
   };
   const Case cases[] = {
-      {"a huge transistor name", {"-"},
-       R"({"calculation": "y-parameters", "kind": "bipolar", "F": 10, "transistor": ")" + huge_name + R"("})", 1,
+      {"a huge transistor name",
+       {"-"},
+       R"({"calculation": "y-parameters", "kind": "bipolar", "F": 10, "transistor": ")" + huge_name + R"("})",
+       1,
        "transistor \"" + std::string(80, 'X') + "…\" is not in the bipolar catalogue"},
-      {"a NUL in a name", {"-"},
-       R"({"calculation": "y-parameters", "kind": "bipolar", "F": 10, "transistor": "KT\u0000315 end"})", 1,
+      {"a NUL in a name",
+       {"-"},
+       R"({"calculation": "y-parameters", "kind": "bipolar", "F": 10, "transistor": "KT\u0000315 end"})",
+       1,
        "transistor \"KT\\u0000315 end\" is not in the bipolar catalogue"},
-      {"a huge number", {"-"}, R"({"calculation": "filter", "F": )" + long_number + "}", 1,
+      {"a huge number",
+       {"-"},
+       R"({"calculation": "filter", "F": )" + long_number + "}",
+       1,
        "malformed JSON: number overflow parsing '" + long_number.substr(0, 80) + "…'"},
-      {"too small a number", {"-"}, R"({"calculation": "filter", "F": 1e-99999})", 1,
+      {"too small a number",
+       {"-"},
+       R"({"calculation": "filter", "F": 1e-99999})",
+       1,
        "malformed JSON: number underflow parsing '1e-99999'"},
       {"zero is still zero", {"-"}, R"({"calculation": "filter", "F": 0.0e-99999})", 1, "F = 0 kHz is out of range"},
-      {"one file for two outputs", {"--plot", "x.png", "--spice", "./x.png", "-"}, R"({"calculation": "filter"})", 2,
+      {"one file for two outputs",
+       {"--plot", "x.png", "--spice", "./x.png", "-"},
+       R"({"calculation": "filter"})",
+       2,
        "--plot and --spice name the same file 'x.png'"},
   };
   for (const Case& c : cases) {
@@ -826,4 +840,3 @@ TEST(BatchMessages, AreShortEscapedAndWhole) {
 }
 
 }  // namespace
-

@@ -272,9 +272,7 @@ TEST_F(TextFileDirTest, ReadsOnlyRegularFilesUpToTheLimitLineByLine) {
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
   ASSERT_EQ(symlink("/dev/zero", Path("zero").c_str()), 0);
   ASSERT_EQ(symlink("across", Path("link").c_str()), 0);
-  {
-    std::ofstream big(Path("big"), std::ios::binary);
-  }
+  { std::ofstream big(Path("big"), std::ios::binary); }
   ASSERT_EQ(truncate(Path("big").c_str(), static_cast<off_t>(kMaxTextFileBytes + 1)), 0);  // sparse
   struct Case {
     std::string name;

@@ -202,8 +202,8 @@ TEST(FieldEntry, ALongPasteIsDrawnOnlyInsideTheWindow) {
     if (!text) EXPECT_EQ(number, 1);
     for (int r = 1; r <= 25; ++r) {
       if (r == 8) continue;
-      const std::string expected = r >= 7 && r <= 13 ? std::string(19, 'x') + std::string(40, ' ') + std::string(21, 'x')
-                                                     : std::string(80, 'x');
+      const std::string expected =
+          r >= 7 && r <= 13 ? std::string(19, 'x') + std::string(40, ' ') + std::string(21, 'x') : std::string(80, 'x');
       EXPECT_EQ(Row(result.final_screen, r), expected) << "row " << r << (text ? " text" : " number");
     }
     EXPECT_EQ(Row(result.final_screen, 8, 1, 19), std::string(19, 'x'));

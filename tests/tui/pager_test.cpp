@@ -223,7 +223,7 @@ TEST(Pager, AFifoOrADeviceInPlaceOfTheFileIsToldInTheRedBox) {
   ASSERT_EQ(::mkfifo("fifo.res", 0600), 0);
   ASSERT_EQ(::symlink("/dev/zero", "zero.res"), 0);
   const std::pair<const char*, core::NameKind> cases[] = {{"fifo.res", core::NameKind::kFifo},
-                                                           {"zero.res", core::NameKind::kDevice}};
+                                                          {"zero.res", core::NameKind::kDevice}};
   for (const auto& [file, kind] : cases) {
     const std::string name = file;
     auto result = RunWithKeys(Space(), [&] { tui::ShowTextFile(name, "T"); });
