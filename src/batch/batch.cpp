@@ -119,6 +119,10 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
   try {
     const std::string name = options.document == "-" ? "standard input" : options.document;
     Json document = ParseDocument(ReadDocument(options.document, in), name);
+    struct Release {  // before the document goes, however the run ends
+      Json& document;
+      ~Release() { ReleaseDocument(document); }
+    } release{document};
     const std::vector<Json*> calculations = CalculationsOf(document, name);
 
     // Options that the document's calculations cannot serve are usage errors.

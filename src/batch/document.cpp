@@ -157,14 +157,6 @@ namespace {
 // nesting beyond the limit is refused when it is met.  (The library's reader
 // with a callback looks through the whole enclosing array after every value:
 // an array of many objects would take hours.)
-// A document let go without being freed: moved into storage that is never
-// destroyed (a move takes no memory).
-void Abandon(Json&& document) noexcept {
-  alignas(Json) static unsigned char storage[4][sizeof(Json)];
-  static int used = 0;
-  if (used < 4) new (storage[used++]) Json(std::move(document));
-}
-
 class DocumentReader {
  public:
   explicit DocumentReader(Json& result) : dom_(result, /*allow_exceptions=*/true) {}
@@ -227,6 +219,22 @@ class DocumentReader {
 
 }  // namespace
 
+void ReleaseDocument(Json& value) noexcept {
+  if (value.is_array()) {
+    auto& items = value.get_ref<Json::array_t&>();
+    while (!items.empty()) {
+      ReleaseDocument(items.back());
+      items.pop_back();
+    }
+  } else if (value.is_object()) {
+    auto& fields = value.get_ref<Json::object_t&>();
+    while (!fields.empty()) {
+      ReleaseDocument(fields.back().second);
+      fields.pop_back();
+    }
+  }
+}
+
 Json ParseDocument(const std::string& text, std::string_view document_name) {
   // The reader takes a NUL byte for the end of the text: what follows would
   // be ignored without a word.
@@ -238,10 +246,7 @@ Json ParseDocument(const std::string& text, std::string_view document_name) {
     try {
       Json::sax_parse(text, &reader);
     } catch (const std::bad_alloc&) {
-      // Letting a large half-read document go takes memory of its own (the
-      // library's stack of values), which may not be there now: it is kept
-      // instead, and the run ends with "out of memory".
-      Abandon(std::move(document));
+      ReleaseDocument(document);  // with the little memory there is now
       throw;
     }
     if (!reader.twice.empty())
