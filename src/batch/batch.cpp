@@ -119,6 +119,10 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
   try {
     const std::string name = options.document == "-" ? "standard input" : options.document;
     Json document = ParseDocument(ReadDocument(options.document, in), name);
+    struct Release {  // before the document goes, however the run ends
+      Json& document;
+      ~Release() { ReleaseDocument(document); }
+    } release{document};
     const std::vector<Json*> calculations = CalculationsOf(document, name);
 
     // Options that the document's calculations cannot serve are usage errors.
@@ -220,11 +224,12 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         // long one (a filter) holds up none of the others.
         std::atomic<std::size_t> next{0};
         std::vector<std::thread> pool;
-        for (std::size_t t = 0; t < threads; ++t)
-          pool.emplace_back([&] {
-            const SequentialRows sequential;  // each thread makes its own rows
-            for (std::size_t k = next++; k < count; k = next++) run(first + k, done[k]);
-          });
+        StartThreads(
+            pool, threads, [&] { next = count; },
+            [&] {
+              const SequentialRows sequential;  // each thread makes its own rows
+              for (std::size_t k = next++; k < count; k = next++) run(first + k, done[k]);
+            });
         for (std::thread& thread : pool) thread.join();
       }
       for (std::size_t k = 0; k < count; ++k) {
@@ -253,8 +258,13 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
   output.WriteTo(out);
   out.flush();
   if (!out) {
-    err << kProgram << "cannot write the output" << (errno != 0 ? std::string(": ") + std::strerror(errno) : "")
-        << "\n";
+    // A reader that has gone (a pipe into head) ends the output there: the
+    // rest is not written, and the files beside it are not put in place.
+    if (errno == EPIPE)
+      err << kProgram << "cannot write the output: standard output was closed before its end\n";
+    else
+      err << kProgram << "cannot write the output" << (errno != 0 ? std::string(": ") + std::strerror(errno) : "")
+          << "\n";
     return kDocumentFailed;  // and the picture is not put in place
   }
   if (auto reason = plot.Publish()) {
@@ -272,15 +282,23 @@ int RunBatch(int argc, char** argv) {
   // A file-size limit (ulimit -f) fails the write with EFBIG, which is told
   // and gives exit code 1 (and no half picture), instead of killing the process.
   ::signal(SIGXFSZ, SIG_IGN);
+  // A closed pipe fails the write with EPIPE, told the same way, so that the
+  // temporary files of --plot and --spice are removed as the run ends.
+  ::signal(SIGPIPE, SIG_IGN);
   KeepMemoryInReserve();
   // Standard output into a regular file: where our output starts, so that a
   // run that fails while writing (a full disk) leaves the file as it was.
   struct stat st {};
   // Only when it writes at the file's end (> or >>): nothing after it to lose.
+  // Never when standard error goes into the same file (>out 2>&1): the
+  // message telling the failure is in it.
   off_t start = -1;
   if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+    struct stat errors {};
+    const bool shared =
+        ::fstat(STDERR_FILENO, &errors) == 0 && errors.st_dev == st.st_dev && errors.st_ino == st.st_ino;
     const off_t at = (::fcntl(STDOUT_FILENO, F_GETFL) & O_APPEND) != 0 ? st.st_size : ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
-    if (at == st.st_size) start = at;
+    if (at == st.st_size && !shared) start = at;
   }
   int code = kDocumentFailed;
   try {
@@ -293,8 +311,10 @@ int RunBatch(int argc, char** argv) {
     std::cerr << kProgram << EscapeControls(e.what()) << "\n";
   }
   if (code == kDocumentFailed && start >= 0) {
+    // Only what this run wrote is cut back: nothing, when it wrote nothing.
     std::cout.flush();
-    if (::ftruncate(STDOUT_FILENO, start) == 0) std::cout.clear();
+    const off_t now = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+    if (now > start && ::ftruncate(STDOUT_FILENO, start) == 0) std::cout.clear();
   }
   return code;
 }

@@ -1,10 +1,12 @@
 #include "batch/document.h"
 
 #include <cmath>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "batch/memory_reserve.h"
 #include "batch/shortest_digits.h"
 #include "core/cp866.h"
 #include "core/float_text.h"
@@ -73,12 +75,18 @@ void AppendEscaped(std::string& out, std::string_view text, std::size_t i, std::
   }
 }
 
-// The lexer's "last read: '...'" may hold a whole long string of the document.
+// The reader's reason quotes a piece of the document in '...' ("last read:
+// '...'", "number overflow parsing '...'"), which may be a whole long string
+// or number: shortened as a quoted value is.
 std::string SafeReason(std::string_view reason) {
-  const std::string_view marker = "last read: '";
-  const std::size_t at = reason.find(marker);
-  if (at == std::string_view::npos) return EscapeControls(reason);
-  const std::size_t start = at + marker.size();
+  std::size_t start = std::string_view::npos;
+  for (const std::string_view marker : {"last read: '", "overflow parsing '", "underflow parsing '"}) {
+    if (const std::size_t at = reason.find(marker); at != std::string_view::npos) {
+      start = at + marker.size();
+      break;
+    }
+  }
+  if (start == std::string_view::npos) return EscapeControls(reason);
   const std::size_t end = reason.rfind('\'');
   if (end == std::string_view::npos || end < start) return EscapeControls(reason);
   const std::string inner = Quoted(reason.substr(start, end - start));
@@ -101,6 +109,20 @@ std::string PlaceOf(const std::string& text, std::size_t offset) {
 }
 
 struct TooDeep {};
+// A number too small to be told from zero (1e-99999), refused as one too
+// large is: it is not the zero it would silently become.
+struct Underflow {
+  std::string text;
+};
+
+// Whether a number's text has a digit other than 0 before its exponent.
+bool HasNonZeroDigit(std::string_view text) {
+  for (const char c : text) {
+    if (c == 'e' || c == 'E') return false;
+    if (c >= '1' && c <= '9') return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -139,19 +161,28 @@ class DocumentReader {
  public:
   explicit DocumentReader(Json& result) : dom_(result, /*allow_exceptions=*/true) {}
 
-  bool null() { return dom_.null(); }
-  bool boolean(bool value) { return dom_.boolean(value); }
-  bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
-  bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
-  bool number_float(Json::number_float_t value, const Json::string_t& text) { return dom_.number_float(value, text); }
-  bool string(Json::string_t& value) { return dom_.string(value); }
-  bool binary(Json::binary_t& value) { return dom_.binary(value); }
+  // Each value first looks whether memory has run out (the reserve given
+  // up): the reading stops there, while the reserve's room is still free for
+  // letting the values go.
+  bool null() { return CheckMemory(), dom_.null(); }
+  bool boolean(bool value) { return CheckMemory(), dom_.boolean(value); }
+  bool number_integer(Json::number_integer_t value) { return CheckMemory(), dom_.number_integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return CheckMemory(), dom_.number_unsigned(value); }
+  bool number_float(Json::number_float_t value, const Json::string_t& text) {
+    CheckMemory();
+    if (value == 0 && HasNonZeroDigit(text)) throw Underflow{text};
+    return dom_.number_float(value, text);
+  }
+  bool string(Json::string_t& value) { return CheckMemory(), dom_.string(value); }
+  bool binary(Json::binary_t& value) { return CheckMemory(), dom_.binary(value); }
   bool start_object(std::size_t size) {
+    CheckMemory();
     Enter();
     keys_.emplace_back();
     return dom_.start_object(size);
   }
   bool key(Json::string_t& name) {
+    CheckMemory();
     if (!keys_.back().insert(name).second && twice.empty()) twice = name;
     return dom_.key(name);
   }
@@ -161,6 +192,7 @@ class DocumentReader {
     return dom_.end_object();
   }
   bool start_array(std::size_t size) {
+    CheckMemory();
     Enter();
     return dom_.start_array(size);
   }
@@ -187,6 +219,22 @@ class DocumentReader {
 
 }  // namespace
 
+void ReleaseDocument(Json& value) noexcept {
+  if (value.is_array()) {
+    auto& items = value.get_ref<Json::array_t&>();
+    while (!items.empty()) {
+      ReleaseDocument(items.back());
+      items.pop_back();
+    }
+  } else if (value.is_object()) {
+    auto& fields = value.get_ref<Json::object_t&>();
+    while (!fields.empty()) {
+      ReleaseDocument(fields.back().second);
+      fields.pop_back();
+    }
+  }
+}
+
 Json ParseDocument(const std::string& text, std::string_view document_name) {
   // The reader takes a NUL byte for the end of the text: what follows would
   // be ignored without a word.
@@ -195,11 +243,19 @@ Json ParseDocument(const std::string& text, std::string_view document_name) {
   try {
     Json document;
     DocumentReader reader(document);
-    Json::sax_parse(text, &reader);
+    try {
+      Json::sax_parse(text, &reader);
+    } catch (const std::bad_alloc&) {
+      ReleaseDocument(document);  // with the little memory there is now
+      throw;
+    }
     if (!reader.twice.empty())
       throw BatchError(std::string(document_name) + ": the field " + Quoted(reader.twice) +
                        " is given twice in one object");
     return document;
+  } catch (const Underflow& u) {
+    throw BatchError(std::string(document_name) +
+                     ": malformed JSON: " + SafeReason("number underflow parsing '" + u.text + "'"));
   } catch (const TooDeep&) {
     throw BatchError(std::string(document_name) + ": malformed JSON: arrays and objects nested deeper than " +
                      std::to_string(kMaxDocumentDepth) + " levels");

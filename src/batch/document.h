@@ -44,6 +44,11 @@ inline constexpr int kMaxDocumentDepth = 64;
 // beyond the reader's range, nesting deeper than kMaxDocumentDepth) is a
 // BatchError naming the place.
 Json ParseDocument(const std::string& text, std::string_view document_name);
+// Empties a document from its leaves up, so that no value is let go with all
+// its items at once: the reader's own way of freeing a value first copies
+// its items aside, which for a long array takes memory that may be gone when
+// the run has run out of it.  Takes no memory.
+void ReleaseDocument(Json& value) noexcept;
 
 // A text of the document, quoted for a message: control characters escaped
 // (\n, \u001b), never sent to the terminal as they are, and a text longer

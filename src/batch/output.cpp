@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -46,15 +47,20 @@ void AppendRows(Output& output, std::size_t count, const Make& make) {
     std::vector<std::string> parts(threads);
     std::vector<std::exception_ptr> failures(threads);
     std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < threads && first + t * kBlock < count; ++t)
-      pool.emplace_back([&, t] {
-        try {
-          const std::size_t begin = first + t * kBlock, end = std::min(count, begin + kBlock);
-          for (std::size_t i = begin; i < end; ++i) make(i, parts[t]);
-        } catch (...) {
-          failures[t] = std::current_exception();
-        }
-      });
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> next{0};
+    const std::size_t started = std::min(threads, (count - first + kBlock - 1) / kBlock);
+    StartThreads(
+        pool, started, [&] { stop = true; },
+        [&] {
+          const std::size_t t = next++;
+          try {
+            const std::size_t begin = first + t * kBlock, end = std::min(count, begin + kBlock);
+            for (std::size_t i = begin; i < end && !stop; ++i) make(i, parts[t]);
+          } catch (...) {
+            failures[t] = std::current_exception();
+          }
+        });
     for (std::thread& thread : pool) thread.join();
     for (const std::exception_ptr& failure : failures)
       if (failure) std::rethrow_exception(failure);
@@ -169,6 +175,23 @@ std::string CsvOutput(const Outcome& filter) {
   for (const calc::filter::ResponsePoint& p : filter.response)
     text += NumberText(p.frequency / 1000) + "," + NumberText(p.selectivity) + "\n";
   return text;
+}
+
+void StartThreads(std::vector<std::thread>& pool, std::size_t count, const std::function<void()>& stop,
+                  const std::function<void()>& body) {
+  try {
+    pool.reserve(count);
+    for (std::size_t t = 0; t < count; ++t) pool.emplace_back(body);  // each its own copy
+  } catch (...) {
+    stop();
+    for (std::thread& thread : pool) thread.join();
+    pool.clear();
+    try {
+      throw;
+    } catch (const std::system_error& e) {
+      throw BatchError(std::string("cannot start a thread for the calculations: ") + e.what());
+    }
+  }
 }
 
 }  // namespace batch

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/calculations.h"
@@ -44,6 +46,12 @@ std::size_t WorkerThreads();
 // Set once at start-up by an edition whose program cannot make as many
 // threads as the machine has cores; 0 goes back to the cores.
 void SetWorkerThreads(std::size_t threads);
+// Starts `count` threads into pool, each running a copy of body.
+// When one cannot be started (the threads allowed used up, or no memory),
+// stop() tells the ones started to finish soon, they are joined, and the run
+// fails: BatchError, or std::bad_alloc.  Never leaves a thread unjoined.
+void StartThreads(std::vector<std::thread>& pool, std::size_t count, const std::function<void()>& stop,
+                  const std::function<void()>& body);
 
 // A calculation's report (its results-file version, or a Touchstone file):
 // in UTF-8 as the screen shows it, or in CP866 with CR LF.

@@ -10,20 +10,21 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <cstdlib>
-#include <exception>
-#include <thread>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <limits>
 #include <new>
-#include <stdexcept>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include "batch/calculations.h"
 #include "batch/document.h"
@@ -44,6 +45,18 @@ std::string Lowercase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
+}
+
+// Whether two names lead to one file: the same name as a path (x.png and
+// ./x.png), or (both there) the same file by another name or a link.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  if (a == b || std::filesystem::absolute(a, ignored).lexically_normal() ==
+                    std::filesystem::absolute(b, ignored).lexically_normal())
+    return true;
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -99,6 +112,11 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
       err << kProgram << "--plot takes a file name ending in .png or .pcx, not '" << EscapeControls(options.plot) << "'\n";
       return kUsageError;
     }
+  }
+  if (!options.plot.empty() && !options.spice.empty() && SameFile(options.plot, options.spice)) {
+    err << kProgram << "--plot and --spice name the same file '" << EscapeControls(options.plot)
+        << "'; each needs its own\n";
+    return kUsageError;
   }
   return std::nullopt;
 }

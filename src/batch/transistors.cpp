@@ -22,8 +22,6 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // The folders a data file is looked for in: "the current folder /home/x and /usr/share/tavik".
 std::string FoldersText() {
   const std::vector<std::string> folders = core::DataFileFolders();

@@ -14,33 +14,76 @@
 
 namespace core {
 
-std::optional<std::vector<std::string>> ReadTextLines(const std::string& path, ReadError on_error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path, ReadError on_error,
+                                                      std::string* reason) {
+  std::string why;
+  const int fd = OpenRegularForReading(path, why);
+  if (fd < 0) {
+    if (reason != nullptr) *reason = why;
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes) {
+    ::close(fd);
+    if (reason != nullptr) *reason = DescribeTooLarge();
+    errno = EFBIG;
+    return std::nullopt;
+  }
   auto lines = ReadTextLines(fd, on_error);
   const int read_errno = errno;
   ::close(fd);
+  if (!lines && reason != nullptr) *reason = read_errno == EFBIG ? DescribeTooLarge() : DescribeError(read_errno);
   errno = read_errno;
   return lines;
 }
 
 std::optional<std::vector<std::string>> ReadTextLines(int fd, ReadError on_error) {
-  std::string bytes;
+  // Split as it comes, so that the file is never held twice.
+  std::vector<std::string> lines;
+  std::string line;
+  bool in_line = false;   // a line has begun and not yet ended
+  bool after_cr = false;  // an LF now ends nothing: it belongs to the CR before
+  std::uint64_t total = 0;
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
+      total += static_cast<std::uint64_t>(n);
+      if (total > kMaxTextFileBytes) {
+        errno = EFBIG;
+        return std::nullopt;
+      }
+      for (const char* c = buffer; c != buffer + n; ++c) {
+        if (after_cr) {
+          after_cr = false;
+          if (*c == '\n') continue;
+        }
+        if (*c == '\n' || *c == '\r') {
+          lines.push_back(std::move(line));
+          line.clear();
+          in_line = false;
+          after_cr = *c == '\r';
+        } else {
+          line.push_back(*c);
+          in_line = true;
+        }
+      }
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
       // A folder fails at once; a failing disk or a lost network share may
       // fail part of the way through.
-      if (bytes.empty() || on_error == ReadError::kFails) return std::nullopt;
+      if (total == 0 || on_error == ReadError::kFails) return std::nullopt;
       break;
     }
   }
-  return SplitTextLines(bytes);
+  if (in_line) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::string DescribeTooLarge() {
+  return std::string("файл слишком велик: больше "_cp) + std::to_string(kMaxTextFileBytes >> 20) +
+         std::string(" МБ"_cp);
 }
 
 std::vector<std::string> SplitTextLines(std::string_view bytes) {
@@ -159,6 +202,26 @@ std::string DescribeKind(NameKind kind) {
     case NameKind::kUnknown: break;
   }
   return {};
+}
+
+int OpenRegularForReading(const std::string& path, std::string& reason) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = DescribeError(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = errno;
+    const bool looked = ::fstat(fd, &st) == 0;
+    reason = looked ? DescribeKind(KindOfMode(st.st_mode)) : DescribeError(error);
+    ::close(fd);
+    errno = !looked ? error : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    return -1;
+  }
+  // Reads of a regular file do not wait anyway; blocking mode as usual.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 int OpenRegularForWriting(const std::string& path, bool create, bool exclusive, bool append, std::string& reason) {

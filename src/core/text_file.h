@@ -1,6 +1,7 @@
 // Text files as the program keeps them: CP866 bytes, lines ended by CR LF.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,14 +16,32 @@ enum class ReadError {
   kKeepWhatWasRead,  // the lines read up to then stand (the viewers)
 };
 
+// The most a text file read whole may hold (the help file, a catalogue, a
+// results file being printed): far more than any real one.  A larger file is
+// refused, never read.
+inline constexpr std::uint64_t kMaxTextFileBytes = std::uint64_t{64} << 20;
+
+// Opens a file for reading the safe way: the open never waits (a FIFO, a
+// device), and only a regular file is kept open (a symbolic link to one is
+// followed).  The descriptor, or -1 with the reason (CP866) in reason and
+// errno set (EISDIR for a folder, 0 for anything else that is no regular
+// file).
+int OpenRegularForReading(const std::string& path, std::string& reason);
+
 // Reads a text file into lines; a line ends at LF, CR LF or a lone CR, and
 // the line-end characters are not part of the line.  A last line without a line
-// end counts.  nullopt when the file cannot be opened or read (errno tells
-// why); a read error part of the way through as `on_error` says.
-std::optional<std::vector<std::string>> ReadTextLines(const std::string& path,
-                                                      ReadError on_error = ReadError::kFails);
-// The same from an open descriptor, which stays open.
+// end counts.  Only a regular file of at most kMaxTextFileBytes is read
+// (OpenRegularForReading), line by line.  nullopt when the file cannot be
+// opened or read, is no regular file or is larger (errno tells why, EFBIG
+// for the size; reason, when given, gets it in the user's words); a read
+// error part of the way through as `on_error` says.
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path, ReadError on_error = ReadError::kFails,
+                                                      std::string* reason = nullptr);
+// The same from an open descriptor, which stays open: at most
+// kMaxTextFileBytes are taken from it, and more fails with EFBIG.
 std::optional<std::vector<std::string>> ReadTextLines(int fd, ReadError on_error);
+// The reason a larger file is refused, in the user's words (CP866).
+std::string DescribeTooLarge();
 
 // Splits a byte buffer into lines by the same rule.
 std::vector<std::string> SplitTextLines(std::string_view bytes);

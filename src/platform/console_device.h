@@ -33,6 +33,9 @@ class ConsoleDevice {
   virtual Key ReadKey() = 0;
   // A key if one is waiting now; never waits.
   virtual std::optional<Key> PollKey() = 0;
+  // Whether input has come that is not yet read (typed ahead, a paste):
+  // the console shows no frame until it has read it.  Never waits.
+  virtual bool InputWaiting() { return false; }
 };
 
 }  // namespace platform

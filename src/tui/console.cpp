@@ -52,17 +52,25 @@ void InsertRow() { Screen().InsertRow(); }
 void DeleteRow() { Screen().DeleteRow(); }
 void ShowCursor(bool visible) { Screen().cursor_visible = visible; }
 
+// The screen is shown when the program would wait for input, not for each
+// key of input that has come already: a paste or keys typed ahead are read
+// in one go, then one frame shows where they led.
+void PresentUnlessInputWaits() {
+  auto& console = TheConsole();
+  if (!Device().InputWaiting()) Device().Present(console.screen);
+}
+
 Key ReadKey() {
   auto& console = TheConsole();
   if (const std::optional<Key> key = std::exchange(console.pending, std::nullopt)) return *key;
-  Device().Present(console.screen);
+  PresentUnlessInputWaits();
   return Device().ReadKey();
 }
 
 bool KeyWaiting() {
   auto& console = TheConsole();
   if (console.pending) return true;
-  Device().Present(console.screen);
+  PresentUnlessInputWaits();
   console.pending = Device().PollKey();
   return console.pending.has_value();
 }
@@ -100,7 +108,9 @@ bool OnScreen(int column, int row) {
 
 }  // namespace
 
-std::string ReadLine() {
+std::string ReadLine() { return ReadLine(std::string::npos); }
+
+std::string ReadLine(std::size_t shown) {
   constexpr std::size_t kMaxLine = 126;
   std::string line;
   while (true) {
@@ -111,17 +121,17 @@ std::string ReadLine() {
       return line;
     } else if (code == platform::kBackspace) {
       if (!line.empty()) {
+        if (line.size() <= shown) EraseBack();
         line.pop_back();
-        EraseBack();
       }
     } else if (code == platform::kEsc) {
       while (!line.empty()) {
+        if (line.size() <= shown) EraseBack();
         line.pop_back();
-        EraseBack();
       }
     } else if (code >= 32 && line.size() < kMaxLine) {
       line.push_back(static_cast<char>(code));
-      Screen().WriteText(std::string_view(&line.back(), 1));
+      if (line.size() <= shown) Screen().WriteText(std::string_view(&line.back(), 1));
     }
   }
 }

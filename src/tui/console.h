@@ -46,7 +46,11 @@ Key ReadKey();
 bool KeyWaiting();
 // Echoed line input at the cursor (up to 126 characters; Backspace deletes one,
 // Esc all, extended keys are ignored); Enter ends it and moves to the next row.
+// Characters past the limit are read and dropped.
 std::string ReadLine();
+// The same, echoing only the first `shown` characters (a field's width):
+// what is typed past them is kept (up to 126) but drawn nowhere.
+std::string ReadLine(std::size_t shown);
 // Reads keys until one with the given character code is read (extended keys
 // never are).
 void WaitForKey(std::uint8_t code);

@@ -22,13 +22,24 @@ void Blank(int x, int y, int width) {
   MoveCursor(x, y);
 }
 
+// How many characters of a field at x, y are drawn: what fits on its row of
+// the window, so that nothing typed or pasted is drawn outside it (on the
+// window's last row the last column stays free: a character there would
+// scroll the window).  A longer line is still read whole, for the field's
+// own check.
+std::size_t Room(int x, int y) {
+  const Rect window = CurrentWindow();
+  const int room = window.Width() - x + (y < window.Height() ? 1 : 0);
+  return room > 0 ? static_cast<std::size_t>(room) : 0;
+}
+
 // Reads lines in the field until one is empty (nullopt: take the default) or
 // accepted by the check, which gets the typed line.
 template <typename Accept>
 bool ReadUntilAccepted(int x, int y, Accept accept) {
   while (true) {
     Blank(x, y, kNumberBlank);
-    std::string line = ReadLine();
+    std::string line = ReadLine(Room(x, y));
     if (line.empty()) return false;
     if (accept(line)) return true;
   }
@@ -66,9 +77,10 @@ core::Real EditStoredReal(int x, int y, core::Real default_value, InRange in_ran
 std::string EditText(int x, int y, std::string_view default_value) {
   ShowCursor(true);
   Blank(x, y, kTextBlank);
-  std::string line = ReadLine();
+  const std::size_t room = Room(x, y);
+  std::string line = ReadLine(room);
   std::string text = line.empty() ? std::string(default_value.substr(0, kMaxText)) : line;
-  WriteAt(x, y, text);
+  WriteAt(x, y, std::string_view(text).substr(0, room));
   return text;
 }
 

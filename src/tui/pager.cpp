@@ -1,15 +1,17 @@
 #include "tui/pager.h"
 
-#include <algorithm>
 #include <fcntl.h>
-#include <initializer_list>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include "core/cp866.h"
 #include "core/text_file.h"
+#include "tui/alert.h"
 #include "tui/console.h"
 #include "tui/window.h"
 
@@ -236,22 +238,21 @@ void ShowSource(TextSource& source, std::uint64_t size, std::string_view title) 
 }  // namespace
 
 void ShowTextFile(const std::string& file_name, std::string_view title) {
-  const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return RunPager(nullptr, title);
+  // Opened as the results file is written: never waiting on a FIFO, never
+  // reading a device without end; anything but a regular file is told.
+  std::string reason;
+  const int fd = core::OpenRegularForReading(file_name, reason);
+  if (fd < 0) {
+    if (errno != 0) return RunPager(nullptr, title);  // no such file, no access, a folder: an empty pager
+    return ShowAlert({std::string("Файл не удалось прочитать:"_cp), core::Utf8ToCp866(file_name), reason});
+  }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) == 0) {
     // A file on disk is read by pages, as they are shown.
     FileSource source(fd);
     ShowSource(source, static_cast<std::uint64_t>(st.st_size), title);
   } else {
-    // A pipe or a device: read as it comes, then shown from memory.
-    const auto lines = core::ReadTextLines(fd, core::ReadError::kKeepWhatWasRead);
-    if (lines) {
-      MemoryLines text(*lines);
-      RunPager(&text, title);
-    } else {
-      RunPager(nullptr, title);
-    }
+    RunPager(nullptr, title);
   }
   ::close(fd);
 }

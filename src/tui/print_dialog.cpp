@@ -162,14 +162,12 @@ void PrintReport(const std::string& file_name, platform::PrinterPort& printer, c
     return;
   }
 
-  errno = 0;
-  const auto lines = core::ReadTextLines(file_name);
-  const int read_error = errno;
+  std::string reason;
+  const auto lines = core::ReadTextLines(file_name, core::ReadError::kFails, &reason);
   if (!lines) {
     // Nothing is printed, but the user is told why.
     ShowAlert({std::string("Файл не удалось прочитать:"_cp), ShownName(file_name),
-               read_error != 0 ? core::DescribeError(read_error) : std::string("ошибка чтения"_cp),
-               std::string("Ничего не напечатано."_cp)});
+               reason.empty() ? std::string("ошибка чтения"_cp) : reason, std::string("Ничего не напечатано."_cp)});
     CloseWindow(w);
     return;
   }

@@ -757,6 +757,8 @@ TEST(BatchJson, EveryQuantityWithItsUnitAndTheDocumentsShape) {
   // So weak a signal cannot reach D: no figure in decibels.
   EXPECT_LT(both[1]["results"]["Nadm"]["value"].get<double>(), 0);
   EXPECT_TRUE(both[1]["results"]["NadmDb"]["value"].is_null());
+  EXPECT_EQ(both[1]["results"]["NadmDb"]["status"],
+            "the required signal-to-noise ratio D is unreachable with this signal");
 
   // The undefined K0 of a stage without a source says why.
   const BatchRun noise =
@@ -948,6 +950,59 @@ TEST(BatchBudget, BadInputIsRefusedWithNothingPrinted) {
       for (const std::string& part : c.expected) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
     }
   }
+}
+
+// What a message shows of the document is escaped and shortened: a huge
+// name or number comes out as a short line, a NUL in a name does not end the
+// message, a number too small for the reader is refused as one too large is,
+// and one file named for two outputs is refused.
+TEST(BatchMessages, AreShortEscapedAndWhole) {
+  Workplace w;
+  const std::string huge_name(1 << 20, 'X');
+  const std::string long_number = "1" + std::string(6000, '0');
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string document;
+    int code;
+    std::string told;  // a piece of standard error
+  };
+  const Case cases[] = {
+      {"a huge transistor name",
+       {"-"},
+       R"({"calculation": "y-parameters", "kind": "bipolar", "F": 10, "transistor": ")" + huge_name + R"("})",
+       1,
+       "transistor \"" + std::string(80, 'X') + "…\" is not in the bipolar catalogue"},
+      {"a NUL in a name",
+       {"-"},
+       R"({"calculation": "y-parameters", "kind": "bipolar", "F": 10, "transistor": "KT\u0000315 end"})",
+       1,
+       "transistor \"KT\\u0000315 end\" is not in the bipolar catalogue"},
+      {"a huge number",
+       {"-"},
+       R"({"calculation": "filter", "F": )" + long_number + "}",
+       1,
+       "malformed JSON: number overflow parsing '" + long_number.substr(0, 80) + "…'"},
+      {"too small a number",
+       {"-"},
+       R"({"calculation": "filter", "F": 1e-99999})",
+       1,
+       "malformed JSON: number underflow parsing '1e-99999'"},
+      {"zero is still zero", {"-"}, R"({"calculation": "filter", "F": 0.0e-99999})", 1, "F = 0 kHz is out of range"},
+      {"one file for two outputs",
+       {"--plot", "x.png", "--spice", "./x.png", "-"},
+       R"({"calculation": "filter"})",
+       2,
+       "--plot and --spice name the same file 'x.png'"},
+  };
+  for (const Case& c : cases) {
+    const BatchRun run = Batch(c.args, c.document);
+    EXPECT_EQ(run.code, c.code) << c.name;
+    EXPECT_NE(run.err.find(c.told), std::string::npos) << c.name << ": " << run.err.substr(0, 300);
+    EXPECT_LT(run.err.size(), 1000u) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists("x.png"));
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ TEST(CalculateAllowableNoise, AFigureWithoutAValueIsNullWithItsReason) {
   EXPECT_EQ(field("Nadm").value, -0.5L);
   EXPECT_FALSE(field("NadmDb").value);
   EXPECT_TRUE(field("NadmDb").given);
-  EXPECT_EQ(field("NadmDb").status, "");
+  EXPECT_EQ(field("NadmDb").status, "the required signal-to-noise ratio D is unreachable with this signal");
 }
 
 RealNoiseInputs StageDefaults(TransistorKind kind) {

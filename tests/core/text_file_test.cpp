@@ -7,6 +7,7 @@
 
 #include "support/file_size_limit.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -258,6 +259,49 @@ TEST_F(TextFileDirTest, ReadsLinesOfAFile) {
   EXPECT_EQ(ReadTextLines(file), (Lines{"KT315", "KT368", "last"}));
   EXPECT_EQ(ReadTextLines(Path("absent.dat")), std::nullopt);
   EXPECT_EQ(ReadTextLines(dir_), std::nullopt);  // a folder is not a text file
+}
+
+// Files are read line by line, the same lines as SplitTextLines gives, also
+// where a CR LF falls across two reads; only regular files are read, none
+// larger than the limit, and nothing waits (a FIFO without a writer).
+TEST_F(TextFileDirTest, ReadsOnlyRegularFilesUpToTheLimitLineByLine) {
+  std::string bytes = std::string(65535, 'a') + "\r\n" + "b\r\rc\n\nd";
+  std::ofstream(Path("across"), std::ios::binary) << bytes;
+  EXPECT_EQ(ReadTextLines(Path("across")), SplitTextLines(bytes));
+
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", Path("zero").c_str()), 0);
+  ASSERT_EQ(symlink("across", Path("link").c_str()), 0);
+  { std::ofstream big(Path("big"), std::ios::binary); }
+  ASSERT_EQ(truncate(Path("big").c_str(), static_cast<off_t>(kMaxTextFileBytes + 1)), 0);  // sparse
+  struct Case {
+    std::string name;
+    std::string told;
+  };
+  const Case cases[] = {
+      {Path("fifo"), DescribeKind(NameKind::kFifo)},
+      {Path("zero"), DescribeKind(NameKind::kDevice)},
+      {Path("big"), DescribeTooLarge()},
+      {Path("absent"), DescribeError(ENOENT)},
+      {dir_, DescribeError(EISDIR)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string reason;
+    EXPECT_EQ(ReadTextLines(c.name, ReadError::kKeepWhatWasRead, &reason), std::nullopt);
+    EXPECT_EQ(reason, c.told);
+  }
+  EXPECT_EQ(ReadTextLines(Path("link")), SplitTextLines(bytes)) << "a link to a regular file is read";
+}
+
+// A descriptor gives no more than the limit either (a device without end).
+TEST(TextFileTest, ADescriptorIsReadUpToTheLimit) {
+  const int zero = open("/dev/zero", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(zero, 0);
+  errno = 0;
+  EXPECT_EQ(ReadTextLines(zero, ReadError::kKeepWhatWasRead), std::nullopt);
+  EXPECT_EQ(errno, EFBIG);
+  close(zero);
 }
 
 TEST(TextFileTest, DescribesErrors) {

@@ -127,6 +127,55 @@ class BatchTests(unittest.TestCase):
         self.assertEqual(run.stderr.decode(), "tavik batch: out of memory\n")
         self.assertEqual(run.stdout, b"")
 
+    def test_limits_on_memory_and_threads_are_told_not_an_abort(self):
+        # Whatever runs out first -- memory while the document is read or run,
+        # or a thread that cannot be started -- the run says so on one line,
+        # exits 1 and leaves nothing behind.
+        import resource
+        told = ("tavik batch: out of memory\n",
+                "tavik batch: cannot start a thread for the calculations: Resource temporarily unavailable\n")
+        path = os.path.join(self.workdir, "many.json")
+        with open(path, "w") as f:
+            json.dump([{"calculation": "filter"}] * 30000, f)
+        wide = os.path.join(self.workdir, "wide.json")
+        with open(wide, "w") as f:
+            json.dump([{"calculation": "filter", "n": [1.5] * 2000000}], f)
+
+        def limited(megabytes):
+            return lambda: resource.setrlimit(resource.RLIMIT_AS, (megabytes << 20, resource.RLIM_INFINITY))
+        if not self.sanitized():  # the address sanitizer cannot run under a small address-space limit
+            for document in (path, wide):
+                for megabytes in range(100, 601, 50):
+                    with self.subTest(document=os.path.basename(document), megabytes=megabytes):
+                        run = subprocess.run([BINARY, "batch", "--plot", "p.png", document], cwd=self.workdir,
+                                             preexec_fn=limited(megabytes), stdin=subprocess.DEVNULL,
+                                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+                        self.assertNotIn(run.returncode, (0, -6, -11, 134), run.stderr)
+                        if run.returncode == 1 and document == path:
+                            self.assertIn(run.stderr.decode(), told)
+                        self.assertEqual(run.stdout, b"")
+                        self.assertEqual(sorted(os.listdir(self.workdir)),
+                                         ["many.json", "tavik_b.dat", "tavik_p.dat", "wide.json"])
+
+        # Three processes for the user: the worker threads cannot all start.
+        # (Root is not held to the limit: the run is made as nobody.)
+        hundred = os.path.join(self.workdir, "hundred.json")
+        with open(hundred, "w") as f:
+            json.dump([{"calculation": "filter"}] * 100, f)
+        os.chmod(self.workdir, 0o777)
+
+        def few_processes():
+            if os.getuid() == 0:
+                os.setgroups([])
+                os.setgid(65534)
+                os.setuid(65534)
+            resource.setrlimit(resource.RLIMIT_NPROC, (3, 3))
+        run = subprocess.run([BINARY, "batch", hundred], cwd=self.workdir, preexec_fn=few_processes,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertEqual(run.stderr.decode(), told[1])
+        self.assertEqual(run.stdout, b"")
+
     def test_a_failed_run_leaves_no_picture_and_no_half_output(self):
         document = json.dumps({"calculation": "filter"}).encode()
         # Standard output on a full disk: the picture is not put in place.
@@ -153,6 +202,44 @@ class BatchTests(unittest.TestCase):
         self.assertEqual(run.returncode, 1, run.stderr)
         with open(out_path, "rb") as f:
             self.assertEqual(f.read(), b"earlier lines\n")
+
+    def test_an_error_told_into_the_output_file_stays_there(self):
+        # >out 2>&1: standard error writes into the same file as the output;
+        # the failed run's message is what the file keeps.
+        bad = os.path.join(self.workdir, "bad.json")
+        with open(bad, "w") as f:
+            f.write('{"calculation": "no such"}')
+        out_path = os.path.join(self.workdir, "out.txt")
+        for mode in ("r+b", "ab"):  # > at the end of the file, and >>
+            with self.subTest(mode=mode):
+                with open(out_path, "wb") as f:
+                    f.write(b"earlier\n")
+                with open(out_path, mode) as out:
+                    if mode == "r+b":
+                        out.seek(0, os.SEEK_END)
+                    run = subprocess.run([BINARY, "batch", bad], cwd=self.workdir, stdout=out, stderr=out,
+                                         stdin=subprocess.DEVNULL, timeout=60)
+                self.assertEqual(run.returncode, 1)
+                with open(out_path, "rb") as f:
+                    text = f.read().decode()
+                self.assertTrue(text.startswith("earlier\ntavik batch: "), text)
+                self.assertIn("no such", text)
+
+    def test_a_closed_pipe_ends_the_output_and_leaves_no_temporary_file(self):
+        # The reader has gone before the output comes (as head -c 10 does
+        # after its bytes): told, exit 1, no picture, no netlist, nothing left.
+        document = json.dumps({"calculation": "filter"}).encode()
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            run = subprocess.run([BINARY, "batch", "--plot", "p.png", "--spice", "f.cir", "-"], cwd=self.workdir,
+                                 input=document, stdout=write_end, stderr=subprocess.PIPE, timeout=60)
+        finally:
+            os.close(write_end)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertEqual(run.stderr.decode(),
+                         "tavik batch: cannot write the output: standard output was closed before its end\n")
+        self.assertEqual(sorted(os.listdir(self.workdir)), ["tavik_b.dat", "tavik_p.dat"])
 
     def measured(self, args, document):
         """Runs the binary on a document file under GNU time (its peak memory

@@ -163,6 +163,26 @@ class StartFailureTests(unittest.TestCase):
                 self.assertIn("echo", modes)
                 self.assertIn("icanon", modes)
 
+    def test_a_terminal_type_holding_escape_sequences_is_told_escaped(self):
+        # The message names the type without sending its bytes to the
+        # terminal: an escape sequence is shown, not obeyed; a long one is cut.
+        master, slave = pty.openpty()
+        try:
+            for term, shown in (("x\x1b[31mred\x1b]0;title\x07", b'"x\\x1b[31mred\\x1b]0;title\\x07"'),
+                                ("y" * 5000, b'"' + b"y" * 80 + "…".encode() + b'"')):
+                with self.subTest(term=term[:20]):
+                    result = subprocess.run([BINARY], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                                            timeout=10, env=dict(os.environ, TERM=term))
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(shown, result.stderr)
+                    self.assertNotIn(b"\x1b", result.stderr)
+                    message = [line for line in result.stderr.splitlines() if line.startswith(b"tavik:")]
+                    self.assertEqual(len(message), 1, result.stderr)
+                    self.assertLess(len(message[0]), 200)
+        finally:
+            os.close(master)
+            os.close(slave)
+
 
 if __name__ == "__main__":
     h.main(globals())

@@ -89,3 +89,42 @@ TEST(Console, ReadLineBackspaceErasesTheEchoedCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A keyboard with keys already waiting (a paste): counts the frames shown.
+class TypedAheadDevice : public platform::ConsoleDevice {
+ public:
+  explicit TypedAheadDevice(std::string keys) : keys_(std::move(keys)) {}
+  void Present(const platform::ScreenBuffer&) override { ++frames; }
+  platform::Key ReadKey() override {
+    if (next_ >= keys_.size()) throw std::runtime_error("no more keys");
+    return {static_cast<std::uint8_t>(keys_[next_++]), 0};
+  }
+  std::optional<platform::Key> PollKey() override {
+    if (next_ >= keys_.size()) return std::nullopt;
+    return ReadKey();
+  }
+  bool InputWaiting() override { return next_ < keys_.size(); }
+  int frames = 0;
+
+ private:
+  std::string keys_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+TEST(Console, InputThatHasComeIsReadBeforeAFrameIsShown) {
+  TypedAheadDevice device(std::string(100000, 'a') + "\r" + "b");
+  tui::AttachConsole(&device);
+  const std::string line = tui::ReadLine();
+  EXPECT_EQ(line, std::string(126, 'a'));
+  EXPECT_EQ(device.frames, 0) << "a frame for keys that were already waiting";
+  EXPECT_TRUE(tui::KeyWaiting());
+  EXPECT_EQ(tui::ReadKey().code, 'b');
+  EXPECT_EQ(device.frames, 0);
+  EXPECT_FALSE(tui::KeyWaiting());  // nothing waits: the screen is shown
+  EXPECT_EQ(device.frames, 1);
+  tui::AttachConsole(nullptr);
+}

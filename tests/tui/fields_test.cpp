@@ -179,3 +179,38 @@ TEST(FieldEntry, WritesInTheCallersColoursRelativeToTheWindow) {
 }
 
 }  // namespace
+
+// A field shows what fits on its row of the window; nothing typed or pasted
+// is drawn outside the window.  The line itself is read as before (up to 126
+// characters), for the field's own check.
+TEST(FieldEntry, ALongPasteIsDrawnOnlyInsideTheWindow) {
+  for (const bool text : {true, false}) {
+    std::string got;
+    core::Real number = 0;
+    auto result = RunWithKeys(Type(std::string(2000, '7')) + Enter(2), [&] {
+      tui::SetTextWindow(1, 1, 80, 25);
+      tui::FillArea('x', 0x70);
+      tui::SetTextWindow(20, 7, 59, 13);  // 40 columns, 7 rows
+      tui::FillArea(' ', 0x70);
+      if (text)
+        got = tui::EditText(18, 2, "none");
+      else
+        number = tui::EditReal(18, 2, 0, 1000, 1);  // refused, then Enter takes the default
+    });
+    ASSERT_TRUE(result.finished) << text;
+    if (text) EXPECT_EQ(got, std::string(126, '7'));
+    if (!text) EXPECT_EQ(number, 1);
+    for (int r = 1; r <= 25; ++r) {
+      if (r == 8) continue;
+      const std::string expected =
+          r >= 7 && r <= 13 ? std::string(19, 'x') + std::string(40, ' ') + std::string(21, 'x') : std::string(80, 'x');
+      EXPECT_EQ(Row(result.final_screen, r), expected) << "row " << r << (text ? " text" : " number");
+    }
+    EXPECT_EQ(Row(result.final_screen, 8, 1, 19), std::string(19, 'x'));
+    EXPECT_EQ(Row(result.final_screen, 8, 60, 80), std::string(21, 'x'));
+    // While the paste was in the field, it filled the field and no more.
+    bool seen = false;
+    for (const auto& s : result.screens) seen = seen || Row(s, 8, 37, 60) == std::string(23, '7') + "x";
+    EXPECT_TRUE(seen) << text;
+  }
+}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -211,6 +214,27 @@ TEST(Pager, AFolderCannotBeShown) {
   auto result = RunWithKeys(Ext(kEnd) + Esc(), [] { tui::ShowTextFile("folder", "T"); });
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(Row(result.screens[0], 2, 2, 78), Pad("File not exits", 77));
+}
+
+// A results file swapped for a FIFO or a link to a device is never read (a
+// FIFO would wait for a writer for ever, /dev/zero never ends): the red box
+// tells what it is, Space leaves, and no pager is shown.
+TEST(Pager, AFifoOrADeviceInPlaceOfTheFileIsToldInTheRedBox) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo("fifo.res", 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", "zero.res"), 0);
+  const std::pair<const char*, core::NameKind> cases[] = {{"fifo.res", core::NameKind::kFifo},
+                                                          {"zero.res", core::NameKind::kDevice}};
+  for (const auto& [file, kind] : cases) {
+    const std::string name = file;
+    auto result = RunWithKeys(Space(), [&] { tui::ShowTextFile(name, "T"); });
+    ASSERT_TRUE(result.finished) << file;
+    ASSERT_EQ(result.screens.size(), 1u) << file;
+    const auto& s = result.screens[0];
+    EXPECT_TRUE(Shows(s, "Файл не удалось прочитать:")) << file;
+    EXPECT_TRUE(Shows(s, file)) << file;
+    EXPECT_TRUE(Shows(s, core::Cp866ToUtf8(core::DescribeKind(kind)))) << file;
+  }
 }
 
 // Bytes for the viewer from memory, failing (EIO) from byte `bad` on and

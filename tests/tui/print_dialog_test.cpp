@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -403,10 +404,30 @@ const ScreenBuffer* AlertScreen(const DialogRun& run, std::string_view first_lin
 TEST(PrintDialog, FileThatCannotBeReadPrintsNothingAndSaysWhy) {
   struct Case {
     const char* name;
-    const char* file;
-    int error;
+    std::string file;
+    std::string told;  // CP866
   };
-  for (const Case& c : {Case{"missing", "nosuch.res", ENOENT}, Case{"folder", ".", EISDIR}}) {
+  // A FIFO would wait for a writer for ever, a link to /dev/zero would be read
+  // without end: neither is opened as a file.  A file past the size limit
+  // (sparse, so that it costs nothing) is not read either.
+  TempDir dir;  // beside the dialog's own folder
+  const std::string here = dir.path().string() + "/";
+  ASSERT_EQ(::mkfifo((here + "fifo.res").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (here + "zero.res").c_str()), 0);
+  {
+    std::FILE* big = std::fopen((here + "big.res").c_str(), "wb");
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(::ftruncate(::fileno(big), static_cast<off_t>(core::kMaxTextFileBytes + 1)), 0);
+    std::fclose(big);
+  }
+  const Case cases[] = {
+      {"missing", "nosuch.res", core::DescribeError(ENOENT)},
+      {"folder", ".", core::DescribeError(EISDIR)},
+      {"fifo", here + "fifo.res", core::DescribeKind(core::NameKind::kFifo)},
+      {"link to /dev/zero", here + "zero.res", core::DescribeKind(core::NameKind::kDevice)},
+      {"too large", here + "big.res", core::DescribeTooLarge()},
+  };
+  for (const Case& c : cases) {
     FakePrinterPort printer({kReady});
     // The dialog looks for Space once before it prints, and drops other keys;
     // the red box then waits for Space.
@@ -417,7 +438,7 @@ TEST(PrintDialog, FileThatCannotBeReadPrintsNothingAndSaysWhy) {
     const ScreenBuffer* alert = AlertScreen(run, "Файл не удалось прочитать:");
     ASSERT_NE(alert, nullptr) << c.name;
     EXPECT_TRUE(Shows(*alert, c.file)) << c.name;
-    EXPECT_TRUE(Shows(*alert, core::Cp866ToUtf8(core::DescribeError(c.error)))) << c.name;
+    EXPECT_TRUE(Shows(*alert, core::Cp866ToUtf8(c.told))) << c.name;
     EXPECT_TRUE(Shows(*alert, "Ничего не напечатано.")) << c.name;
     EXPECT_EQ(run.keys_left, 0u) << c.name;
     EXPECT_EQ(ChangedRow(run.before, run.after), "") << c.name;

@@ -23,6 +23,10 @@ using core::ResultValue;
 
 // Said of a figure that went beyond the number range (only a lower bound).
 inline constexpr std::string_view kBeyondRange = "beyond the range of a stored real";
+// Said of the figure in decibels when there is none: the required
+// signal-to-noise ratio D cannot be reached with this signal, not even by a
+// noiseless receiver (the report says so too).
+inline constexpr std::string_view kUnreachable = "the required signal-to-noise ratio D is unreachable with this signal";
 
 inline ResultValue UnmatchedPower(const R& r) {
   return IsUnmatched(r.inputs.receiver_case) ? ResultValue::Of(r.inputs.Pc) : ResultValue::Absent();
@@ -40,11 +44,11 @@ inline ResultValue Figure(const R& r) {
   if (NadmBeyondRange(r.figure.Nadm)) return ResultValue::None(kBeyondRange);
   return ResultValue::Of(r.figure.Nadm);
 }
-// None without a status when even a noiseless receiver falls short of D.
+// None with its status when even a noiseless receiver falls short of D.
 inline ResultValue FigureDb(const R& r) {
   if (NadmBeyondRange(r.figure.Nadm)) return ResultValue::None(kBeyondRange);
   const std::optional<Real> db = NadmDb(r.figure.Nadm);
-  return db ? ResultValue::Of(*db) : ResultValue::None();
+  return db ? ResultValue::Of(*db) : ResultValue::None(kUnreachable);
 }
 
 }  // namespace allowable_noise_results

@@ -85,6 +85,38 @@ std::string Plain(const char* name) {
 
 bool Flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
+// The terminal type as a message may show it: control characters (an
+// escape sequence would act on the terminal the message goes to) and bytes
+// that are no UTF-8 written as \xNN, and a long one cut with an ellipsis.
+std::string Shown(const char* term) {
+  constexpr std::size_t kMaxShown = 80;
+  const std::string_view text(term);
+  std::string out;
+  std::size_t i = 0, shown = 0;
+  for (; i < text.size() && shown < kMaxShown; ++shown) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80                ? 1
+                         : c >= 0xC2 && c < 0xE0 ? 2
+                         : c >= 0xE0 && c < 0xF0 ? 3
+                         : c >= 0xF0 && c < 0xF5 ? 4
+                                                 : 0;
+    for (std::size_t k = 1; k < length; ++k)
+      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) length = 0;
+    const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;  // U+0080..U+009F
+    if (length == 0 || c1 || c < 0x20 || c == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", c);
+      out += code;
+      ++i;
+    } else {
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  if (i < text.size()) out += "…";
+  return out;
+}
+
 }  // namespace
 
 CursesScreen::CursesScreen() = default;
@@ -94,13 +126,13 @@ void CursesScreen::Start(const char* term, int in_fd, int out_fd, const struct t
   in_fd_ = in_fd;
   out_fd_ = out_fd;
   SCREEN* screen = newterm(term, stdout, stdin);
-  if (screen == nullptr) throw std::runtime_error(std::string("unknown terminal type \"") + term + "\"");
+  if (screen == nullptr) throw std::runtime_error("unknown terminal type \"" + Shown(term) + "\"");
   set_term(screen);
   if (Capability("cup") == nullptr) {
     endwin();
     delscreen(screen);
     ::tcsetattr(in_fd_, TCSANOW, &saved);
-    throw std::runtime_error(std::string("the terminal type \"") + term +
+    throw std::runtime_error("the terminal type \"" + Shown(term) +
                              "\" cannot place the cursor; a full-screen terminal is needed");
   }
   screen_ = screen;
@@ -259,6 +291,22 @@ void CursesScreen::End() {
   WriteAll(out_fd_, out + cursor_reset_);
   endwin();
   if (!has_alternate_screen_) WriteAll(out_fd_, "\r\n");
+}
+
+void CursesScreen::Leave() {
+  End();
+  keypad_on_ = false;
+}
+
+void CursesScreen::Return() {
+  // After endwin, an update takes the terminal back: the program's line
+  // settings, the alternate screen, the keypad mode.
+  doupdate();
+  if (writer_) {
+    writer_->ForgetCursorShown();
+    writer_->Invalidate();
+  }
+  WriteAll(out_fd_, cursor_shape_);
 }
 
 void CursesScreen::Delete() {
@@ -424,7 +472,8 @@ void CursesScreen::Resized(bool suspended, const ScreenBuffer* last) {
 }
 
 void CursesScreen::Continued(const ScreenBuffer* last) {
-  // Curses left the terminal and came back with its own idea of the screen.
+  // Whoever had the terminal meanwhile may have changed its settings.
+  reset_prog_mode();
   keypad_on_ = false;
   writer_->Release();
   writer_->ForgetCursorShown();

@@ -51,9 +51,14 @@ class CursesScreen {
 
   // Before input is read: the keypad mode the key sequences are for.
   void BeforeRead();
-  // After a stop and continue: curses left the keypad mode and drew its own
-  // idea of the screen; everything is drawn again.
+  // After a stop that was not the program's own (SIGSTOP) and a continue:
+  // the line settings and the keypad mode are set again and everything is
+  // drawn again.
   void Continued(const ScreenBuffer* last);
+  // Ctrl-Z: Leave gives the terminal back as End does, but keeps curses;
+  // Return takes it again after the continue (then Resized draws).
+  void Leave();
+  void Return();
   // Before bytes are written past the frames (a picture): colours reset.
   void BeforeRawWrite();
 

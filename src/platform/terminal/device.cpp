@@ -65,6 +65,7 @@ struct TerminalDevice::State {
   KeyDecoder::Got Next(int timeout_ms, Key& key);
   void WaitAfterError();
   void OnResize();
+  void Stop();
   void Restore();
 };
 
@@ -96,6 +97,10 @@ int TerminalDevice::State::ReadByte(int timeout_ms) {
 
 KeyDecoder::Got TerminalDevice::State::Next(int timeout_ms, Key& key) {
   const int events = TakeTerminalEvents();
+  if (events & kStopAsked) {
+    Stop();  // drawn again in full when continued, at whatever size the terminal has then
+    return KeyDecoder::Got::kIgnored;
+  }
   if (events & kProgramContinued) {
     SignalsHeldWhileWriting hold;
     curses.Continued(suspended || !have_last ? nullptr : &last);
@@ -127,6 +132,25 @@ void TerminalDevice::State::WaitAfterError() {
 
 void TerminalDevice::State::OnResize() {
   SignalsHeldWhileWriting hold;
+  curses.TakeNewSize();
+  SetRestoreBytes(curses.RestoreBytes());
+  curses.Resized(suspended, have_last ? &last : nullptr);
+}
+
+// Ctrl-Z: the terminal is given back as at the end, the program stops, and
+// once continued it takes the terminal again and draws everything anew.
+void TerminalDevice::State::Stop() {
+  if (!TerminalTaken()) return;
+  {
+    SignalsHeldWhileWriting hold;
+    curses.Leave();
+    SetTerminalTaken(false);
+    ::tcsetattr(curses.InputDescriptor(), TCSANOW, &g_saved_termios);
+  }
+  StopAsAsked();
+  SignalsHeldWhileWriting hold;
+  curses.Return();
+  SetTerminalTaken(true);
   curses.TakeNewSize();
   SetRestoreBytes(curses.RestoreBytes());
   curses.Resized(suspended, have_last ? &last : nullptr);
@@ -168,6 +192,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open() {
   State& s = *device->state_;
   SetTerminalToRestore(STDIN_FILENO, STDOUT_FILENO, g_saved_termios);
   RememberOuterSignalHandlers();  // before curses puts its own in
+  InstallJobControlHandlers();    // so that curses puts in none for them
   s.curses.Start(term, STDIN_FILENO, STDOUT_FILENO, g_saved_termios);  // throws when unusable
   SetTerminalTaken(true);
   g_open = &s;
@@ -252,6 +277,13 @@ std::optional<Key> TerminalDevice::PollKey() {
         break;
     }
   }
+}
+
+bool TerminalDevice::InputWaiting() {
+  State& s = *state_;
+  if (s.input_start < s.input_end || s.decoder->HasPending()) return true;
+  struct pollfd p = {s.curses.InputDescriptor(), POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
 // ---------------------------------------------------------------------------

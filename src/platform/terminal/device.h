@@ -20,6 +20,7 @@ class TerminalDevice : public ConsoleDevice, public RawTerminal {
   void Present(const ScreenBuffer& screen) override;
   Key ReadKey() override;
   std::optional<Key> PollKey() override;
+  bool InputWaiting() override;
 
   // Raw access for the graphics presenters (graphics_presenter_port.h).  The
   // open device is the program's CurrentRawTerminal().

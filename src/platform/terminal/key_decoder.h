@@ -48,6 +48,8 @@ class KeyDecoder {
   // Decodes what comes next, waiting up to timeout_ms (-1: no limit) for its
   // first byte.
   Got Next(const ByteGetter& get, int timeout_ms, Key& key);
+  // Bytes taken and not yet decoded.
+  bool HasPending() const { return !pending_.empty(); }
 
  private:
   int Get(const ByteGetter& get, int timeout_ms);

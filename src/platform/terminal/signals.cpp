@@ -42,7 +42,12 @@ bool g_installed[NSIG]{};
 alignas(16) char g_alternate_stack[64 * 1024];
 bool g_own_alternate_stack = false;
 
-int g_event_pipe[2] = {-1, -1};  // the resize and continue signals, as bytes
+// The job-control signals: what happened, as bits, and a byte on the pipe to
+// wake whoever waits.  The bits are kept apart from the bytes so that none is
+// lost when a storm of signals fills the pipe.
+int g_event_pipe[2] = {-1, -1};
+std::atomic<int> g_events{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler's atomic must be lock-free");
 
 static_assert(sizeof(sigset_t) <= 128, "the saved mask must fit");
 
@@ -96,8 +101,9 @@ extern "C" void OnSignal(int sig, siginfo_t* info, void* context) {
 
 extern "C" void OnTerminalEvent(int sig) {
   const int saved_errno = errno;
-  const char byte = static_cast<char>(sig == SIGWINCH ? kTerminalResized : kProgramContinued);
-  if (g_event_pipe[1] >= 0) (void)!::write(g_event_pipe[1], &byte, 1);  // full: plenty are waiting
+  g_events.fetch_or(sig == SIGWINCH ? kTerminalResized : sig == SIGTSTP ? kStopAsked : kProgramContinued);
+  const char byte = 1;
+  if (g_event_pipe[1] >= 0) (void)!::write(g_event_pipe[1], &byte, 1);  // full: a wake-up is waiting
   errno = saved_errno;
 }
 
@@ -169,15 +175,42 @@ void InstallTerminalSignalHandlers() {
     if (!g_outer_known[sig]) Remember(sig);
     Install(sig, action);
   }
+}
+
+void InstallJobControlHandlers() {
+  OpenEventPipe();
+  if (g_event_pipe[0] < 0) return;
   struct sigaction event;
   std::memset(&event, 0, sizeof event);
   event.sa_handler = OnTerminalEvent;
   event.sa_flags = SA_RESTART;
   sigemptyset(&event.sa_mask);
-  if (g_event_pipe[0] >= 0) {
-    Install(SIGWINCH, event);
-    Install(SIGCONT, event);
+  for (int sig : {SIGWINCH, SIGCONT, SIGTSTP}) {
+    if (g_installed[sig]) continue;
+    struct sigaction now;
+    if (sig == SIGTSTP && ::sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+        now.sa_handler == SIG_IGN)
+      continue;  // Ctrl-Z ignored by whoever started the program: kept so
+    Install(sig, event);
   }
+}
+
+void StopAsAsked() {
+  if (!g_installed[SIGTSTP]) return;
+  // The stop itself is the signal's default action, taken once; the handler
+  // is back before anything else runs.
+  struct sigaction ours, stop;
+  std::memset(&stop, 0, sizeof stop);
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  if (::sigaction(SIGTSTP, &stop, &ours) != 0) return;
+  sigset_t set, previous;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, &previous);
+  ::raise(SIGTSTP);  // stopped here until continued (ignored by an orphaned process group)
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  ::sigaction(SIGTSTP, &ours, nullptr);
 }
 
 void RemoveTerminalSignalHandlers() {
@@ -193,16 +226,16 @@ void RemoveTerminalSignalHandlers() {
   }
 }
 
-int EventDescriptor() { return g_installed[SIGWINCH] ? g_event_pipe[0] : -1; }
+int EventDescriptor() { return g_installed[SIGWINCH] || g_installed[SIGTSTP] ? g_event_pipe[0] : -1; }
 
 int TakeTerminalEvents() {
   if (g_event_pipe[0] < 0) return 0;
-  int events = 0;
-  char buffer[64];
-  ssize_t n;
-  while ((n = ::read(g_event_pipe[0], buffer, sizeof buffer)) > 0)
-    for (ssize_t i = 0; i < n; ++i) events |= buffer[i];
-  return events;
+  char buffer[256];
+  while (::read(g_event_pipe[0], buffer, sizeof buffer) > 0) {
+  }
+  // After the bytes: a signal between the two leaves a spare wake-up, never
+  // an event without one.
+  return g_events.exchange(0);
 }
 
 SignalsHeldWhileWriting::SignalsHeldWhileWriting() {

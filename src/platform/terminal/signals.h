@@ -27,18 +27,32 @@ void SetRestoreBytes(std::string_view bytes);
 void SetTerminalTaken(bool taken);
 bool TerminalTaken();
 
-// Puts the handlers in (terminating signals ignored at the start stay
-// ignored) with an alternate signal stack, so that a stack overflow still
-// gives the terminal back.  Remove puts the handlers found back.
+// The job-control signals (a resize, Ctrl-Z, a continue) as bytes on the
+// event descriptor and nothing else: a stop, a resize and what follows a
+// continue are done by the program between its own steps, never from a
+// handler while it is inside curses.  Put in before curses starts, so that
+// curses finds a handler there and leaves Ctrl-Z alone (a Ctrl-Z ignored at
+// the start stays ignored).
+void InstallJobControlHandlers();
+// Puts the handlers of the terminating and fatal signals in (terminating
+// signals ignored at the start stay ignored) with an alternate signal stack,
+// so that a stack overflow still gives the terminal back.  Remove puts every
+// handler found back, the job-control ones too.
 void InstallTerminalSignalHandlers();
 void RemoveTerminalSignalHandlers();
 
-// Readable when the terminal was resized, or the program continued after a
-// stop (Ctrl-Z), since the last TakeTerminalEvents; -1 without handlers.
+// Readable when the terminal was resized, Ctrl-Z was pressed, or the program
+// continued after a stop, since the last TakeTerminalEvents; -1 without
+// handlers.
 int EventDescriptor();
-inline constexpr int kTerminalResized = 1, kProgramContinued = 2;
-// What happened since the last call (kTerminalResized | kProgramContinued).
+inline constexpr int kTerminalResized = 1, kProgramContinued = 2, kStopAsked = 4;
+// What happened since the last call (kTerminalResized | kProgramContinued |
+// kStopAsked).
 int TakeTerminalEvents();
+// Stops the program as Ctrl-Z does and returns once it is continued (at
+// once where the shell has no job control).  The terminal is to be given
+// back before and taken again after.
+void StopAsAsked();
 
 // While one lives, the terminating signals wait: the restore bytes never land
 // inside an escape sequence of a frame being written.  Nests.

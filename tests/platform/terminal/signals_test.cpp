@@ -37,6 +37,7 @@ ChildResult InChild(const std::function<void()>& before_install, const std::func
     platform::SetTerminalToRestore(fds[1], fds[1], settings);  // a pipe: the line settings fail quietly
     platform::SetRestoreBytes(kRestore);
     platform::SetTerminalTaken(true);
+    platform::InstallJobControlHandlers();
     platform::InstallTerminalSignalHandlers();
     body();
     ::_exit(0);
@@ -131,7 +132,7 @@ TEST(TerminalSignals, TerminalGivenBackOnceAndNotWhenNotTaken) {
   EXPECT_TRUE(KilledBy(r.status, SIGTERM));
 }
 
-TEST(TerminalSignals, ResizeAndContinueAreEventsToWaitOn) {
+TEST(TerminalSignals, ResizeStopAndContinueAreEventsToWaitOn) {
   const ChildResult r = InChild(nullptr, [] {
     Write(platform::EventDescriptor() >= 0 ? "fd;" : "no fd;");
     Write(platform::TakeTerminalEvents() == 0 ? "none;" : "some;");
@@ -142,11 +143,18 @@ TEST(TerminalSignals, ResizeAndContinueAreEventsToWaitOn) {
     ::raise(SIGWINCH);
     Write(platform::TakeTerminalEvents() == (platform::kTerminalResized | platform::kProgramContinued) ? "both;"
                                                                                                        : "?;");
+    // Ctrl-Z stops nothing by itself: it is an event for the program to act on.
+    ::raise(SIGTSTP);
+    Write(platform::TakeTerminalEvents() == platform::kStopAsked ? "stop;" : "?;");
+    // A storm that fills the pipe loses none of its events.
+    for (int i = 0; i < 100000; ++i) ::raise(SIGWINCH);
+    ::raise(SIGTSTP);
+    Write(platform::TakeTerminalEvents() == (platform::kTerminalResized | platform::kStopAsked) ? "storm;" : "?;");
     Write(platform::TakeTerminalEvents() == 0 ? "none" : "some");
     platform::RemoveTerminalSignalHandlers();
     ::raise(SIGWINCH);  // the default again: nothing happens
   });
-  EXPECT_EQ(r.output, "fd;none;resized;both;none");
+  EXPECT_EQ(r.output, "fd;none;resized;both;stop;storm;none");
   EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0);
 }
 
