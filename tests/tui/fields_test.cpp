@@ -198,8 +198,11 @@ TEST(FieldEntry, ALongPasteIsDrawnOnlyInsideTheWindow) {
         number = tui::EditReal(18, 2, 0, 1000, 1);  // refused, then Enter takes the default
     });
     ASSERT_TRUE(result.finished) << text;
-    if (text) EXPECT_EQ(got, std::string(126, '7'));
-    if (!text) EXPECT_EQ(number, 1);
+    if (text) {
+      EXPECT_EQ(got, std::string(126, '7'));
+    } else {
+      EXPECT_EQ(number, 1);
+    }
     for (int r = 1; r <= 25; ++r) {
       if (r == 8) continue;
       const std::string expected =
