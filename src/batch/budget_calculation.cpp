@@ -172,7 +172,10 @@ Outcome RunBudget(const Fields& f, const Needs& needs) {
   in.filter = ReadFilterInputs(filter, &filter_echo);
   in.stage = ReadStage(stage, *needs.catalogues, stage_echo);
   // The stage's figure with the entered couplings unless another is chosen.
-  const std::string figure = Find(f, kFigure) == nullptr ? "K0" : ReadChoice(f, kFigure, {kBudgetFigures[0], kBudgetFigures[1], kBudgetFigures[2], kBudgetFigures[3]});
+  const std::string figure =
+      Find(f, kFigure) == nullptr
+          ? "K0"
+          : ReadChoice(f, kFigure, {kBudgetFigures[0], kBudgetFigures[1], kBudgetFigures[2], kBudgetFigures[3]});
   in.figure = static_cast<bgt::StageFigure>(figure[1] - '0');
   const bool rest = Find(f, kRestNF) != nullptr;
   if (rest) in.rest_NF_dB = ReadReal(f, kRestNF, "dB", kRestNFRange);

@@ -83,9 +83,7 @@ class Listing {
     using Kind = typename core::FormField<Record>::Kind;
     switch (field.kind()) {
       case Kind::kReal: Row(field.symbol, RealText(field.range, field.unit), LabelText(field.label), indent); break;
-      case Kind::kInteger:
-        Row(field.symbol, WholeText(field.integer_range), LabelText(field.label), indent);
-        break;
+      case Kind::kInteger: Row(field.symbol, WholeText(field.integer_range), LabelText(field.label), indent); break;
       case Kind::kText:
         Row(field.symbol, "text, default " + Quoted(core::Cp866ToUtf8(field.text_default)), LabelText(field.label),
             indent);
@@ -188,7 +186,8 @@ void NoiseBudget(Listing& l) {
   l.Row(kBudgetFilter, "object: " + Quoted(kFilter) + "'s, but round_R0, tolerance", "the preselector");
   l.Row(kBudgetStage, "object: " + Quoted(kRealNoise) + "'s fields", "the input stage");
   std::string figures = "one of";
-  for (std::size_t i = 0; i < std::size(kBudgetFigures); ++i) figures += (i > 0 ? ", " : " ") + Quoted(kBudgetFigures[i]);
+  for (std::size_t i = 0; i < std::size(kBudgetFigures); ++i)
+    figures += (i > 0 ? ", " : " ") + Quoted(kBudgetFigures[i]);
   l.Row(kBudgetFigure, figures + ", default \"K0\"", "the input stage's noise figure");
   l.Row(kRestNF, RealText(kRestNFRange, "dB"), "the rest of the receiver (left out: none)");
   l.Row(kRestGain, RealText(kRestGainRange, "dB"), "its gain (only with rest_NF)");

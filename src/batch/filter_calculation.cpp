@@ -54,7 +54,6 @@ struct PartsRequest {
   std::optional<flt::Tolerance> tolerance;
 };
 
-
 PartsRequest ReadPartsRequest(const Fields& f) {
   PartsRequest request;
   if (const Json* round = Find(f, kRoundR0)) {

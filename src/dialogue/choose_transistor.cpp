@@ -61,8 +61,7 @@ struct ListView {
 void DrawLine(const ListView& v, int position, bool current) {
   const int row = position - v.top + 2;
   tui::PutChars(1, row, v.width, ' ', kOtherColours);
-  tui::PutText(1, row, (*v.lines)[static_cast<std::size_t>(position - 1)],
-               current ? kCurrentColours : kOtherColours);
+  tui::PutText(1, row, (*v.lines)[static_cast<std::size_t>(position - 1)], current ? kCurrentColours : kOtherColours);
 }
 
 void PutFrameCell(int column, int row, std::uint8_t ch) {
@@ -168,7 +167,6 @@ Transistor EnterNewTransistor(int x1, int x2, int x, const std::array<core::Form
 
 std::string_view BipolarListHeader() { return " Транз.   тип   h21   f_гр  t_k   C_k   w  I_k"_cp; }
 std::string_view FieldEffectListHeader() { return " Транз.   тип      R_zi   R_ci    R_i  C_cio  C_zio  C_zco  S"_cp; }
-
 
 PickedLine PickCatalogueLine(std::string_view file_name, std::string_view header, int left) {
   PickedLine picked;

@@ -18,21 +18,21 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/allowable_noise_dialogue.h"
 #include "calc/allowable_noise/allowable_noise_form.h"
 #include "calc/allowable_noise/allowable_noise_model.h"
 #include "calc/allowable_noise/allowable_noise_report.h"
-#include "dialogue/filter_dialogue.h"
-#include "dialogue/real_noise_dialogue.h"
 #include "calc/real_noise/real_noise_form.h"
 #include "calc/real_noise/real_noise_model.h"
 #include "calc/real_noise/real_noise_report.h"
-#include "dialogue/yparams_dialogue.h"
 #include "calc/yparams/yparams_model.h"
 #include "catalogue/catalogue_file.h"
 #include "core/cp866.h"
 #include "core/number_format.h"
 #include "core/real48.h"
+#include "dialogue/allowable_noise_dialogue.h"
+#include "dialogue/filter_dialogue.h"
+#include "dialogue/real_noise_dialogue.h"
+#include "dialogue/yparams_dialogue.h"
 #include "shell/report.h"
 #include "support/session.h"
 
@@ -121,8 +121,8 @@ TEST(BatchParity, EveryCalculationGivesTheResultsFileBytesOfTheInteractiveRun) {
        kBipolar + Field("37.5") + Space() + Down(4) + Enter() + kLeavePager,
        R"({"calculation": "y-parameters", "kind": "bipolar", "F": 37.5, "transistor": "КТ368А"})"},
       {"Y-parameters, field-effect typed in", YParametersEntry,
-       kFieldEffect + Field("123.4") + Space() + Down(6) + Enter() + Field("КП901") + Enter() + Field("5e9") +
-           Enter() + Field("25") + Enter() + Field("3.3") + Enter() + Field("12.5") + Space() + kLeavePager,
+       kFieldEffect + Field("123.4") + Space() + Down(6) + Enter() + Field("КП901") + Enter() + Field("5e9") + Enter() +
+           Field("25") + Enter() + Field("3.3") + Enter() + Field("12.5") + Space() + kLeavePager,
        R"({"calculation": "y-parameters", "kind": "field-effect", "F": 123.4,
            "transistor": {"name": "КП901", "R_zi": 5e9, "R_i": 25, "C_zio": 3.3, "S": 12.5}})"},
       {"allowable, FM unmatched", dialogue::RunAllowableNoiseFigure,
@@ -132,7 +132,8 @@ TEST(BatchParity, EveryCalculationGivesTheResultsFileBytesOfTheInteractiveRun) {
       {"allowable, FM matched, EMF given", dialogue::RunAllowableNoiseFigure,
        Choose(2, 1) + Field("0") + Field("2.5") + Enter(3) + Space() + kLeavePager,
        R"({"calculation": "allowable-noise", "antenna": "matched", "modulation": "FM", "Pc": 0, "Ea": 2.5})"},
-      {"allowable, AM unmatched, defaults", dialogue::RunAllowableNoiseFigure, Choose(1, 2) + Enter(4) + Space() + kLeavePager,
+      {"allowable, AM unmatched, defaults", dialogue::RunAllowableNoiseFigure,
+       Choose(1, 2) + Enter(4) + Space() + kLeavePager,
        R"({"calculation": "allowable-noise", "antenna": "unmatched", "modulation": "AM"})"},
       {"allowable, AM matched, power given", dialogue::RunAllowableNoiseFigure,
        Choose(2, 2) + Field("3") + Field("500") + Enter() + Space() + kLeavePager,
@@ -159,8 +160,8 @@ TEST(BatchParity, EveryCalculationGivesTheResultsFileBytesOfTheInteractiveRun) {
        R"({"calculation": "real-noise", "kind": "field-effect", "transistor": {}})"},
       {"filter", FilterEntry,
        Field("5000") + Enter() + Field("0.2") + Enter(2) + Field("120") + Enter() + Space() + Field("5000") +
-           Field("4000") + Field("40") + Enter() + Field("3") + Field("4000") + Field("6000") + Field("50") +
-           Space() + kLeavePager + Space(),
+           Field("4000") + Field("40") + Enter() + Field("3") + Field("4000") + Field("6000") + Field("50") + Space() +
+           kLeavePager + Space(),
        R"({"calculation": "filter", "F": 5000, "n": 0.2, "Ck": 120, "Fc": 5000, "dFsp": 4000, "Se": 40,
            "Nmax": 3, "Fstart": 4000, "Fend": 6000, "Fstep": 50})"},
   };

@@ -98,14 +98,15 @@ struct Place {
 
 std::vector<Place> Places() {
   using J = nlohmann::ordered_json;
-  std::vector<Place> places = {{"y-parameters", "", J{{"calculation", "y-parameters"}, {"kind", "bipolar"}}},
-                               {"filter", "", J{{"calculation", "filter"}}},
-                               {"filter", "tolerance (an object):", J{{"calculation", "filter"}, {"tolerance", J::object()}}},
-                               {"noise-budget", "",
-                                J{{"calculation", "noise-budget"},
-                                  {"receiver", {{"antenna", "unmatched"}, {"modulation", "FM"}}},
-                                  {"stage", {{"kind", "bipolar"}, {"transistor", J::object()}}},
-                                  {"rest_NF", 10}}}};
+  std::vector<Place> places = {
+      {"y-parameters", "", J{{"calculation", "y-parameters"}, {"kind", "bipolar"}}},
+      {"filter", "", J{{"calculation", "filter"}}},
+      {"filter", "tolerance (an object):", J{{"calculation", "filter"}, {"tolerance", J::object()}}},
+      {"noise-budget", "",
+       J{{"calculation", "noise-budget"},
+         {"receiver", {{"antenna", "unmatched"}, {"modulation", "FM"}}},
+         {"stage", {{"kind", "bipolar"}, {"transistor", J::object()}}},
+         {"rest_NF", 10}}}};
   for (const char* antenna : {"unmatched", "matched", "magnetic"})
     for (const char* modulation : {"FM", "AM"})
       places.push_back({"allowable-noise",

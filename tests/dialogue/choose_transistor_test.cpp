@@ -35,9 +35,8 @@ std::string Repeat(std::string_view s, int n) {
 
 int Pick(const Keys& keys, SessionResult* session = nullptr) {
   int position = -1;
-  auto result = RunWithKeys(keys, [&] {
-    position = dialogue::PickCatalogueLine("tavik_b.dat", dialogue::BipolarListHeader(), 18).position;
-  });
+  auto result = RunWithKeys(
+      keys, [&] { position = dialogue::PickCatalogueLine("tavik_b.dat", dialogue::BipolarListHeader(), 18).position; });
   EXPECT_TRUE(result.finished);
   EXPECT_EQ(result.keys_left, 0u);
   if (session) *session = result;
@@ -213,17 +212,17 @@ TEST(NewTransistorForms, NameFittedToNineCharacters) {
 
 TEST(NewTransistorForms, TypedValuesInFileUnitsAndOutOfRangeAskedAgain) {
   BipolarTransistor t;
-  auto result = RunWithKeys(Type("KT368") + Enter() + Type("p-n-p") + Enter() + Type("600") + Enter() +
-                                Type("80") + Enter() + Enter() + Type("1.7") + Enter() + Type("0") + Enter() +
-                                Type("10") + Enter() + Type("2.5") + Enter() + Type("3") + Enter() + Space(),
+  auto result = RunWithKeys(Type("KT368") + Enter() + Type("p-n-p") + Enter() + Type("600") + Enter() + Type("80") +
+                                Enter() + Enter() + Type("1.7") + Enter() + Type("0") + Enter() + Type("10") + Enter() +
+                                Type("2.5") + Enter() + Type("3") + Enter() + Space(),
                             [&] { t = dialogue::EnterNewBipolarTransistor(); });
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.keys_left, 0u);
   EXPECT_EQ(t.type, "p-n-p");
-  EXPECT_EQ(t.h21, 80);   // 600 is above 500
+  EXPECT_EQ(t.h21, 80);     // 600 is above 500
   EXPECT_EQ(t.f_gr, 1000);  // empty: the default, still in MHz
   EXPECT_EQ(t.t_k, core::StoreReal48(1.7L));
-  EXPECT_EQ(t.C_k, 10);   // 0 is below 0.1
+  EXPECT_EQ(t.C_k, 10);  // 0 is below 0.1
   EXPECT_EQ(t.I_k, 2.5L);
   EXPECT_EQ(t.w, 3);
 }

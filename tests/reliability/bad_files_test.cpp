@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/choose_transistor.h"
+#include "app/program.h"
 #include "core/cp866.h"
+#include "core/data_files.h"
+#include "dialogue/choose_transistor.h"
 #include "doubles/headless_device.h"
 #include "platform/signal_cleanup.h"
-#include "core/data_files.h"
-#include "app/program.h"
 #include "shell/report.h"
 #include "support/child_process.h"
 #include "support/session.h"
@@ -99,7 +99,7 @@ TEST(TerminalGlyphs, EveryCp866CodeHasAPrintableGlyph) {
 // ---------------------------------------------------------------------------
 // Catalogues
 
-constexpr int kListColumn = dialogue::kBipolarListLeft;  // first cell of a list line
+constexpr int kListColumn = dialogue::kBipolarListLeft;   // first cell of a list line
 constexpr int kFirstListRow = dialogue::kListTopRow + 1;  // under the column header
 
 TEST(BadCatalogues, EachIsListedOrReplacedByTheFormAndTheProgramGoesOn) {

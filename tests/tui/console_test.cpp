@@ -36,8 +36,8 @@ TEST(Console, KeyWaitingNeverWaitsAndLosesNoKey) {
 
 // An extended key whose scan code is the awaited character is no such key.
 TEST(Console, WaitForKeyPassesOverExtendedKeys) {
-  auto result = RunWithKeys(Ext(platform::kSpace) + Type("a") + Space() + Type("b"),
-                            [] { tui::WaitForKey(platform::kSpace); });
+  auto result =
+      RunWithKeys(Ext(platform::kSpace) + Type("a") + Space() + Type("b"), [] { tui::WaitForKey(platform::kSpace); });
   EXPECT_TRUE(result.finished);
   EXPECT_EQ(result.keys_left, 1u);
 }

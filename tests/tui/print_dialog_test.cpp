@@ -10,11 +10,11 @@
 #include <functional>
 #include <thread>
 
+#include "app/program.h"
 #include "core/cp866.h"
 #include "core/text_file.h"
-#include "platform/printer/device.h"
 #include "doubles/printer_fake.h"
-#include "app/program.h"
+#include "platform/printer/device.h"
 #include "support/session.h"
 #include "tui/console.h"
 #include "tui/window.h"

@@ -55,12 +55,9 @@ using D = FilterDesign;
 using C = FilterCircuit;
 
 constexpr FilterResultField kDesignResults[] = {
-    {"de", "", nullptr, Design<&D::de>},
-    {"Fp", "Hz", nullptr, Design<&D::Fp>},
-    {"fL", "Hz", nullptr, Design<&D::fL>},
-    {"fH", "Hz", nullptr, Design<&D::fH>},
-    {"Fsp", "Hz", nullptr, Design<&D::Fsp>},
-    {"Fedge", "Hz", nullptr, Design<&D::Fedge>},
+    {"de", "", nullptr, Design<&D::de>},       {"Fp", "Hz", nullptr, Design<&D::Fp>},
+    {"fL", "Hz", nullptr, Design<&D::fL>},     {"fH", "Hz", nullptr, Design<&D::fH>},
+    {"Fsp", "Hz", nullptr, Design<&D::Fsp>},   {"Fedge", "Hz", nullptr, Design<&D::Fedge>},
     {"step", "Hz", nullptr, Design<&D::step>},
 };
 

@@ -45,8 +45,8 @@ std::string BuildSpiceNetlist(const FilterResult& r) {
   std::string deck;
   auto line = [&](const std::string& text) { deck += text + "\n"; };
   line("* Preselector filter designed by TAVIK: " + std::to_string(N) + " link(s), Π-sections");
-  line("* Fc = " + EngineeringText(d.Fc, "Hz") + ", N = " + std::to_string(N) + ", fL = " +
-       EngineeringText(d.fL, "Hz") + ", fH = " + EngineeringText(d.fH, "Hz"));
+  line("* Fc = " + EngineeringText(d.Fc, "Hz") + ", N = " + std::to_string(N) +
+       ", fL = " + EngineeringText(d.fL, "Hz") + ", fH = " + EngineeringText(d.fH, "Hz"));
   line("* R0 = " + EngineeringText(c.R0, "Ω") + ", L2 = " + EngineeringText(c.L2, "H") + ", C1 = " +
        EngineeringText(c.C1, "F") + ", C2 = " + EngineeringText(c.C2, "F"));
   line("* nearest E24 capacitors: C1 = " + EngineeringText(NearestE24(c.C1), "F") +

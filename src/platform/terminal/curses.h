@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/cell_diff.h"
 #include "platform/graphics/presenter_port.h"
-#include "platform/terminal/key_decoder.h"
 #include "platform/screen_buffer.h"
+#include "platform/terminal/cell_diff.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace platform {
 
@@ -87,7 +87,7 @@ class CursesScreen {
 
   void* screen_ = nullptr;  // SCREEN*
   int in_fd_ = -1, out_fd_ = -1;
-  int colour_mode_ = 0;  // 0 none, 8, 16 or 256
+  int colour_mode_ = 0;         // 0 none, 8, 16 or 256
   std::map<int, short> pairs_;  // (foreground << 16 | background) -> pair
   short next_pair_ = 1;
   std::array<char32_t, 256> glyph_{};

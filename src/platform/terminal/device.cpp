@@ -26,8 +26,8 @@
 
 #include "core/cp866.h"
 #include "platform/graphics/presenter.h"
-#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/curses.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/signals.h"
 
 namespace platform {
@@ -182,17 +182,15 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open() {
   std::setlocale(LC_NUMERIC, "C");
 
   const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0')
-    throw std::runtime_error("the terminal type is not set (TERM is empty)");
+  if (term == nullptr || *term == '\0') throw std::runtime_error("the terminal type is not set (TERM is empty)");
 
-  if (::tcgetattr(STDIN_FILENO, &g_saved_termios) != 0)
-    throw std::runtime_error("cannot read the terminal settings");
+  if (::tcgetattr(STDIN_FILENO, &g_saved_termios) != 0) throw std::runtime_error("cannot read the terminal settings");
 
   std::unique_ptr<TerminalDevice> device(new TerminalDevice());
   State& s = *device->state_;
   SetTerminalToRestore(STDIN_FILENO, STDOUT_FILENO, g_saved_termios);
-  RememberOuterSignalHandlers();  // before curses puts its own in
-  InstallJobControlHandlers();    // so that curses puts in none for them
+  RememberOuterSignalHandlers();                                       // before curses puts its own in
+  InstallJobControlHandlers();                                         // so that curses puts in none for them
   s.curses.Start(term, STDIN_FILENO, STDOUT_FILENO, g_saved_termios);  // throws when unusable
   SetTerminalTaken(true);
   g_open = &s;
@@ -253,11 +251,8 @@ Key TerminalDevice::ReadKey() {
         s.failed_reads = 0;
         if (!s.curses.TooSmall()) return key;  // keys typed blind are dropped
         break;
-      case KeyDecoder::Got::kNothing:
-        s.WaitAfterError();
-        break;
-      case KeyDecoder::Got::kIgnored:
-        break;
+      case KeyDecoder::Got::kNothing: s.WaitAfterError(); break;
+      case KeyDecoder::Got::kIgnored: break;
     }
   }
 }
@@ -273,8 +268,7 @@ std::optional<Key> TerminalDevice::PollKey() {
       case KeyDecoder::Got::kNothing:
         if (errno == EINTR && EventDescriptor() >= 0) break;  // a resize: dealt with, then look again
         return std::nullopt;
-      case KeyDecoder::Got::kIgnored:
-        break;
+      case KeyDecoder::Got::kIgnored: break;
     }
   }
 }
