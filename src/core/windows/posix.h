@@ -32,6 +32,9 @@
 // No file-size limit signal: the calls that ignore it fall on SIGTERM, which
 // Windows never raises.
 #define SIGXFSZ SIGTERM
+// No broken-pipe signal either: a write to a closed pipe fails with EPIPE,
+// which is what the program asks for by ignoring SIGPIPE.
+#define SIGPIPE SIGTERM
 
 inline int lstat(const char* name, struct stat* st) { return stat(name, st); }
 // One owner of every file.
