@@ -56,7 +56,10 @@ bool SameFile(const std::string& a, const std::string& b) {
     return true;
   struct stat sa {
   }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  // A file system that numbers no files (st_ino 0, as Windows's C library
+  // gives) tells nothing by number: the names alone count there.
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_ino != 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
