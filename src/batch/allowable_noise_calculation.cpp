@@ -1,6 +1,8 @@
 // Batch mode: the allowable noise figure of a receiver -- read and checked against the form's ranges,
 // then run through the same model and report as the dialogue.
 
+#include "batch/allowable_noise_calculation.h"
+
 #include "batch/calculation_support.h"
 
 #include <algorithm>
@@ -33,8 +35,27 @@ int Position(const std::string& choice, const std::array<std::string_view, N>& n
   return static_cast<int>(std::find(names.begin(), names.end(), choice) - names.begin()) + 1;
 }
 
-// The case's form in its order, each field echoed as given (into inputs,
-// when given) and converted to SI.
+}  // namespace
+
+ReceiverChoice ReadReceiverChoice(const Fields& f) {
+  const auto& antennas = calc::kAntennaNames;
+  const auto& modulations = calc::kModulationNames;
+  ReceiverChoice choice;
+  choice.antenna = ReadChoice(f, "antenna", {antennas[0], antennas[1], antennas[2]});
+  choice.modulation = ReadChoice(f, "modulation", {modulations[0], modulations[1]});
+  choice.c = calc::ReceiverCaseOf(static_cast<calc::AntennaKind>(Position(choice.antenna, antennas)),
+                                  static_cast<calc::ModulationKind>(Position(choice.modulation, modulations)));
+  return choice;
+}
+
+std::vector<std::string_view> ReceiverFields(calc::ReceiverCase c) {
+  std::vector<std::string_view> fields{"antenna", "modulation"};
+  for (const auto& field : calc::AllowableNoiseForm(c)) fields.push_back(field.symbol);
+  if (calc::IsMagnetic(c)) fields.insert(fields.end(), {"kind", "transistor"});
+  if (c == calc::ReceiverCase::FmMagnetic) fields.push_back(kTransistorFrequencySymbol);
+  return fields;
+}
+
 calc::AllowableNoiseInputs ReadCaseForm(const Fields& f, calc::ReceiverCase c, OutJson* inputs) {
   calc::AllowableNoiseInputs in;
   Real typed_power = 0;
@@ -62,9 +83,6 @@ calc::AllowableNoiseInputs ReadCaseForm(const Fields& f, calc::ReceiverCase c, O
   return in;
 }
 
-// The first transistor, which loads a magnetic antenna: its kind, its working
-// frequency in an FM receiver (echoed into inputs, when given, as the dialogue
-// asks it in the Y-parameter form) and its data (echoed into echo).
 calc::YParametersInputs ReadLoadingTransistor(const Fields& f, calc::ReceiverCase c, Catalogues& catalogues,
                                               OutJson* inputs, OutJson* echo) {
   calc::YParametersInputs t;
@@ -79,23 +97,16 @@ calc::YParametersInputs ReadLoadingTransistor(const Fields& f, calc::ReceiverCas
   return t;
 }
 
-}  // namespace
-
 Outcome RunAllowableNoise(const Fields& f, const Needs& needs) {
-  const auto& antennas = calc::kAntennaNames;
-  const auto& modulations = calc::kModulationNames;
-  const std::string antenna = ReadChoice(f, "antenna", {antennas[0], antennas[1], antennas[2]});
-  const std::string modulation = ReadChoice(f, "modulation", {modulations[0], modulations[1]});
-  const calc::ReceiverCase c =
-      calc::ReceiverCaseOf(static_cast<calc::AntennaKind>(Position(antenna, antennas)),
-                           static_cast<calc::ModulationKind>(Position(modulation, modulations)));
+  const ReceiverChoice choice = ReadReceiverChoice(f);
+  const std::string& antenna = choice.antenna;
+  const std::string& modulation = choice.modulation;
+  const calc::ReceiverCase c = choice.c;
   const bool magnetic = calc::IsMagnetic(c);
   const auto form = calc::AllowableNoiseForm(c);
 
-  std::vector<std::string_view> known = Known({"antenna", "modulation"});
-  for (const auto& field : form) known.push_back(field.symbol);
-  if (magnetic) known.insert(known.end(), {"kind", "transistor"});
-  if (c == calc::ReceiverCase::FmMagnetic) known.push_back(kTransistorFrequencySymbol);
+  std::vector<std::string_view> known{"calculation"};
+  for (std::string_view field : ReceiverFields(c)) known.push_back(field);
   CheckKnownFields(f, known);
 
   OutJson inputs = OutJson::object(), transistor;

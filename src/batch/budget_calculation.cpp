@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/allowable_noise_calculation.h"
 #include "batch/filter_calculation.h"
 #include "batch/transistors.h"
 #include "calc/allowable_noise/allowable_noise_form.h"
@@ -39,58 +40,16 @@ Fields Part(const Fields& f, std::string_view name) {
   return ObjectFields(part != nullptr ? *part : kEmpty, f.where + ", " + std::string(name));
 }
 
-template <std::size_t N>
-int Position(const std::string& choice, const std::array<std::string_view, N>& names) {
-  return static_cast<int>(std::find(names.begin(), names.end(), choice) - names.begin()) + 1;
-}
-
 // The receiver case as the allowable-noise calculation reads it.
 calc::AllowableNoiseInputs ReadReceiver(const Fields& f, Catalogues& catalogues, OutJson& echo) {
-  const auto& antennas = calc::kAntennaNames;
-  const auto& modulations = calc::kModulationNames;
-  const std::string antenna = ReadChoice(f, "antenna", {antennas[0], antennas[1], antennas[2]});
-  const std::string modulation = ReadChoice(f, "modulation", {modulations[0], modulations[1]});
-  const calc::ReceiverCase c =
-      calc::ReceiverCaseOf(static_cast<calc::AntennaKind>(Position(antenna, antennas)),
-                           static_cast<calc::ModulationKind>(Position(modulation, modulations)));
-  const auto form = calc::AllowableNoiseForm(c);
-  std::vector<std::string_view> known{"antenna", "modulation"};
-  for (const auto& field : form) known.push_back(field.symbol);
-  if (calc::IsMagnetic(c)) known.insert(known.end(), {"kind", "transistor"});
-  if (c == calc::ReceiverCase::FmMagnetic) known.push_back("f");
-  CheckKnownFields(f, known);
-  echo["antenna"] = antenna;
-  echo["modulation"] = modulation;
-
-  calc::AllowableNoiseInputs in;
-  Real typed_power = 0;
-  const auto ask = [&](const calc::AllowableNoiseField& field) {
-    core::FieldRange range = field.range;
-    if (field.value == &calc::AllowableNoiseInputs::f) {
-      range.min = std::max(range.min, calc::kWorkingFrequencyRange.min);
-      range.max = std::min(range.max, calc::kWorkingFrequencyRange.max);
-    }
-    const Real typed = ReadReal(f, field.symbol, field.unit, range);
-    EchoInput(&echo, field, typed);
-    if (field.value == &calc::AllowableNoiseInputs::Pc) typed_power = typed;
-    return typed;
-  };
-  const auto computed = [&](const calc::AllowableNoiseField& emf, Real) {
-    if (Find(f, emf.symbol) != nullptr)
-      Fail(f, std::string(emf.symbol) + " is taken only when the power is given as \"Pc\": 0; here Pc = " +
-                  NumberText(typed_power) + " pW gives the EMF");
-  };
-  calc::FillAllowableNoiseInputs(c, in, ask, computed);
-  if (calc::IsMagnetic(c)) {
-    in.transistor.kind = ReadKind(f);
-    if (c == calc::ReceiverCase::FmMagnetic) {
-      const auto& field = calc::kBipolarYForm.frequency;
-      const Real mhz = ReadReal(f, "f", field.unit, field.range);
-      echo["f"] = Quantity(mhz, field.unit);
-      in.transistor.F = field.Working(mhz);
-    }
+  const ReceiverChoice choice = ReadReceiverChoice(f);
+  CheckKnownFields(f, ReceiverFields(choice.c));
+  echo["antenna"] = choice.antenna;
+  echo["modulation"] = choice.modulation;
+  calc::AllowableNoiseInputs in = ReadCaseForm(f, choice.c, &echo);
+  if (calc::IsMagnetic(choice.c)) {
     OutJson transistor;
-    ReadTransistorOf(f, catalogues, in.transistor, &transistor);
+    in.transistor = ReadLoadingTransistor(f, choice.c, catalogues, &echo, &transistor);
     echo["transistor"] = std::move(transistor);
   }
   return in;
