@@ -170,14 +170,19 @@ std::string_view FieldEffectListHeader() { return " Транз.   тип      R_
 
 PickedLine PickCatalogueLine(std::string_view file_name, std::string_view header, int left) {
   PickedLine picked;
-  picked.lines = ReadCatalogue(core::FindDataFile(file_name));
+  const std::string path = core::FindDataFile(file_name);
+  std::string reason;
+  picked.lines = ReadCatalogue(path, &reason);
   const int n = static_cast<int>(picked.lines.size());
   if (n == 0) {
-    // A catalogue in none of the folders is said before the form (an empty
-    // one is said by the form's note alone).
+    // A catalogue in none of the folders, or one that cannot be read, is
+    // said before the form (an empty one is said by the form's note alone).
     if (!core::DataFileFound(file_name))
       tui::ShowAlert(tui::MissingDataFileLines("Каталог транзисторов не найден"_cp, file_name,
                                                "Параметры транзистора вводятся вручную"_cp));
+    else if (!reason.empty())
+      tui::ShowAlert({std::string("Каталог транзисторов не удалось прочитать:"_cp), core::Utf8ToCp866(path), reason, "",
+                      std::string("Параметры транзистора вводятся вручную"_cp)});
     return picked;
   }
 

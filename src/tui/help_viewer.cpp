@@ -103,9 +103,11 @@ void HelpLegends() {
   ClearWindow();
 }
 
-std::vector<std::string> LoadHelpLines(const std::string& file_name) {
+// The help file's lines, as many as the viewer shows; none, with the reason
+// (CP866) in `reason`, for a file that cannot be read.
+std::vector<std::string> LoadHelpLines(const std::string& file_name, std::string& reason) {
   std::vector<std::string> lines;
-  if (auto read = core::ReadTextLines(file_name, core::ReadError::kKeepWhatWasRead)) {
+  if (auto read = core::ReadTextLines(file_name, core::ReadError::kKeepWhatWasRead, &reason)) {
     lines = std::move(*read);
     if (lines.size() > kMaxHelpLines) lines.resize(kMaxHelpLines);
     for (auto& line : lines)
@@ -160,8 +162,9 @@ void MoveHelp(Help& help, int b, std::uint8_t scan) {
   ParkCursor();
 }
 
-// The red box of a help file that is not there, over the empty page, laid out
-// as the program's other red boxes (a long line broken every 70 characters).
+// The red box of a help file that is not there or cannot be read, over the
+// empty page, laid out as the program's other red boxes (a long line broken
+// every 70 characters).
 // It waits for no key: the viewer's keys stay as they are, Esc leaves, and
 // the panel takes the box away with the viewer.
 void ShowMissingFileBox(const std::vector<std::string>& lines) {
@@ -254,13 +257,17 @@ void ShowHelp(const std::string& file_name) {
   HelpLegends();
 
   Help help;
-  help.lines = LoadHelpLines(file_name);
+  std::string reason;
+  help.lines = LoadHelpLines(file_name, reason);
   help.bottom = kHelpRows;
   DrawHelpPage(help);
   ParkCursor();
 
   if (!core::DataFileFound(file_name)) {
     ShowMissingFileBox(MissingDataFileLines("Файл помощи не найден"_cp, file_name));
+    ParkCursor();
+  } else if (!reason.empty()) {  // there, but too large or unreadable
+    ShowMissingFileBox({std::string("Файл помощи не удалось прочитать:"_cp), core::Utf8ToCp866(file_name), reason});
     ParkCursor();
   }
 
