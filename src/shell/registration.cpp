@@ -38,8 +38,8 @@ void WriteLabels() {
 void RedrawForm(const std::string& name, const std::string& group) {
   tui::ClearWindow();
   WriteLabels();
-  tui::WriteAt(kFieldColumn, kNameRow, name);
-  tui::WriteAt(kFieldColumn, kGroupRow, group);
+  tui::ShowFieldText(kFieldColumn, kNameRow, name);
+  tui::ShowFieldText(kFieldColumn, kGroupRow, group);
 }
 
 }  // namespace
