@@ -22,10 +22,15 @@ std::vector<CellRun> ChangedRuns(const CellGrid* shown, const CellGrid& now) {
   return runs;
 }
 
-RowScroll BestScroll(const CellGrid& shown, const CellGrid& now, int min_rows_saved) {
+RowScroll BestScroll(const CellGrid& shown, const CellGrid& now, int min_cells_gained) {
+  // The cells of each row that are not right now.
+  std::array<int, kScreenRows> wrong{};
+  for (int r = 0; r < kScreenRows; ++r)
+    for (int c = 0; c < kScreenColumns; ++c) wrong[r] += shown[r][c] != now[r][c] ? 1 : 0;
   RowScroll best;
   for (int shift = -(kScreenRows - 1); shift <= kScreenRows - 1; ++shift) {
     if (shift == 0) continue;
+    const int count = shift > 0 ? shift : -shift;
     // Rows r where now[r] is shown[r + shift], in blocks.
     int r = 0;
     while (r < kScreenRows) {
@@ -35,18 +40,21 @@ RowScroll BestScroll(const CellGrid& shown, const CellGrid& now, int min_rows_sa
         continue;
       }
       const int first = r;
-      int saved = 0;
+      int gained = 0;
       while (r < kScreenRows && r + shift >= 0 && r + shift < kScreenRows && now[r] == shown[r + shift]) {
-        if (now[r] != shown[r]) ++saved;
+        gained += wrong[r];
         ++r;
       }
       const int last = r - 1;
-      // The region scrolled: the block and the rows it comes from.
+      // The region scrolled: the block and the rows it comes from; the
+      // rows brought in are those the block leaves.
       const int top = shift > 0 ? first : first + shift, bottom = shift > 0 ? last + shift : last;
-      if (saved > best.rows_saved) best = RowScroll{top + 1, bottom + 1, shift, saved};
+      const int brought_in = shift > 0 ? bottom - count + 1 : top;
+      for (int k = brought_in; k < brought_in + count; ++k) gained -= kScreenColumns - wrong[k];
+      if (gained > best.cells_gained) best = RowScroll{top + 1, bottom + 1, shift, gained};
     }
   }
-  if (best.rows_saved < min_rows_saved) return RowScroll{};
+  if (best.cells_gained < min_cells_gained) return RowScroll{};
   return best;
 }
 

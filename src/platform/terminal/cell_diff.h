@@ -30,11 +30,13 @@ void ChangedRunsInRow(const CellRow* shown, const CellRow& now, int row, std::ve
 // `now` there except for the |shift| rows the scrolling brings in.
 struct RowScroll {
   int top = 0, bottom = 0, shift = 0;
-  int rows_saved = 0;  // rows that are right after the scroll and were not before
+  // Cells the scroll puts right that were not, less those right before that
+  // it spoils: every cell of the rows it brings in is to be written again.
+  int cells_gained = 0;
   bool operator==(const RowScroll&) const = default;
 };
-// The scroll that leaves the most rows right, or shift 0 when none leaves
-// at least min_rows_saved rows right.
-RowScroll BestScroll(const CellGrid& shown, const CellGrid& now, int min_rows_saved);
+// The scroll that gains the most cells, or shift 0 when none gains at least
+// min_cells_gained.
+RowScroll BestScroll(const CellGrid& shown, const CellGrid& now, int min_cells_gained);
 
 }  // namespace platform

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "core/cp866.h"
 #include "platform/terminal/colours.h"
@@ -60,21 +62,36 @@ std::string WithoutPadding(const char* s) {
 void WriteAll(int fd, const std::string& bytes) { WriteToTerminal(fd, bytes); }
 
 // A capability with parameters as a function; "" where the terminal lacks it.
+// What tiparm makes is kept for its arguments: the same cursor addresses and
+// colours are asked for again and again, and tiparm reads the capability's
+// string anew each time.
+constexpr std::size_t kKeptPerCapability = 4096;
+
+std::string Made(const char* s) { return s != nullptr ? WithoutPadding(s) : std::string(); }
+
 std::function<std::string(int)> With1(const char* name) {
   const char* cap = Capability(name);
   if (cap == nullptr) return {};
-  return [cap](int a) {
-    const char* s = tiparm(cap, a);
-    return s != nullptr ? WithoutPadding(s) : std::string();
+  auto kept = std::make_shared<std::unordered_map<int, std::string>>();
+  return [cap, kept](int a) {
+    if (const auto it = kept->find(a); it != kept->end()) return it->second;
+    std::string bytes = Made(tiparm(cap, a));
+    if (kept->size() < kKeptPerCapability) kept->emplace(a, bytes);
+    return bytes;
   };
 }
 
 std::function<std::string(int, int)> With2(const char* name) {
   const char* cap = Capability(name);
   if (cap == nullptr) return {};
-  return [cap](int a, int b) {
-    const char* s = tiparm(cap, a, b);
-    return s != nullptr ? WithoutPadding(s) : std::string();
+  auto kept = std::make_shared<std::unordered_map<std::uint64_t, std::string>>();
+  return [cap, kept](int a, int b) {
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
+    if (const auto it = kept->find(key); it != kept->end()) return it->second;
+    std::string bytes = Made(tiparm(cap, a, b));
+    if (kept->size() < kKeptPerCapability) kept->emplace(key, bytes);
+    return bytes;
   };
 }
 
@@ -201,6 +218,8 @@ void CursesScreen::SetUpOutput() {
     // Taken only in the form that repeats whatever character came before.
     const char* sample = tiparm(rep, 'x', 3);
     caps.repeat = sample != nullptr && WithoutPadding(sample) == "x\033[2b";
+    // tmux (whatever TERM says inside it) repeats only ASCII characters.
+    caps.repeat_any_character = caps.repeat && std::getenv("TMUX") == nullptr;
   }
   caps.back_colour_erase = Flag("bce");
   caps.auto_margins = Flag("am");

@@ -11,6 +11,7 @@ namespace platform {
 namespace {
 
 const Cell kBlank{' ', 0x00};  // the screen's own blank: black on black
+constexpr int kScrollCost = 24;  // bytes: region, scroll, region back, an address
 
 // Keeps the shorter of best and candidate (an empty candidate is no choice).
 void Shorter(std::string& best, std::string candidate, bool& have) {
@@ -217,9 +218,10 @@ int CellWriter::WriteRun(std::string& out, const CellGrid& now, int row, int col
       ++same;
     const std::string& glyph = glyph_[cell.ch];
     out += glyph;
-    // Repeated by the terminal: only plain ASCII, which every terminal that
-    // has the sequence repeats (some forget a UTF-8 character).
-    if (same > 1 && caps_.repeat && glyph.size() == 1) {
+    // Repeated by the terminal: plain ASCII, which every terminal that has
+    // the sequence repeats, and any other character where the terminal
+    // repeats that too.
+    if (same > 1 && caps_.repeat && (glyph.size() == 1 || caps_.repeat_any_character)) {
       const std::string repeat = "\033[" + std::to_string(same - 1) + "b";
       if (repeat.size() < (same - 1) * glyph.size()) {
         out += repeat;
@@ -351,7 +353,9 @@ bool CellWriter::Scroll(std::string& out, const CellGrid& now) {
   // Beyond 80 columns the rows brought in must come out black: the erase
   // must take the colour.
   if (columns_ > kScreenColumns && !caps_.back_colour_erase) return false;
-  const RowScroll scroll = BestScroll(shown_, now, 3);
+  // Worth it where it leaves more cells right than the scroll's own bytes
+  // and the cursor address after it cost.
+  const RowScroll scroll = BestScroll(shown_, now, kScrollCost);
   if (scroll.shift == 0) return false;
   const int top = scroll.top - 1, bottom = scroll.bottom - 1, count = scroll.shift > 0 ? scroll.shift : -scroll.shift;
   std::string moves = Call(scroll.shift > 0 ? caps_.scroll_up : caps_.scroll_down, count);

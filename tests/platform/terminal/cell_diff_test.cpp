@@ -42,21 +42,28 @@ TEST(CellDiff, CellSetBackToWhatIsShownIsNoChange) {
 
 namespace {
 
-TEST(CellDiff, BestScrollFindsTheBlockOfRowsThatMoved) {
+TEST(CellDiff, BestScrollWeighsTheCellsItPutsRightAgainstThoseItSpoils) {
   CellGrid shown{};
   for (int r = 0; r < 25; ++r) shown[r].fill(platform::Cell{static_cast<std::uint8_t>('a' + r), 0x1E});
   CellGrid now = shown;
   EXPECT_EQ(platform::BestScroll(shown, now, 1), platform::RowScroll{});  // nothing moved
-  // Rows 4..20 (1-based) one up, as a viewer's Down: region 4..21 up by one.
+  // Rows 4..20 (1-based) one up, as a viewer's Down: region 4..21 up by one,
+  // 17 rows put right, the row brought in was to be written anyway.
   for (int r = 3; r < 20; ++r) now[r] = shown[r + 1];
   now[20].fill(platform::Cell{'z', 0x1E});
-  EXPECT_EQ(platform::BestScroll(shown, now, 3), (platform::RowScroll{4, 21, 1, 17}));
-  // Two down (PgUp by two lines): region 2..12 down by two.
+  EXPECT_EQ(platform::BestScroll(shown, now, 24), (platform::RowScroll{4, 21, 1, 17 * 80}));
+  // Two down (PgUp by two lines): region 2..12 down by two; the two rows it
+  // brings in were right and are to be written again.
   now = shown;
   for (int r = 11; r >= 3; --r) now[r] = shown[r - 2];
-  EXPECT_EQ(platform::BestScroll(shown, now, 3), (platform::RowScroll{2, 12, -2, 9}));
-  // Fewer rows right than asked for: none.
-  EXPECT_EQ(platform::BestScroll(shown, now, 10), platform::RowScroll{});
+  EXPECT_EQ(platform::BestScroll(shown, now, 24), (platform::RowScroll{2, 12, -2, 9 * 80 - 2 * 80}));
+  // Fewer cells gained than asked for: none.
+  EXPECT_EQ(platform::BestScroll(shown, now, 7 * 80 + 1), platform::RowScroll{});
+  // Three rows at the bottom like the three at the top (a box closed over a
+  // backdrop): scrolling them down would spoil the twenty right rows above.
+  now = shown;
+  for (int r = 20; r < 23; ++r) now[r] = shown[r - 20];
+  EXPECT_EQ(platform::BestScroll(shown, now, 1), platform::RowScroll{});
 }
 
 }  // namespace
