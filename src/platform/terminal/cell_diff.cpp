@@ -1,6 +1,16 @@
 #include "platform/terminal/cell_diff.h"
 
+#include <cstring>
+
 namespace platform {
+
+namespace {
+
+// Cells are two bytes without padding: rows compare as bytes.
+static_assert(sizeof(CellRow) == 2 * kScreenColumns);
+bool SameRow(const CellRow& a, const CellRow& b) { return std::memcmp(a.data(), b.data(), sizeof(CellRow)) == 0; }
+
+}  // namespace
 
 void ChangedRunsInRow(const CellRow* shown, const CellRow& now, int row, std::vector<CellRun>& runs) {
   int column = 0;
@@ -26,7 +36,8 @@ RowScroll BestScroll(const CellGrid& shown, const CellGrid& now, int min_cells_g
   // The cells of each row that are not right now.
   std::array<int, kScreenRows> wrong{};
   for (int r = 0; r < kScreenRows; ++r)
-    for (int c = 0; c < kScreenColumns; ++c) wrong[r] += shown[r][c] != now[r][c] ? 1 : 0;
+    if (!SameRow(shown[r], now[r]))
+      for (int c = 0; c < kScreenColumns; ++c) wrong[r] += shown[r][c] != now[r][c] ? 1 : 0;
   RowScroll best;
   for (int shift = -(kScreenRows - 1); shift <= kScreenRows - 1; ++shift) {
     if (shift == 0) continue;
@@ -35,13 +46,13 @@ RowScroll BestScroll(const CellGrid& shown, const CellGrid& now, int min_cells_g
     int r = 0;
     while (r < kScreenRows) {
       const int source = r + shift;
-      if (source < 0 || source >= kScreenRows || now[r] != shown[source]) {
+      if (source < 0 || source >= kScreenRows || !SameRow(now[r], shown[source])) {
         ++r;
         continue;
       }
       const int first = r;
       int gained = 0;
-      while (r < kScreenRows && r + shift >= 0 && r + shift < kScreenRows && now[r] == shown[r + shift]) {
+      while (r < kScreenRows && r + shift >= 0 && r + shift < kScreenRows && SameRow(now[r], shown[r + shift])) {
         gained += wrong[r];
         ++r;
       }

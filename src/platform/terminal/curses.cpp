@@ -10,7 +10,6 @@
 #include <cwchar>
 #include <memory>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "core/cp866.h"
 #include "platform/terminal/colours.h"
@@ -64,19 +63,23 @@ void WriteAll(int fd, const std::string& bytes) { WriteToTerminal(fd, bytes); }
 // A capability with parameters as a function; "" where the terminal lacks it.
 // What tiparm makes is kept for its arguments: the same cursor addresses and
 // colours are asked for again and again, and tiparm reads the capability's
-// string anew each time.
-constexpr std::size_t kKeptPerCapability = 4096;
+// string anew each time.  Kept for arguments below kKeptArgument (rows,
+// columns, colours, counts); made anew for others.
+constexpr int kKeptArgument = 1024;
 
 std::string Made(const char* s) { return s != nullptr ? WithoutPadding(s) : std::string(); }
+
+bool Kept(int a) { return a >= 0 && a < kKeptArgument; }
 
 std::function<std::string(int)> With1(const char* name) {
   const char* cap = Capability(name);
   if (cap == nullptr) return {};
-  auto kept = std::make_shared<std::unordered_map<int, std::string>>();
+  auto kept = std::make_shared<std::vector<std::string>>();  // "": not made yet
   return [cap, kept](int a) {
-    if (const auto it = kept->find(a); it != kept->end()) return it->second;
-    std::string bytes = Made(tiparm(cap, a));
-    if (kept->size() < kKeptPerCapability) kept->emplace(a, bytes);
+    if (!Kept(a)) return Made(tiparm(cap, a));
+    if (kept->size() <= static_cast<std::size_t>(a)) kept->resize(static_cast<std::size_t>(a) + 1);
+    std::string& bytes = (*kept)[static_cast<std::size_t>(a)];
+    if (bytes.empty()) bytes = Made(tiparm(cap, a));
     return bytes;
   };
 }
@@ -84,13 +87,14 @@ std::function<std::string(int)> With1(const char* name) {
 std::function<std::string(int, int)> With2(const char* name) {
   const char* cap = Capability(name);
   if (cap == nullptr) return {};
-  auto kept = std::make_shared<std::unordered_map<std::uint64_t, std::string>>();
+  auto kept = std::make_shared<std::vector<std::vector<std::string>>>();  // by the first argument
   return [cap, kept](int a, int b) {
-    const std::uint64_t key =
-        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
-    if (const auto it = kept->find(key); it != kept->end()) return it->second;
-    std::string bytes = Made(tiparm(cap, a, b));
-    if (kept->size() < kKeptPerCapability) kept->emplace(key, bytes);
+    if (!Kept(a) || !Kept(b)) return Made(tiparm(cap, a, b));
+    if (kept->size() <= static_cast<std::size_t>(a)) kept->resize(static_cast<std::size_t>(a) + 1);
+    std::vector<std::string>& row = (*kept)[static_cast<std::size_t>(a)];
+    if (row.size() <= static_cast<std::size_t>(b)) row.resize(static_cast<std::size_t>(b) + 1);
+    std::string& bytes = row[static_cast<std::size_t>(b)];
+    if (bytes.empty()) bytes = Made(tiparm(cap, a, b));
     return bytes;
   };
 }
