@@ -353,8 +353,8 @@ bool CellWriter::Scroll(std::string& out, const CellGrid& now) {
   // Beyond 80 columns the rows brought in must come out black: the erase
   // must take the colour.
   if (columns_ > kScreenColumns && !caps_.back_colour_erase) return false;
-  // Worth it where it leaves more cells right than the scroll's own bytes
-  // and the cursor address after it cost.
+  // Worth it where it saves more than the scroll's own bytes and the cursor
+  // address after it cost.
   const RowScroll scroll = BestScroll(shown_, now, kScrollCost);
   if (scroll.shift == 0) return false;
   const int top = scroll.top - 1, bottom = scroll.bottom - 1, count = scroll.shift > 0 ? scroll.shift : -scroll.shift;
@@ -408,11 +408,13 @@ std::string CellWriter::Frame(const ScreenBuffer& screen) {
   else
     Scroll(out, screen.cells);
   std::vector<CellRun> runs;
+  runs.reserve(4 * kScreenRows);
   for (int r = 0; r < kScreenRows; ++r)
     ChangedRunsInRow(row_known_[r] ? &shown_[r] : nullptr, screen.cells[r], r + 1, runs);
   // Runs of a row with only blanks between them, of the colour at either
   // end, are one: the blanks cost less written (or repeated) than skipped.
   std::vector<CellRun> merged;
+  merged.reserve(runs.size());
   for (const CellRun& run : runs) {
     if (!merged.empty() && merged.back().row == run.row) {
       CellRun& last = merged.back();
