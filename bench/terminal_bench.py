@@ -16,10 +16,11 @@ fresh temporary folder, `runs` times (default 5), and measures:
                 (everything until the output is quiet again);
   cells         screen cells that Down changed, found by rendering the output
                 before and after with a small VT parser;
-  minimum       bytes those cells need at the least: per run of changed cells in
-                a row one cursor address, one colour change wherever the colour
-                changes, and the UTF-8 bytes of the characters;
-  ratio         Down bytes / minimum.
+  floor         the least bytes any encoder could send for those cells
+                (minimum_bytes: their glyphs, a run of one glyph repeated or
+                erased where shorter, one SGR per run of one look, the cursor
+                moves, the best scroll);
+  ratio         Down bytes / floor.
 
 The full table (every key, dialog beside it, memory, CPU) is
 bench/run_benchmarks.py, which builds on the pieces here.  Not a test: nothing
@@ -591,7 +592,7 @@ def main():
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     print("tavik terminal benchmark: %s, TERM=xterm-256color, %dx%d" % (binary, COLUMNS, ROWS))
     print("%4s %15s %8s %11s %6s %8s %6s" % ("run", "first frame ms", "Esc ms", "Down bytes",
-                                           "cells", "minimum", "ratio"))
+                                           "cells", "floor", "ratio"))
     rows = []
     for k in range(runs):
         frame, esc, down, cells, least = one_run(binary)
@@ -601,7 +602,7 @@ def main():
     frames = sorted(r[0] for r in rows)
     escs = sorted(r[1] for r in rows)
     print("median first frame %.1f ms, median Esc %.1f ms, Down %d bytes for %d cells "
-          "(minimum %d)" % (frames[len(frames) // 2] * 1000, escs[len(escs) // 2] * 1000,
+          "(floor %d)" % (frames[len(frames) // 2] * 1000, escs[len(escs) // 2] * 1000,
                             rows[-1][2], rows[-1][3], rows[-1][4]))
 
 

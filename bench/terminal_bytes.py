@@ -1,16 +1,22 @@
 #!/usr/bin/python3
-"""Bytes the terminal receives: per key against the least its changed cells
-need, beside dialog doing the same; and the plot's picture against the
-picture's own payload.
+"""Bytes the terminal receives: per key and per full-screen change against
+the floor its changed cells need, beside dialog doing the same; and the
+plot's picture against the picture's own payload.
 
     /usr/bin/python3 bench/terminal_bytes.py <tavik binary> [dialog binary]
 
 Keys (TERM=xterm-256color unless named, 80x25, C.UTF-8): everything the
 program writes for one key until it is quiet again, the changed cells, and
-the minimum for them (terminal_bench.minimum_bytes: per run of changed cells
-one cursor address, a colour change wherever the colour changes, the UTF-8 of
-the characters).  Goal: every key within 1.2 x its minimum and no more bytes
-than dialog for the same move.
+the floor for them (terminal_bench.minimum_bytes: the least bytes any encoder
+could send -- the changed glyphs' UTF-8, a run of one glyph repeated or
+erased where that is shorter, one SGR per run of one look, the cursor moves
+and the best scroll of rows that moved).  Goal: every key within 1.2 x its
+floor and no more bytes than dialog for the same move.
+
+Full-screen changes: the first frame, the About box closed over the main
+menu, a resize (the screen drawn anew: its floor is that of drawing it on a
+cleared terminal), the plot drawn in braille by a terminal that shows no
+pictures of its own.  Goal: within 1.5 x the floor.
 
 Plot: the default filter's response plot, from Esc in the report until the
 picture and its caption are there, with a terminal that answers the sixel or
@@ -308,7 +314,7 @@ def main():
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     w = "%-34s %6s %6s %8s %6s %7s %6s"
-    print(w % ("key", "cells", "bytes", "minimum", "ratio", "dialog", "goal"))
+    print(w % ("key", "cells", "bytes", "floor", "ratio", "dialog", "goal"))
     for name, k in keys.items():
         d = theirs.get(name)
         ok = k.ratio <= KEY_GOAL and (d is None or k.bytes <= d.bytes)
