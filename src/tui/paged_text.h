@@ -69,10 +69,10 @@ class MemoryLines final : public LineStore {
 // before it stand.
 class FileLines final : public LineStore {
  public:
-  // The blocks' memory is taken as it is, not cleared: every byte looked at
-  // was read into it first.
+  // The blocks' memory is taken as it is, not cleared (new char[n], not
+  // new char[n]()): every byte looked at was read into it first.
   FileLines(TextSource& source, std::uint64_t size)
-      : source_(source), limit_(size), memory_(std::make_unique_for_overwrite<char[]>(kSlots * kBlock)) {}
+      : source_(source), limit_(size), memory_(new char[kSlots * kBlock]) {}
 
   // Reads the first bytes; false when a read fails before any (a file that
   // ends at once is only empty).
