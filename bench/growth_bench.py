@@ -7,7 +7,7 @@ and batch mode beside the same formulas in numpy (bench/numpy_peer.py).
 
 Viewer, key for key beside a running less: Down (a line) and PgDn (a page),
 each the time from the key written to the pseudo-terminal to the last byte of
-the answer (the screen settled), median of 10 keys, and the CPU time per key
+the answer (the screen settled), median of 20 keys, and the CPU time per key
 (/proc/<pid>/schedstat); then the time from the key that opens " Просмотр "
 to the last byte of its first page, End (the last page), the peak memory
 (VmHWM) and the memory after Esc (VmRSS); for less its start to its first
@@ -43,7 +43,7 @@ ENV = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8", "DISPLAY": None, "WAYLAND_DISPLAY
 VIEW_TITLE = "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"
 SIZES = tuple(int(s) for s in os.environ.get("TAVIK_GROWTH_SIZES", "1000 10000 100000 1000000 10000000").split())
 END_KEY, PGDN, ESC, ENTER, SPACE = b"\x1b[4~", b"\x1b[6~", b"\x1b", b"\r", b" "
-KEYS_TIMED = 10
+KEYS_TIMED = 20
 FIRST_LINE = "Результаты расчета, строка первая"
 LAST_LINE = "Последняя строка файла результатов"
 
