@@ -213,8 +213,13 @@ int CellWriter::WriteRun(std::string& out, const CellGrid& now, int row, int col
     // The terminal's last cell: where writing it would scroll, it is left.
     if (row == rows_ - 1 && c == columns_ - 1 && caps_.auto_margins && !caps_.eat_newline_glitch) return end;
     SetLook(out, look);
+    // A repeat stops short of the terminal's last cell where writing that
+    // would scroll, as writing does.
+    const int repeat_end =
+        row == rows_ - 1 && end == columns_ && caps_.auto_margins && !caps_.eat_newline_glitch ? end - 1 : end;
     int same = 1;
-    while (c + same < end && glyph_[now[row][c + same].ch] == glyph_[cell.ch] && LookAlike(now[row][c + same], cell))
+    while (c + same < repeat_end && glyph_[now[row][c + same].ch] == glyph_[cell.ch] &&
+           LookAlike(now[row][c + same], cell))
       ++same;
     const std::string& glyph = glyph_[cell.ch];
     out += glyph;

@@ -297,12 +297,21 @@ TEST(CellWriter, TheLastCellIsLeftWhereWritingItWouldScroll) {
   for (bool glitch : {true, false}) {
     auto caps = Xterm();
     caps.eat_newline_glitch = glitch;
+    caps.repeat_any_character = true;
     CellWriter w(caps, Glyphs());
     ScreenBuffer s = FieldScreen();
     s.cursor_visible = false;
     w.Frame(s);
     s.At(80, 25) = {'x', 0x07};
     EXPECT_EQ(w.Frame(s).find('x') != std::string::npos, glitch);
+    // Nor is it reached by repeating the character before it.
+    Terminal t;
+    t.Feed(w.Release());
+    w.Invalidate();
+    for (int c = 60; c <= 80; ++c) s.At(c, 25) = {0xB2, 0x07};
+    t.Feed(w.Frame(s));
+    EXPECT_EQ(t.At(79, 25).glyph, "\u2593");
+    EXPECT_EQ(t.At(80, 25).glyph, glitch ? "\u2593" : " ");
   }
 }
 
