@@ -5,10 +5,13 @@ and batch mode beside the same formulas in numpy (bench/numpy_peer.py).
 
     /usr/bin/python3 bench/growth_bench.py <tavik binary> [runs] [--before <older tavik binary>]
 
-Viewer: the time from the key that opens " Просмотр " to the last byte of its
-first page, the same for End (the last page), and the process's peak memory
-(VmHWM) and its memory after Esc (VmRSS); for less the time from its start to
-its first page, G (the last page) and its peak memory.  Batch: whole
+Viewer, key for key beside a running less: Down (a line) and PgDn (a page),
+each the time from the key written to the pseudo-terminal to the last byte of
+the answer (the screen settled), median of 20 keys, and the CPU time per key
+(/proc/<pid>/schedstat); then the time from the key that opens " Просмотр "
+to the last byte of its first page, End (the last page), the peak memory
+(VmHWM) and the memory after Esc (VmRSS); for less its start to its first
+page, G (the last page) and its peak memory.  Batch: whole
 processes, wall time and peak memory (ru_maxrss): 2,000 filter designs (one
 document, UTF-8 reports to a file) and a 10^5-point Y sweep written as a
 Touchstone file.  Times are medians of `runs` (default 3).  With --before the
@@ -39,11 +42,12 @@ DATA_FILES = [os.path.join(SOURCE, "data", name) for name in ("tavik.hlp", "tavi
 ENV = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8", "DISPLAY": None, "WAYLAND_DISPLAY": None, "TAVIK_GRAPHICS": None}
 VIEW_TITLE = "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"
 SIZES = tuple(int(s) for s in os.environ.get("TAVIK_GROWTH_SIZES", "1000 10000 100000 1000000 10000000").split())
-END_KEY, ESC, ENTER, SPACE = b"\x1b[4~", b"\x1b", b"\r", b" "
+END_KEY, PGDN, ESC, ENTER, SPACE = b"\x1b[4~", b"\x1b[6~", b"\x1b", b"\r", b" "
+KEYS_TIMED = 20
 FIRST_LINE = "Результаты расчета, строка первая"
 LAST_LINE = "Последняя строка файла результатов"
 
-VIEWER_RATIO_GOAL = 2.0
+VIEWER_KEY_GOAL = 1.2
 VIEWER_MEMORY_GOAL_KB = 30 * 1024
 DESIGNS = 2000
 SWEEP_POINTS = 10 ** 5
@@ -86,8 +90,36 @@ def timed(r, data, until):
     return (last - sent) * 1000
 
 
+def cpu_ns(pid):
+    """CPU time the process has run so far, ns (the scheduler's own count)."""
+    with open("/proc/%d/schedstat" % pid) as f:
+        return int(f.read().split()[0])
+
+
+def key_for_key(r, key, count=KEYS_TIMED, first=None):
+    """count presses of key, one at a time (each after the key `first`, not
+    timed, where one is given): the median wall time from the key written to
+    the pseudo-terminal to the last byte of the answer (the screen settled),
+    and the program's CPU time per key, both ms."""
+    walls = []
+    cpu = 0
+    for _ in range(count):
+        if first:
+            r.send(first)
+            r.read_until_quiet(None, timeout=30)
+        before = cpu_ns(r.pid)
+        sent = time.monotonic()
+        r.send(key)
+        _, last, _ = r.read_until_quiet(None, timeout=30)
+        cpu += cpu_ns(r.pid) - before
+        if last is not None:
+            walls.append((last - sent) * 1000)
+    return median(walls), cpu / 1e6 / count
+
+
 def tavik_viewer(binary, results, has_end):
-    """Opens the results file in the program's viewer: first page, End, Esc."""
+    """Opens the results file in the program's viewer: first page, Down and
+    PgDn key for key, End, Esc."""
     r = tb.Run(binary, env=ENV, files=DATA_FILES)
     try:
         r.read_until_quiet(tb.contains(h.ABOUT_TITLE, "ПРОБЕЛ"))
@@ -107,6 +139,10 @@ def tavik_viewer(binary, results, has_end):
         r.read_until_quiet(None)
         before = status(r.pid)
         out = {"first_ms": timed(r, ENTER, tb.contains(VIEW_TITLE, FIRST_LINE))}
+        # The cursor stands below the page's last line: Up takes it onto that
+        # line, and Down from there scrolls the page by a line.
+        out["down_ms"], out["down_cpu_ms"] = key_for_key(r, r.cursor_key("B"), first=r.cursor_key("A"))
+        out["pgdn_ms"], out["pgdn_cpu_ms"] = key_for_key(r, PGDN)
         out["end_ms"] = timed(r, END_KEY, tb.contains(LAST_LINE)) if has_end else None
         out["peak_kb"] = status(r.pid)["VmHWM"]
         out["before_kb"] = before["VmRSS"]
@@ -123,6 +159,8 @@ def less_viewer(results):
     try:
         _, last, _ = r.read_until_quiet(tb.contains(FIRST_LINE), timeout=120)
         out = {"first_ms": (last - r.start) * 1000}
+        out["down_ms"], out["down_cpu_ms"] = key_for_key(r, r.cursor_key("B"))
+        out["pgdn_ms"], out["pgdn_cpu_ms"] = key_for_key(r, PGDN)
         out["end_ms"] = timed(r, b"G", tb.contains(LAST_LINE))
         out["peak_kb"] = status(r.pid)["VmHWM"]
         return out
@@ -213,10 +251,13 @@ def main():
         print("TAVIK growth benchmark: %s%s; %d runs each, medians" %
               (binary, " against " + before if before else "", runs))
         print()
-        print("Results viewer (first page and End in ms, memory in MB) beside less on the UTF-8 twin")
-        w = "%-8s %-7s %9s %9s %8s %9s %8s %9s %9s %8s %8s"
-        print(w % ("lines", "build", "first", "End", "peak", "after Esc", "less 1st", "less End", "less peak",
-                   "1st/less", "End/1st"))
+        print("Results viewer beside less on the UTF-8 twin, key for key: Down (a line) and PgDn, ms from the key")
+        print("written to the pseudo-terminal to the screen settled (median of %d keys), and CPU ms per key; the"
+              % KEYS_TIMED)
+        print("first page and End in ms (for less its start), memory in MB")
+        w = "%-8s %-7s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %7s %7s %6s %6s"
+        print(w % ("lines", "build", "Down", "cpu", "PgDn", "cpu", "less↓", "cpu", "lessPg", "cpu", "↓/less",
+                   "Pg/less", "first", "End", "peak", "lessMB"))
         goals = []
         for lines in SIZES:
             cp866, utf8 = results_files(folder, lines)
@@ -225,14 +266,18 @@ def main():
                 big_and_old = label == "before" and lines >= 10 ** 7
                 count = 1 if big_and_old else runs
                 ours = medians([tavik_viewer(program, cp866, label == "now") for _ in range(count)])
-                first_ratio = ratio(ours["first_ms"], theirs["first_ms"])
-                end_ratio = ratio(ours["end_ms"], ours["first_ms"])
-                print(w % (lines, label, fmt(ours["first_ms"]), fmt(ours["end_ms"]), fmt(ours["peak_kb"] / 1024),
-                           fmt(ours["after_esc_kb"] / 1024), fmt(theirs["first_ms"]), fmt(theirs["end_ms"]),
-                           fmt(theirs["peak_kb"] / 1024), fmt(first_ratio, "%.2f"), fmt(end_ratio, "%.2f")))
+                down_ratio = ratio(ours["down_ms"], theirs["down_ms"])
+                pgdn_ratio = ratio(ours["pgdn_ms"], theirs["pgdn_ms"])
+                print(w % (lines, label, fmt(ours["down_ms"], "%.2f"), fmt(ours["down_cpu_ms"], "%.2f"),
+                           fmt(ours["pgdn_ms"], "%.2f"), fmt(ours["pgdn_cpu_ms"], "%.2f"),
+                           fmt(theirs["down_ms"], "%.2f"), fmt(theirs["down_cpu_ms"], "%.2f"),
+                           fmt(theirs["pgdn_ms"], "%.2f"), fmt(theirs["pgdn_cpu_ms"], "%.2f"),
+                           fmt(down_ratio, "%.2f"), fmt(pgdn_ratio, "%.2f"), fmt(ours["first_ms"]),
+                           fmt(ours["end_ms"]), fmt(ours["peak_kb"] / 1024), fmt(theirs["peak_kb"] / 1024)))
                 if label == "now":
-                    goals.append(("viewer %d lines: first page within %.0fx less" % (lines, VIEWER_RATIO_GOAL),
-                                  first_ratio is not None and first_ratio <= VIEWER_RATIO_GOAL))
+                    for key, r in (("Down", down_ratio), ("PgDn", pgdn_ratio)):
+                        goals.append(("viewer %d lines: %s within %.1fx less key for key" % (lines, key, VIEWER_KEY_GOAL),
+                                      r is not None and r <= VIEWER_KEY_GOAL))
                     goals.append(("viewer %d lines: peak memory under 30 MB" % lines,
                                   ours["peak_kb"] < VIEWER_MEMORY_GOAL_KB))
                     # "As fast as the first page": within the noise of a few ms.
