@@ -103,12 +103,15 @@ std::optional<CsiForm> UsualForm(std::string_view cap, int numbers) {
 }
 
 std::string Written(const CsiForm& form, int a, int b = 0) {
-  char buffer[32] = {'\033', '['};
+  // Two ints of at most 11 characters each, with the introducer, ';' and final.
+  char buffer[2 + 11 + 1 + 11 + 1];
   char* const end = buffer + sizeof buffer;
-  char* p = std::to_chars(buffer + 2, end, a + form.add).ptr;
+  buffer[0] = '\033';
+  buffer[1] = '[';
+  char* p = std::to_chars(buffer + 2, end - 1, a + form.add).ptr;
   if (form.numbers == 2) {
     *p++ = ';';
-    p = std::to_chars(p, end, b + form.add).ptr;
+    p = std::to_chars(p, end - 1, b + form.add).ptr;
   }
   *p++ = form.final;
   return std::string(buffer, p);
