@@ -152,7 +152,8 @@ Outcome RunBudget(const Fields& f, const Needs& needs) {
   switch (r.fault) {
     case bgt::BudgetFault::kNone: break;
     case bgt::BudgetFault::kFilterNotDesigned:
-      Fail(filter, "cannot be calculated: " + MessageText(calc::filter::DesignFaultLines(r.filter.design)));
+      Fail(filter, "cannot be calculated: " +
+                       MessageText(calc::filter::DesignFaultLines(r.filter.design, core::ChosenLanguage())));
     case bgt::BudgetFault::kStageImpossible:
       FailImpossible(stage, in.stage.TransistorName(),
                      r.stage.impossible.empty() ? r.stage_y.impossible : r.stage.impossible);

@@ -163,7 +163,8 @@ Outcome RunFilter(const Fields& f, const Needs& needs) {
   const PartsRequest parts = ReadPartsRequest(f);
 
   flt::FilterResult r = flt::Calculate(in);
-  if (!r.Designed()) Fail(f, "cannot be calculated: " + MessageText(flt::DesignFaultLines(r.design)));
+  if (!r.Designed())
+    Fail(f, "cannot be calculated: " + MessageText(flt::DesignFaultLines(r.design, core::ChosenLanguage())));
 
   Outcome out;
   if (needs.report) out.report = flt::BuildFilterFileReport(in, r);

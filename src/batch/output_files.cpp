@@ -10,6 +10,7 @@
 #include "batch/document.h"
 #include "calc/filter/plot.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 #include "picture/graphics_screen.h"
 #include "picture/pcx.h"
@@ -29,8 +30,8 @@ const std::string& PendingFile::Begin(const std::string& name) {
   if (fd < 0) {
     const int error = errno;
     temp_.clear();
-    throw BatchError(option_ + " " + shown + ": " + core::Cp866ToUtf8("Не удалось создать файл"_cp) + ": " +
-                     core::Cp866ToUtf8(core::DescribeError(error)));
+    throw BatchError(option_ + " " + shown + ": " + core::Cp866ToUtf8(core::Text(core::Msg::kCouldNotCreateFile)) +
+                     ": " + core::Cp866ToUtf8(core::DescribeError(error)));
   }
   ::close(fd);
   name_ = name;

@@ -84,7 +84,7 @@ calc::YParametersResult FromTouchstone(const TouchstoneTransistor& t, const calc
   r.inputs = point;
   const std::optional<core::TwoPort> s = core::InterpolateS(*t.network, point.F);
   if (!s) {
-    r.impossible = "outside";
+    r.impossible = core::Msg::kRefusalOutsideFile;
     return r;
   }
   const core::TwoPort y = core::SToY(*s, t.network->reference);

@@ -81,7 +81,7 @@ void RunAllowableNoiseFigure() {
 
   const AllowableNoiseResult r = CalculateAllowableNoise(in);
   if (!r.impossible.empty()) {
-    tui::ShowAlert(ImpossibleCalculationLines(in.transistor.TransistorName(), r.impossible));
+    tui::ShowAlert(ImpossibleCalculationLines(in.transistor.TransistorName(), r.impossible, core::ChosenLanguage()));
     return;
   }
   if (!r.figure.computed) {

@@ -8,6 +8,7 @@
 #include "calc/filter/filter_report.h"
 #include "calc/filter/netlist.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/number_format.h"
 #include "core/text_file.h"
 #include "dialogue/plot_show.h"
@@ -86,7 +87,7 @@ void AskFilterInputs(FilterInputs& in) {
   tui::WriteLine();
   tui::WriteAt(3, 2, "При слишком большой полосе пропускания фильтра возможен сбой."_cp);
   tui::WriteLine();
-  tui::WriteAt(3, 3, kDesignAdvice);
+  tui::WriteAt(3, 3, core::Text(kDesignAdvice));
   tui::WriteLine();
   tui::SetForeground(0);
   WriteLabels(kFilterForm);
@@ -114,7 +115,7 @@ void RunFilterCalculation(const std::string& results_file_name) {
   AskFilterInputs(in);
   const FilterResult r = Calculate(in);
   if (!r.Designed()) {
-    tui::ShowAlert(DesignFaultLines(r.design));
+    tui::ShowAlert(DesignFaultLines(r.design, core::ChosenLanguage()));
     return;
   }
   const core::Report report = BuildFilterReport(in, r);
@@ -128,7 +129,8 @@ void RunFilterCalculation(const std::string& results_file_name) {
   ShowResponsePlot(r.response.table, static_cast<int>(r.response.table.size()), results_file_name,
                    failure ? std::string() : netlist_name);
   if (failure)
-    shell::ShowFileError("Не удалось записать файл"_cp, netlist_name, *failure, "Схема в этот файл не записана"_cp);
+    shell::ShowFileError(core::Text(core::Msg::kCouldNotWriteFile), netlist_name, *failure,
+                         "Схема в этот файл не записана"_cp);
 }
 
 }  // namespace dialogue

@@ -53,7 +53,7 @@ RealNoiseInputs AskInputCircuit(std::string_view first_title, std::string_view t
 void CalculateAndPublish(const RealNoiseInputs& in) {
   const RealNoiseResult r = CalculateRealNoise(in);
   if (!r.impossible.empty()) {
-    tui::ShowAlert(ImpossibleCalculationLines(in.TransistorName(), r.impossible));
+    tui::ShowAlert(ImpossibleCalculationLines(in.TransistorName(), r.impossible, core::ChosenLanguage()));
     return;
   }
   const core::Report report = BuildRealNoiseReport(r);

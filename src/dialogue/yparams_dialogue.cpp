@@ -56,7 +56,7 @@ YParametersInputs AskYParametersInputs(Real default_frequency_mhz) {
 bool RunYParameters(bool show_report, YParameters& y, Real& working_frequency, Real default_frequency_mhz) {
   const YParametersResult r = CalculateYParameters(AskYParametersInputs(default_frequency_mhz));
   if (!r.impossible.empty()) {
-    tui::ShowAlert(ImpossibleCalculationLines(r.inputs.TransistorName(), r.impossible));
+    tui::ShowAlert(ImpossibleCalculationLines(r.inputs.TransistorName(), r.impossible, core::ChosenLanguage()));
     return false;
   }
   y = r.y;

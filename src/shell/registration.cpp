@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 #include "tui/console.h"
 #include "tui/fields.h"
@@ -90,7 +91,7 @@ ExistingFile AskAboutExistingFile() {
 std::optional<core::FileIdentity> StartResultsFile(const std::string& base, const std::string& file,
                                                    const std::string& bytes) {
   const std::string_view again = "Введите другое имя файла отчета"_cp;
-  const std::string_view create = "Не удалось создать файл"_cp;
+  const std::string_view create = core::Text(core::Msg::kCouldNotCreateFile);
   // The name typed is the name used: never cut to what the field shows.
   if (base.size() > kFileFieldWidth) {
     ShowFileError("Слишком длинное имя файла отчета"_cp, file,
@@ -106,7 +107,7 @@ std::optional<core::FileIdentity> StartResultsFile(const std::string& base, cons
   if (kind == core::NameKind::kRegular) {
     switch (AskAboutExistingFile()) {
       case ExistingFile::kKeep:
-        action = "Не удалось дописать файл"_cp;
+        action = core::Text(core::Msg::kCouldNotAppendFile);
         failure = core::AppendFileBytes(file, bytes, nullptr, &identity);
         break;
       case ExistingFile::kReplace:

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 #include "core/write_all.h"
 #include "platform/signal_cleanup.h"
@@ -65,7 +66,7 @@ void EraseScratch(ScratchReport& scratch) {
 
 void AppendAndTell(const Lines& file_version) {
   if (auto reason = AppendToResultsFile(file_version))
-    ShowFileError("Не удалось дописать файл"_cp, Run().ReportFileName, *reason,
+    ShowFileError(core::Text(core::Msg::kCouldNotAppendFile), Run().ReportFileName, *reason,
                   "Этот отчет в файл результатов не попал"_cp);
 }
 
@@ -92,7 +93,7 @@ std::optional<core::FileFailure> OpenScratchReport(ScratchReport& scratch, const
   auto failed = [](std::string_view action, std::string reason) {
     return std::optional<core::FileFailure>(core::FileFailure{std::string(action), std::move(reason)});
   };
-  const std::string_view create = "Не удалось создать файл"_cp;
+  const std::string_view create = core::Text(core::Msg::kCouldNotCreateFile);
 
   int fd = CreateExclusive();
   if (fd < 0 && errno == EEXIST) {
@@ -123,7 +124,7 @@ std::optional<core::FileFailure> OpenScratchReport(ScratchReport& scratch, const
   }
   if (!written) {
     EraseScratch(scratch);  // a half-written work.tmp is not shown
-    return failed("Не удалось записать файл"_cp, Reason(error));
+    return failed(core::Text(core::Msg::kCouldNotWriteFile), Reason(error));
   }
   return std::nullopt;
 }

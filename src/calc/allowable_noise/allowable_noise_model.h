@@ -88,8 +88,8 @@ struct AllowableNoiseResult {
   // and for a magnetic antenna the working frequency f of the transistor.
   AllowableNoiseInputs inputs;
   // Empty unless the transistor's data make its Y-parameters impossible: the
-  // figure (CP866) the Y-parameter model gives, and nothing else is computed.
-  std::string impossible;
+  // figure the Y-parameter model gives, and nothing else is computed.
+  core::Refusal impossible;
   Real g11 = 0;  // input conductance of the transistor at f, S (magnetic antenna)
   AllowableNoiseFigure figure;
 };

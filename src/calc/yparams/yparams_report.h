@@ -21,7 +21,9 @@ core::Report BuildFieldEffectYReport(const YParameters& y, core::Real F, const c
 core::Report BuildYParametersReport(const YParametersResult& r);
 
 // The red box's lines when a transistor's data make a calculation
-// impossible: the transistor's name and the figure a model reported.
-std::vector<std::string> ImpossibleCalculationLines(std::string_view name, std::string_view figure);
+// impossible: the transistor's name and the figure a model reported, in a
+// language.
+std::vector<std::string> ImpossibleCalculationLines(std::string_view name, core::Refusal figure,
+                                                    core::Language language);
 
 }  // namespace calc
