@@ -107,7 +107,18 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
     out << app.help();
     return kDone;
   } catch (const ListFields&) {
+    // The listing comes as --fields is read: the language that any --lang
+    // names, whether before it or after.
+    const core::Language before = core::ChosenLanguage();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const std::string_view arg = args[i];
+      const std::string_view name = arg.starts_with("--lang=")               ? arg.substr(7)
+                                    : arg == "--lang" && i + 1 < args.size() ? std::string_view(args[i + 1])
+                                                                             : std::string_view();
+      if (const auto named = core::LanguageNamed(name)) core::ChooseLanguage(*named);
+    }
     out << FieldsListing();
+    core::ChooseLanguage(before);
     return kDone;
   } catch (const CLI::ParseError& e) {
     err << kProgram << EscapeControls(e.what()) << "\n" << "Run 'tavik batch --help' for the options.\n";

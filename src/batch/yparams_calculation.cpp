@@ -202,7 +202,8 @@ Outcome RunYParameters(const Fields& f, const Needs& needs) {
       continue;
     }
     if (!r.impossible.empty()) FailImpossible(f, r.inputs.TransistorName(), r.impossible);
-    if (!frequencies.sweep && needs.report) out.report = std::move(calc::BuildYParametersReport(r).file);
+    if (!frequencies.sweep && needs.report)
+      out.report = std::move(calc::BuildYParametersReport(r, core::ChosenLanguage()).file);
   }
   out.kind = KindName(in.kind);
   if (needs.json) {

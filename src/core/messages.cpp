@@ -1,7 +1,10 @@
 #include "core/messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "core/cp866.h"
 
@@ -80,6 +83,57 @@ std::string_view Text(Msg id, Language language) {
 }
 
 std::string_view Text(Msg id) { return Text(id, ChosenLanguage()); }
+
+std::string_view InLanguage(std::string_view russian, Language language) {
+  if (language == Language::kRussian) return russian;
+  // The catalogue's Russian texts in order, looked up by halving.
+  static const std::vector<std::pair<std::string_view, std::size_t>> kByRussian = [] {
+    std::vector<std::pair<std::string_view, std::size_t>> all;
+    for (std::size_t i = 0; i < std::size(kEntries); ++i) all.emplace_back(kEntries[i].ru, i);
+    std::sort(all.begin(), all.end());
+    return all;
+  }();
+  const auto at = std::lower_bound(kByRussian.begin(), kByRussian.end(), std::make_pair(russian, std::size_t{0}));
+  if (at == kByRussian.end() || at->first != russian) return russian;
+  return Text(static_cast<Msg>(at->second), language);
+}
+
+std::string LineInLanguage(std::string_view line, Language language) {
+  if (language == Language::kRussian) return std::string(line);
+  // The catalogue's texts with Russian in them, the longest first, so that a
+  // report's file spelling goes whole before its screen spelling within it.
+  static const std::vector<std::size_t> kLongestFirst = [] {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < std::size(kEntries); ++i)
+      if (HasCyrillic(kEntries[i].ru) && kEntries[i].ru.find("{}") == std::string_view::npos) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](std::size_t a, std::size_t b) { return kEntries[a].ru.size() > kEntries[b].ru.size(); });
+    return order;
+  }();
+  std::string out(line);
+  if (HasCyrillic(out)) {
+    for (const std::size_t i : kLongestFirst) {
+      const Entry& e = kEntries[i];
+      for (std::size_t at = out.find(e.ru); at != std::string::npos; at = out.find(e.ru, at + e.en.size()))
+        out.replace(at, e.ru.size(), e.en);
+      if (!HasCyrillic(out)) break;
+    }
+  }
+  out = AsciiFrames(out);
+  if (line.empty() || line.back() != ' ')
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+Lines LinesInLanguage(Lines lines, Language language) {
+  if (language == Language::kRussian) return lines;
+  for (std::string& line : lines) line = LineInLanguage(line, language);
+  return lines;
+}
+
+Report ReportInLanguage(Report report, Language language) {
+  return {LinesInLanguage(std::move(report.screen), language), LinesInLanguage(std::move(report.file), language)};
+}
 
 bool IsColumn(Msg id) { return kEntries[static_cast<std::size_t>(id)].column; }
 

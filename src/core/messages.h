@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/report.h"
+
 namespace core {
 
 enum class Language : std::uint8_t { kRussian, kEnglish };
@@ -49,6 +51,22 @@ enum class Msg : std::uint16_t {
 std::string_view Text(Msg id, Language language);
 // The same in the language chosen at start (for the faces).
 std::string_view Text(Msg id);
+
+// A text of a table that keeps it in Russian (a form's label, a default)
+// in a language: the English of the catalogue's message whose Russian it is.
+// A text the catalogue has not (one with no Russian in it: "n-p-n") stands as
+// it is.
+std::string_view InLanguage(std::string_view russian, Language language);
+
+// A line of a report, built of the catalogue's Russian pieces and numbers, in
+// a language: in English each piece the catalogue has becomes its English
+// (a column's as wide, so that every number stays in its column), the
+// frames become ASCII (AsciiFrames), and the blanks a shorter English leaves
+// at the end of a line go.  Data (a transistor's name) stay as they are.
+std::string LineInLanguage(std::string_view line, Language language);
+// Every line of a report so.
+Report ReportInLanguage(Report report, Language language);
+Lines LinesInLanguage(Lines lines, Language language);
 
 // A message with its arguments: each "{}" of the text in turn takes the next
 // argument (CP866 texts, numbers already written).

@@ -50,7 +50,7 @@ ReceiverCase AskAllowableNoiseInputs(AllowableNoiseInputs& in) {
 
   tui::TextWindow w;
   tui::OpenBox(w, 3, 8, 77, magnetic ? 22 : 19, 7, 0, 1, 4, "ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА ДОПУСТИМОГО КОЭФ. ШУМА"_cp);
-  tui::WriteAt(3, 2, std::string(15, ' ') + CaseTitle(c));
+  tui::WriteAt(3, 2, std::string(15, ' ') + CaseTitle(c, core::ChosenLanguage()));
   if (IsMatched(c)) {
     tui::SetForeground(4);
     tui::WriteAt(3, 3, "              Для ввода ЭДС, Рс задать равной 0."_cp);
@@ -94,7 +94,7 @@ void RunAllowableNoiseFigure() {
                       std::string("сопротивление антенны rA равно 0."_cp)});
     return;
   }
-  const core::Report report = BuildAllowableNoiseReport(r);
+  const core::Report report = BuildAllowableNoiseReport(r, core::ChosenLanguage());
   shell::PublishReport(report.screen, report.file);
 }
 

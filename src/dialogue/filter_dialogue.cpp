@@ -118,7 +118,7 @@ void RunFilterCalculation(const std::string& results_file_name) {
     tui::ShowAlert(DesignFaultLines(r.design, core::ChosenLanguage()));
     return;
   }
-  const core::Report report = BuildFilterReport(in, r);
+  const core::Report report = BuildFilterReport(in, r, core::ChosenLanguage());
   // Appended to the results file of the run, shown in the pager until Esc.
   shell::PublishReport(report.screen, report.file);
 

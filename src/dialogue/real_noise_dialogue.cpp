@@ -56,7 +56,7 @@ void CalculateAndPublish(const RealNoiseInputs& in) {
     tui::ShowAlert(ImpossibleCalculationLines(in.TransistorName(), r.impossible, core::ChosenLanguage()));
     return;
   }
-  const core::Report report = BuildRealNoiseReport(r);
+  const core::Report report = BuildRealNoiseReport(r, core::ChosenLanguage());
   shell::PublishReport(report.screen, report.file);
 }
 

@@ -62,7 +62,7 @@ bool RunYParameters(bool show_report, YParameters& y, Real& working_frequency, R
   y = r.y;
   working_frequency = r.inputs.F;
   if (show_report) {
-    const core::Report report = BuildYParametersReport(r);
+    const core::Report report = BuildYParametersReport(r, core::ChosenLanguage());
     shell::PublishReport(report.screen, report.file);
   }
   return true;

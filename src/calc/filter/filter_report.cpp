@@ -163,10 +163,12 @@ core::Report BuildReport(const FilterInputs& in, const FilterResult& result, boo
 
 }  // namespace
 
-core::Report BuildFilterReport(const FilterInputs& in, const FilterResult& r) { return BuildReport(in, r, true); }
+core::Report BuildFilterReport(const FilterInputs& in, const FilterResult& r, core::Language language) {
+  return core::ReportInLanguage(BuildReport(in, r, true), language);
+}
 
-core::Lines BuildFilterFileReport(const FilterInputs& in, const FilterResult& r) {
-  return std::move(BuildReport(in, r, false).file);
+core::Lines BuildFilterFileReport(const FilterInputs& in, const FilterResult& r, core::Language language) {
+  return core::LinesInLanguage(std::move(BuildReport(in, r, false).file), language);
 }
 
 std::vector<std::string> DesignFaultLines(const FilterDesign& d, core::Language language) {

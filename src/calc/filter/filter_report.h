@@ -20,9 +20,12 @@ inline constexpr core::Msg kDesignAdvice = core::Msg::kFilterDesignAdvice;
 
 // Both versions of the report of a designed filter, from its inputs and the
 // result of its calculation.
-core::Report BuildFilterReport(const FilterInputs& in, const FilterResult& r);
+// In a language (the same numbers in the same columns in both).
+core::Report BuildFilterReport(const FilterInputs& in, const FilterResult& r,
+                               core::Language language = core::Language::kRussian);
 // The file version alone, line for line as BuildFilterReport(...).file.
-core::Lines BuildFilterFileReport(const FilterInputs& in, const FilterResult& r);
+core::Lines BuildFilterFileReport(const FilterInputs& in, const FilterResult& r,
+                                  core::Language language = core::Language::kRussian);
 
 // What the red box says about a design fault (CP866 lines) in a language, the
 // advice last.

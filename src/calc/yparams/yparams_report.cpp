@@ -92,9 +92,10 @@ core::Report BuildFieldEffectYReport(const YParameters& y, Real F, const catalog
   return core::Report{lines, lines};
 }
 
-core::Report BuildYParametersReport(const YParametersResult& r) {
-  if (r.inputs.Bipolar()) return BuildBipolarYReport(r.y, r.inputs.F, r.inputs.bipolar);
-  return BuildFieldEffectYReport(r.y, r.inputs.F, r.inputs.field_effect);
+core::Report BuildYParametersReport(const YParametersResult& r, core::Language language) {
+  if (r.inputs.Bipolar())
+    return core::ReportInLanguage(BuildBipolarYReport(r.y, r.inputs.F, r.inputs.bipolar), language);
+  return core::ReportInLanguage(BuildFieldEffectYReport(r.y, r.inputs.F, r.inputs.field_effect), language);
 }
 
 std::vector<std::string> ImpossibleCalculationLines(std::string_view name, core::Refusal figure,
