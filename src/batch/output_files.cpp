@@ -58,7 +58,8 @@ void SavePlot(PendingFile& file, const Options& options, const Outcome& filter) 
   g.Reset();
   const auto count = static_cast<std::int16_t>(
       std::min<std::size_t>(filter.response.size(), std::numeric_limits<std::int16_t>::max()));
-  flt::PlotResponse(g, flt::kPlotX1, flt::kPlotY1, flt::kPlotX2, flt::kPlotY2, count, filter.response);
+  flt::PlotResponse(g, flt::kPlotX1, flt::kPlotY1, flt::kPlotX2, flt::kPlotY2, count, filter.response,
+                    core::ChosenLanguage());
   core::FileFailure failure;
   const int result = options.picture == Picture::kPng
                          ? picture::SavePng(g, temp, &failure)

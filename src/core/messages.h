@@ -68,6 +68,12 @@ std::string LineInLanguage(std::string_view line, Language language);
 Report ReportInLanguage(Report report, Language language);
 Lines LinesInLanguage(Lines lines, Language language);
 
+// A Russian text of the faces (a literal of a screen, a menu, a box) in the
+// language chosen at start: InLanguage(russian, ChosenLanguage()).  The
+// screens' code keeps its Russian words, as the dialogue reads; the catalogue
+// gives their English, and the tests see that none is missed.
+inline std::string_view Tr(std::string_view russian) { return InLanguage(russian, ChosenLanguage()); }
+
 // A message with its arguments: each "{}" of the text in turn takes the next
 // argument (CP866 texts, numbers already written).
 std::string Format(Msg id, Language language, std::initializer_list<std::string_view> args);
