@@ -37,13 +37,12 @@ TEST(ShippedHelpFile, NamesBatchModeTheFilterFilesAndTheEnvironment) {
 TEST(ShippedHelpFile, TheEnglishHelpHasEverySectionInAsciiWithCrLf) {
   const std::string russian = Shipped("tavik.hlp"), english = Shipped("tavik.en.hlp");
   EXPECT_EQ(Count(english, "~99"), Count(russian, "~99"));
-  EXPECT_TRUE(std::all_of(english.begin(), english.end(), [](char c) {
-    return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n';
-  }));
+  EXPECT_TRUE(std::all_of(english.begin(), english.end(),
+                          [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n'; }));
   EXPECT_EQ(Count(english, "\n"), Count(english, "\r\n"));
-  for (const char* name : {"tavik batch", "tavik batch --fields", "JSON", "--plot", "Noname.pcx", "Noname.png",
-                           "Noname.cir", "SPICE", "TAVIK_GRAPHICS", "kitty, sixel, sdl or text", "TAVIK_PRINTER",
-                           "TAVIK_LANG", "--lang"})
+  for (const char* name :
+       {"tavik batch", "tavik batch --fields", "JSON", "--plot", "Noname.pcx", "Noname.png", "Noname.cir", "SPICE",
+        "TAVIK_GRAPHICS", "kitty, sixel, sdl or text", "TAVIK_PRINTER", "TAVIK_LANG", "--lang"})
     EXPECT_NE(english.find(name), std::string::npos) << name;
 }
 
