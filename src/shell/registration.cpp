@@ -50,7 +50,7 @@ Lines ResultsHeader(std::string_view name, std::string_view group) {
       std::string(core::Tr("      ВАШЕ ИМЯ     : "_cp)) + std::string(name),
       std::string(core::Tr("      ГРУППА       : "_cp)) + std::string(group),
       "",
-      std::string("      ──────────────────────────────────"_cp),
+      core::LineInLanguage("      ──────────────────────────────────"_cp, core::ChosenLanguage()),
       "",
   };
 }

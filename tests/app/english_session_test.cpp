@@ -3,6 +3,7 @@
 // English text that crosses a frame the Russian screen keeps whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <set>
@@ -162,6 +163,17 @@ TEST(EnglishSession, NoRussianOnAnyScreenAndNoTextAcrossAFrame) {
         }
     }
     screens += en.size();
+    // The English results file: ASCII with CR LF, the transistors' names aside.
+    if (english.dir.Exists("Noname.res")) {
+      std::string file = english.dir.Read("Noname.res");
+      for (const std::string& word : data)
+        for (std::size_t at; (at = file.find(word)) != std::string::npos;) file.erase(at, word.size());
+      EXPECT_TRUE(std::all_of(file.begin(), file.end(), [](char c) { return c > 0 && c < 0x7F; }));
+      std::size_t lf = 0, crlf = 0;
+      for (std::size_t at = 0; at < file.size(); ++at)
+        if (file[at] == '\n') ++lf, crlf += at > 0 && file[at - 1] == '\r';
+      EXPECT_EQ(lf, crlf);
+    }
   }
   EXPECT_GT(screens, 500u);
 }
