@@ -478,8 +478,7 @@
                               '#remove-all').forEach(function (el) {
       if (el.children.length === 0) el.textContent = say(el.textContent);
     });
-    var hints = document.getElementById('hints').lastChild;
-    hints.textContent = ' Select with the mouse to copy with Ctrl+C or Ctrl+Shift+C (with nothing selected the ' +
+    document.getElementById('hints').textContent = ' Select with the mouse to copy with Ctrl+C or Ctrl+Shift+C (with nothing selected the ' +
         'program gets Ctrl+C); paste with Ctrl+V or Ctrl+Shift+V. Shift+Tab goes from the screen to the files panel.';
   }
   langSwitch.addEventListener('click', function () {
