@@ -16,13 +16,6 @@ namespace {
 
 constexpr std::size_t kMaxMenuItem = 48;
 
-ChoiceItems MakeItems(std::initializer_list<std::string> first) {
-  ChoiceItems items;
-  items.fill(" ");
-  std::copy(first.begin(), first.end(), items.begin());
-  return items;
-}
-
 // One line on row 25: parts written one after the other in their colours.
 void PromptLine(std::initializer_list<std::pair<std::string_view, int>> parts) {
   SetTextWindow(1, 25, 80, 25);
@@ -62,8 +55,6 @@ int RunListKeys(const std::vector<std::string_view>& items, int first_row) {
   }
 }
 
-}  // namespace
-
 // The items of a list in a language (each list keeps both, made once).
 template <std::size_t N>
 ChoiceItems ItemsIn(core::Language language, const std::array<std::string_view, N>& russian) {
@@ -72,6 +63,8 @@ ChoiceItems ItemsIn(core::Language language, const std::array<std::string_view, 
   for (std::size_t i = 0; i < N; ++i) items[i] = core::InLanguage(russian[i], language);
   return items;
 }
+
+}  // namespace
 
 const ChoiceItems& TransistorKindItems() {
   static constexpr std::array<std::string_view, 2> kItems = {" БИПОЛЯРНЫЙ ТРАНЗИСТОР "_cp,
