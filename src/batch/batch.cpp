@@ -23,13 +23,14 @@
 #include <sstream>
 
 #include "batch/calculations.h"
+#include "batch/document.h"
 #include "batch/memory_reserve.h"
 #include "batch/output.h"
 #include "batch/output_files.h"
 #include "batch/run_options.h"
-#include "batch/document.h"
 #include "batch/transistors.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 
 namespace batch {
@@ -113,6 +114,13 @@ std::vector<Json*> CalculationsOf(Json& document, std::string_view name) {
 int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   Options options;
   if (const auto stop = ParseOptions(args, options, out, err)) return *stop;
+  // The run's messages and reports in its language; the program's own choice
+  // again after it.
+  struct Speak {
+    core::Language before = core::ChosenLanguage();
+    explicit Speak(core::Language language) { core::ChooseLanguage(language); }
+    ~Speak() { core::ChooseLanguage(before); }
+  } speak{options.language};
 
   Output output;
   PendingFile plot("--plot"), netlist("--spice");

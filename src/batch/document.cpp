@@ -10,6 +10,7 @@
 #include "batch/shortest_digits.h"
 #include "core/cp866.h"
 #include "core/float_text.h"
+#include "core/messages.h"
 
 namespace batch {
 
@@ -364,10 +365,12 @@ std::string ToCp866(const Fields& fields, std::string_view name, const std::stri
 
 std::string ReadText(const Fields& fields, std::string_view name, std::string_view default_cp866) {
   const Json* value = Find(fields, name);
-  if (value == nullptr) return std::string(default_cp866);
+  // A default (a new transistor's name) in the run's language.
+  const std::string_view given = core::InLanguage(default_cp866, core::ChosenLanguage());
+  if (value == nullptr) return std::string(given);
   if (!value->is_string()) Fail(fields, std::string(name) + " must be a text \"...\", not " + Describe(*value));
   const std::string& utf8 = value->get_ref<const std::string&>();
-  if (utf8.empty()) return std::string(default_cp866);
+  if (utf8.empty()) return std::string(given);
   std::string cp866 = ToCp866(fields, name, utf8);
   // A control character in a report would act on the terminal that shows it.
   for (const char c : cp866)

@@ -32,6 +32,7 @@
 #include "batch/transistors.h"
 #include "calc/filter/plot.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 #include "picture/graphics_screen.h"
 #include "picture/pcx.h"
@@ -81,6 +82,11 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
                  "What a Y-parameter sweep's Touchstone file holds: y (Y-parameters, the default) or s")
       ->check(CLI::IsMember({"y", "s", "Y", "S"}));
   app.add_option("--z0", options.z0, "The reference impedance of S-parameters in ohms (default 50)");
+  std::string language(core::LanguageName(core::ChosenLanguage()));
+  app.add_option("--lang", language,
+                 "The language of reports and messages: ru (Russian, the default) or en; TAVIK_LANG=ru|en "
+                 "chooses it too")
+      ->check(CLI::IsMember({"ru", "en"}));
   // Listed before the document is asked for, as --help is.
   struct ListFields {};
   app.add_flag_callback(
@@ -101,12 +107,24 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
     out << app.help();
     return kDone;
   } catch (const ListFields&) {
+    // The listing comes as --fields is read: the language that any --lang
+    // names, whether before it or after.
+    const core::Language before = core::ChosenLanguage();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const std::string_view arg = args[i];
+      const std::string_view name = arg.starts_with("--lang=")               ? arg.substr(7)
+                                    : arg == "--lang" && i + 1 < args.size() ? std::string_view(args[i + 1])
+                                                                             : std::string_view();
+      if (const auto named = core::LanguageNamed(name)) core::ChooseLanguage(*named);
+    }
     out << FieldsListing();
+    core::ChooseLanguage(before);
     return kDone;
   } catch (const CLI::ParseError& e) {
     err << kProgram << EscapeControls(e.what()) << "\n" << "Run 'tavik batch --help' for the options.\n";
     return kUsageError;
   }
+  options.language = core::LanguageNamed(language).value_or(core::Language::kRussian);
   options.format = cp866 ? Format::kCp866 : json ? Format::kJson : csv ? Format::kCsv : Format::kText;
   if (!options.plot.empty()) {
     const std::string name = Lowercase(options.plot);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/messages.h"
 #include "core/real48.h"
 
 namespace batch {
@@ -22,6 +23,10 @@ struct Options {
   std::string spice;              // the filter's ngspice deck
   std::string touchstone = "y";   // what a sweep's Touchstone file holds
   std::optional<double> z0;       // the reference impedance of S parameters, Ω
+  // The language of the reports and messages (--lang; the program's choice
+  // by default).  JSON keys, CSV headers, Touchstone files and netlists are
+  // the same in every language.
+  core::Language language = core::Language::kRussian;
 };
 
 // What every message of batch mode begins with.

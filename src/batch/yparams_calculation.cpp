@@ -84,7 +84,7 @@ calc::YParametersResult FromTouchstone(const TouchstoneTransistor& t, const calc
   r.inputs = point;
   const std::optional<core::TwoPort> s = core::InterpolateS(*t.network, point.F);
   if (!s) {
-    r.impossible = "outside";
+    r.impossible = core::Msg::kRefusalOutsideFile;
     return r;
   }
   const core::TwoPort y = core::SToY(*s, t.network->reference);
@@ -202,7 +202,8 @@ Outcome RunYParameters(const Fields& f, const Needs& needs) {
       continue;
     }
     if (!r.impossible.empty()) FailImpossible(f, r.inputs.TransistorName(), r.impossible);
-    if (!frequencies.sweep && needs.report) out.report = std::move(calc::BuildYParametersReport(r).file);
+    if (!frequencies.sweep && needs.report)
+      out.report = std::move(calc::BuildYParametersReport(r, core::ChosenLanguage()).file);
   }
   out.kind = KindName(in.kind);
   if (needs.json) {

@@ -6,6 +6,7 @@
 
 #include "core/cp866.h"
 #include "core/data_files.h"
+#include "core/messages.h"
 #include "core/number_read.h"
 #include "core/text_file.h"
 #include "tui/console.h"
@@ -78,8 +79,8 @@ void HelpLegends() {
   SetBackground(7);
   ClearWindow();
   SetForeground(0);
-  WriteAt(3, 2, "Home - начало  ESC - конец  PgUp"_cp);
-  WriteText(" - страница вперед   PgDn - страница назад "_cp);
+  WriteAt(3, 2, core::Tr("Home - начало  ESC - конец  PgUp"_cp));
+  WriteText(core::Tr(" - страница вперед   PgDn - страница назад "_cp));
   SetForeground(4);
   WriteAt(3, 2, "Home");
   WriteAt(18, 2, "End");
@@ -90,12 +91,12 @@ void HelpLegends() {
   SetBackground(7);
   ClearWindow();
   SetForeground(0);
-  WriteAt(5, 1, "ESC - Выход  Управление движением"_cp);
-  WriteText(" текста стрелки \"вверх\",\"вниз\""_cp);
+  WriteAt(5, 1, core::Tr("ESC - Выход  Управление движением"_cp));
+  WriteText(core::Tr(" текста стрелки \"вверх\",\"вниз\""_cp));
   SetForeground(4);
   WriteAt(5, 1, "ESC");
-  WriteAt(55, 1, "вверх"_cp);
-  WriteAt(63, 1, "вниз"_cp);
+  WriteAt(55, 1, core::Tr("вверх"_cp));
+  WriteAt(63, 1, core::Tr("вниз"_cp));
 
   SetForeground(15);
   SetTextWindow(1, 2, 80, 24);
@@ -242,8 +243,9 @@ std::vector<std::string> MissingDataFileLines(std::string_view what, std::string
                                               std::string_view consequence) {
   const std::vector<std::string> folders = core::DataFileFolders();
   std::vector<std::string> lines = {std::string(what) + ":", core::Utf8ToCp866(file_name)};
-  lines.push_back(std::string("Искали в текущем каталоге "_cp) + core::Utf8ToCp866(folders.front()));
-  if (folders.size() > 1) lines.push_back(std::string("и в каталоге данных "_cp) + core::Utf8ToCp866(folders.back()));
+  lines.push_back(std::string(core::Tr("Искали в текущем каталоге "_cp)) + core::Utf8ToCp866(folders.front()));
+  if (folders.size() > 1)
+    lines.push_back(std::string(core::Tr("и в каталоге данных "_cp)) + core::Utf8ToCp866(folders.back()));
   if (!consequence.empty()) {
     lines.emplace_back();
     lines.emplace_back(consequence);
@@ -264,10 +266,10 @@ void ShowHelp(const std::string& file_name) {
   ParkCursor();
 
   if (!core::DataFileFound(file_name)) {
-    ShowMissingFileBox(MissingDataFileLines("Файл помощи не найден"_cp, file_name));
+    ShowMissingFileBox(MissingDataFileLines(core::Tr("Файл помощи не найден"_cp), file_name));
     ParkCursor();
   } else if (!reason.empty()) {  // there, but too large or unreadable
-    ShowMissingFileBox({std::string("Файл помощи не удалось прочитать:"_cp), core::Utf8ToCp866(file_name), reason});
+    ShowMissingFileBox({std::string(core::Tr("Файл помощи не удалось прочитать:"_cp)), core::Utf8ToCp866(file_name), reason});
     ParkCursor();
   }
 
