@@ -188,8 +188,8 @@ PickedLine PickCatalogueLine(std::string_view file_name, std::string_view header
       tui::ShowAlert(tui::MissingDataFileLines(core::Tr("Каталог транзисторов не найден"_cp), file_name,
                                                core::Tr("Параметры транзистора вводятся вручную"_cp)));
     else if (!reason.empty())
-      tui::ShowAlert({core::Tr("Каталог транзисторов не удалось прочитать:"_cp), core::Utf8ToCp866(path), reason, "",
-                      core::Tr("Параметры транзистора вводятся вручную"_cp)});
+      tui::ShowAlert({std::string(core::Tr("Каталог транзисторов не удалось прочитать:"_cp)), core::Utf8ToCp866(path),
+                      reason, "", std::string(core::Tr("Параметры транзистора вводятся вручную"_cp))});
     return picked;
   }
 
