@@ -269,14 +269,24 @@ Json ParseDocument(const std::string& text, std::string_view document_name) {
   }
 }
 
-double NumberValue(Real value) { return core::ReadDouble(ShortestDigits(core::StoreReal48(value))); }
+double NumberValue(Real value) { return ShortestDigitsOf(core::StoreReal48(value)).value; }
 
-std::string NumberText(Real value) {
+void AppendNumberText(std::string& out, Real value) {
   // Those digits as the shortest plain or exponent text: 9000, 1e-05.
   const Real stored = core::StoreReal48(value);
-  const double d = NumberValue(stored);
-  if (core::StoreReal48(d) != stored) return ShortestDigits(stored);
-  return core::ShortestText(d);
+  const StoredDigits digits = ShortestDigitsOf(stored);
+  if (core::StoreReal48(digits.value) != stored) {
+    out += digits.Text();
+    return;
+  }
+  char text[32];
+  out.append(text, core::ShortestChars(digits.value, text));
+}
+
+std::string NumberText(Real value) {
+  std::string text;
+  AppendNumberText(text, value);
+  return text;
 }
 
 OutJson Quantity(Real value, std::string_view unit) {

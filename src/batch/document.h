@@ -60,6 +60,8 @@ std::string EscapeControls(std::string_view utf8);
 
 // The shortest decimal text that reads back as the same stored real.
 std::string NumberText(Real value);
+// The same appended to out.
+void AppendNumberText(std::string& out, Real value);
 // A stored real for the JSON output: the double of that text, which gives
 // the stored value again when it is stored as a Real48.
 double NumberValue(Real value);

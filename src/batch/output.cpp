@@ -17,10 +17,45 @@ namespace batch {
 
 namespace {
 
+// The UTF-8 form of each CP866 byte as the screen shows it, made once: at
+// most four bytes and their count.
+struct ShownGlyphs {
+  struct Glyph {
+    char bytes[4];
+    std::uint8_t size;
+  };
+  Glyph glyphs[256];
+  ShownGlyphs() {
+    for (int code = 0; code < 256; ++code) {
+      std::string utf8;
+      core::AppendUtf8(utf8, core::Cp866Glyph(static_cast<std::uint8_t>(code)));
+      Glyph& g = glyphs[code];
+      g.size = static_cast<std::uint8_t>(utf8.size());
+      std::copy(utf8.begin(), utf8.end(), g.bytes);
+    }
+  }
+};
+
 // A CP866 line in UTF-8 as the screen shows it: a control byte (a catalogue
-// may hold one) becomes its glyph and never acts on the terminal.
+// may hold one) becomes its glyph and never acts on the terminal.  A run of
+// printable ASCII is copied as it is.
 void AppendShownLine(std::string& text, std::string_view line) {
-  for (const char c : line) core::AppendUtf8(text, core::Cp866Glyph(static_cast<std::uint8_t>(c)));
+  static const ShownGlyphs shown;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    std::size_t plain = i;
+    while (plain < line.size() && static_cast<unsigned char>(line[plain]) >= 0x20 &&
+           static_cast<unsigned char>(line[plain]) < 0x7F)
+      ++plain;
+    text.append(line.data() + i, plain - i);
+    i = plain;
+    for (; i < line.size(); ++i) {
+      const auto code = static_cast<unsigned char>(line[i]);
+      if (code >= 0x20 && code < 0x7F) break;
+      const ShownGlyphs::Glyph& g = shown.glyphs[code];
+      text.append(g.bytes, g.size);
+    }
+  }
   text += '\n';
 }
 

@@ -1,5 +1,6 @@
 #include "batch/shortest_digits.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -33,22 +34,56 @@ struct LeadingDigits {
   int exponent = 0;  // of the first digit
 };
 
-LeadingDigits DigitsOf(double d) {
+// The digits of a text of a double, fixed or in exponent form ("9000",
+// "0.00125", "-1.2345e+07"), padded with zeros.
+LeadingDigits DigitsOfText(std::string_view text) {
   LeadingDigits out;
-  const std::string text = core::ScientificText(d, LeadingDigits::kCount - 1);
-  const char* p = text.data();
-  if (*p == '-') {
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') {
     out.negative = true;
-    ++p;
+    ++i;
   }
-  out.digits[0] = *p++;
-  ++p;  // the point
-  for (int i = 1; i < LeadingDigits::kCount; ++i) out.digits[i] = *p++;
-  ++p;  // 'e'
-  const bool minus = *p++ == '-';
-  std::from_chars(p, text.data() + text.size(), out.exponent);
-  if (minus) out.exponent = -out.exponent;
+  int count = 0, before_point = 0, leading_zeros = 0;
+  bool point = false;
+  for (; i < text.size() && text[i] != 'e'; ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (!point) ++before_point;
+    if (count == 0 && c == '0') {
+      ++leading_zeros;
+      continue;
+    }
+    if (count < LeadingDigits::kCount) out.digits[count++] = c;
+  }
+  std::memset(out.digits + count, '0', static_cast<std::size_t>(LeadingDigits::kCount - count));
+  int exponent = 0;
+  if (i < text.size()) {
+    const char* p = text.data() + i + 1;
+    const bool minus = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    std::from_chars(p, text.data() + text.size(), exponent);
+    if (minus) exponent = -exponent;
+  }
+  out.exponent = before_point - leading_zeros - 1 + exponent;
   return out;
+}
+
+// The digits a stored real's texts are rounded from.  The shortest digits
+// that read back as the same double are the double's own digits rounded at
+// each shorter precision, except where they end in a 5 there -- which
+// PrecisionText hands to the exact value -- and except at a power of two,
+// where the double's neighbour below lies nearer than the one above and the
+// shortest digits may stand on the far side: there (and only there) the
+// first 25 digits of the exact value are taken.
+LeadingDigits DigitsOf(double d) {
+  int exponent = 0;
+  if (std::fabs(std::frexp(d, &exponent)) == 0.5)
+    return DigitsOfText(core::ScientificText(d, LeadingDigits::kCount - 1));
+  char text[32];
+  return DigitsOfText(std::string_view(text, static_cast<std::size_t>(core::ShortestChars(d, text) - text)));
 }
 
 // The text to_chars writes for the double at `precision` significant digits
@@ -120,14 +155,20 @@ double TenTo(int k) {
 
 // The fewest significant digits that read back as the same stored real.  A
 // stored real is exactly a double, so its digits at each precision are the
-// double's, rounded here from its first 25 digits; read back as a double they
-// round to the same stored real as read back in extended precision, unless
-// the double read lands exactly halfway between two stored reals -- only then
-// is the extended read taken.
+// double's, rounded here from its digits (DigitsOf); read back as a double
+// they round to the same stored real as read back in extended precision,
+// unless the double read lands exactly halfway between two stored reals --
+// only then is the extended read taken.
 }  // namespace
 
-std::string ShortestDigits(Real stored) {
-  if (stored == 0) return "0";
+StoredDigits ShortestDigitsOf(Real stored) {
+  StoredDigits out;
+  if (stored == 0) {
+    out.text[0] = '0';
+    out.size = 1;
+    out.value = 0;
+    return out;
+  }
   const double exact = static_cast<double>(stored);
   const LeadingDigits leading = DigitsOf(exact);
   // Half the last place of the 40-bit significand (the wider side).  A text
@@ -135,7 +176,7 @@ std::string ShortestDigits(Real stored) {
   // the largest stored real, where every larger value is stored as it.
   const double half_place = std::ldexp(1.0, std::ilogb(exact) - 40);
   const bool may_skip = std::fabs(stored) != core::kReal48Max;
-  char buffer[64];
+  char* const buffer = out.text;
   for (int precision = 1; precision <= 21; ++precision) {
     if (may_skip && precision <= 15) {
       // The text at this precision is the nearest multiple of its last
@@ -152,17 +193,30 @@ std::string ShortestDigits(Real stored) {
       end = buffer + text.size();
     }
     const std::string_view written(buffer, static_cast<std::size_t>(end - buffer));
+    out.size = written.size();
     const double back = core::ReadDouble(written);
     if (HalfwayBetweenStoredReals(back)) {
       const Real extended = core::ReadLongDouble(written);
-      if (core::StoreReal48(extended) == stored) return std::string(buffer, end);
+      if (core::StoreReal48(extended) == stored) {
+        out.value = back;
+        return out;
+      }
     } else if (core::StoreReal48(back) == stored) {
-      return std::string(buffer, end);
+      out.value = back;
+      return out;
     }
   }
   // Never reached: 14 digits always hold a 40-bit significand.
-  return core::ShortestText(static_cast<long double>(stored));
+  const std::string text = core::ShortestText(static_cast<long double>(stored));
+  out.size = std::min(text.size(), sizeof out.text);
+  std::memcpy(out.text, text.data(), out.size);
+  out.value = core::ReadDouble(text);
+  return out;
 }
 
+std::string ShortestDigits(Real stored) {
+  const StoredDigits digits = ShortestDigitsOf(stored);
+  return std::string(digits.Text());
+}
 
 }  // namespace batch
