@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <system_error>
 #include <thread>
@@ -122,6 +123,11 @@ Output::Output() { pieces_.emplace_back(); }
 void Output::Grew() {
   CheckMemory();
   if (pieces_.back().size() < kPiece) return;
+  held_ += pieces_.back().size();
+  if (sink_ != nullptr && held_ > hold_) {
+    Flush();
+    return;
+  }
   pieces_.emplace_back();
   pieces_.back().reserve(kPiece + kPiece / 8);
 }
@@ -129,12 +135,37 @@ void Output::Grew() {
 void Output::Take(Output&& other) {
   for (std::string& piece : other.pieces_) {
     if (piece.empty()) continue;
-    if (pieces_.back().size() + piece.size() <= kPiece)
+    if (pieces_.back().size() + piece.size() <= kPiece) {
       pieces_.back() += piece;
-    else
+    } else {
+      held_ += pieces_.back().size();
       pieces_.push_back(std::move(piece));
+    }
     Grew();
   }
+  std::vector<std::string>().swap(other.pieces_);
+  other.pieces_.emplace_back();
+}
+
+void Output::StreamTo(std::ostream& out, std::size_t hold) {
+  sink_ = &out;
+  hold_ = hold;
+  if (held_ + pieces_.back().size() > hold_) Flush();
+}
+
+void Output::Flush() {
+  if (sink_ == nullptr) return;
+  errno = 0;
+  for (const std::string& piece : pieces_) {
+    if (piece.empty()) continue;
+    wrote_ = true;
+    sink_->write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (!*sink_) throw OutputFailed{errno};
+  }
+  pieces_.clear();
+  pieces_.emplace_back();
+  pieces_.back().reserve(kPiece + kPiece / 8);
+  held_ = 0;
 }
 
 void Output::WriteTo(std::ostream& out) const {

@@ -24,10 +24,25 @@ class Output {
   // Puts other's text after this one's.
   void Take(Output&& other);
   void WriteTo(std::ostream& out) const;
+  // From now on the text goes out to `out` whenever more than `hold` bytes of
+  // it are held (a stream's output as it is made); Flush sends the rest.  A
+  // write that fails throws OutputFailed.
+  void StreamTo(std::ostream& out, std::size_t hold);
+  void Flush();
+  bool Wrote() const { return wrote_; }
 
  private:
   static constexpr std::size_t kPiece = 1 << 20;
   std::vector<std::string> pieces_;
+  std::size_t held_ = 0;  // bytes in the pieces before the last
+  std::ostream* sink_ = nullptr;
+  std::size_t hold_ = 0;
+  bool wrote_ = false;
+};
+
+// Standard output failed while a stream was written: errno of the write.
+struct OutputFailed {
+  int error = 0;
 };
 
 // While one lives, the long rows of a sweep are made by this thread itself

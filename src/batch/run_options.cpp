@@ -75,6 +75,8 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
   auto* cp866_flag = app.add_flag("--cp866", cp866, "Reports in CP866 with CR LF line ends, as in the results file");
   auto* json_flag = app.add_flag("--json", json, "Every computed quantity with its unit, as JSON, instead of reports");
   auto* csv_flag = app.add_flag("--csv", csv, "The filter's response table as CSV, instead of its report");
+  app.add_flag("--jsonl", options.jsonl,
+               "The document is JSON Lines: one calculation {...} a line, read and run as it comes");
   app.add_option("--plot", options.plot, "Save the filter's response plot as a picture: FILE.png or FILE.pcx");
   app.add_option("--spice", options.spice, "Save the filter as an ngspice netlist: FILE.cir");
   app.add_option("--touchstone", options.touchstone,

@@ -17,6 +17,7 @@ enum class Picture { kNone, kPng, kPcx };
 struct Options {
   Format format = Format::kText;
   std::string document;
+  bool jsonl = false;  // the document is JSON Lines: one calculation a line
   std::string plot;
   Picture picture = Picture::kNone;
   std::string spice;              // the filter's ngspice deck
