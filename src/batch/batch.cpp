@@ -68,6 +68,8 @@ constexpr std::size_t kWholeDocument = 1u << 20;
 constexpr std::size_t kStreamHold = 1u << 20;
 // The calculations in flight at once, for each thread.
 constexpr std::size_t kWindowPerThread = 16;
+// The most calculations a thread takes at once.
+constexpr std::size_t kTakeAtMost = 4;
 
 // What one calculation gave, or how it failed.
 struct Done {
@@ -110,7 +112,11 @@ class Calculations {
     }
     if (pool_.empty()) StartPool();
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return window_.size() < threads_ * kWindowPerThread || window_.front()->finished; });
+    if (window_.size() >= threads_ * kWindowPerThread) {
+      waiting_ = true;
+      room_.wait(lock, [&] { return window_.front()->finished; });
+      waiting_ = false;
+    }
     lock.unlock();
     PutDone();
     lock.lock();
@@ -118,7 +124,7 @@ class Calculations {
     window_.push_back(std::move(slot));
     if (!added->finished) {
       queue_.push_back(added);
-      work_.notify_one();
+      if (idle_ > 0) work_.notify_one();
     }
   }
 
@@ -128,7 +134,9 @@ class Calculations {
       {
         std::unique_lock lock(mutex_);
         if (window_.empty()) break;
+        waiting_ = true;
         room_.wait(lock, [&] { return window_.front()->finished; });
+        waiting_ = false;
       }
       PutDone();
     }
@@ -162,15 +170,28 @@ class Calculations {
           const SequentialRows sequential;  // each thread makes its own rows
           std::unique_lock lock(mutex_);
           while (true) {
+            ++idle_;
             work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            --idle_;
             if (stop_) return;
-            Slot* slot = queue_.front();
-            queue_.pop_front();
+            // A few at a time while many wait, so that short calculations
+            // do not spend their time on the lock; one at a time near the
+            // end, so that a long one holds up none of the others.
+            const std::size_t take = std::clamp<std::size_t>(queue_.size() / (2 * threads_), 1, kTakeAtMost);
+            Slot* taken[kTakeAtMost];
+            for (std::size_t k = 0; k < take; ++k) {
+              taken[k] = queue_.front();
+              queue_.pop_front();
+            }
             lock.unlock();
-            Execute(*slot);
+            for (std::size_t k = 0; k < take; ++k) Execute(*taken[k]);
             lock.lock();
-            slot->finished = true;
-            if (slot == window_.front().get()) room_.notify_all();
+            bool front = false;
+            for (std::size_t k = 0; k < take; ++k) {
+              taken[k]->finished = true;
+              front = front || taken[k] == window_.front().get();
+            }
+            if (waiting_ && front) room_.notify_one();
           }
         });
   }
@@ -178,18 +199,19 @@ class Calculations {
   // Puts the outputs of the finished calculations at the window's front in
   // place, in order; rethrows the first failure.
   void PutDone() {
-    while (true) {
-      std::unique_ptr<Slot> slot;
-      {
-        std::lock_guard lock(mutex_);
-        if (window_.empty() || !window_.front()->finished) return;
-        slot = std::move(window_.front());
+    std::vector<std::unique_ptr<Slot>> done;
+    {
+      std::lock_guard lock(mutex_);
+      while (!window_.empty() && window_.front()->finished) {
+        done.push_back(std::move(window_.front()));
         window_.pop_front();
-        room_.notify_all();
       }
+    }
+    for (std::unique_ptr<Slot>& slot : done) {
       if (slot->done.failure) std::rethrow_exception(slot->done.failure);
       output_.Take(std::move(slot->done.text));
       if (keep_filter_ && slot->done.filter) filter_ = std::move(slot->done.filter);
+      slot.reset();
     }
   }
 
@@ -215,6 +237,8 @@ class Calculations {
   std::deque<std::unique_ptr<Slot>> window_;  // in document order
   std::deque<Slot*> queue_;                   // not yet taken by a thread
   bool stop_ = false;
+  bool waiting_ = false;  // the reading thread waits for the window's front
+  std::size_t idle_ = 0;  // threads waiting for work
   std::vector<std::thread> pool_;
 };
 
@@ -233,6 +257,7 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
   Options options;
   if (const auto stop = ParseOptions(args, options, out, err)) return *stop;
 
+  const RunThreads threads(options.threads);
   Output output;
   PendingFile plot("--plot"), netlist("--spice");
   bool streamed = false;

@@ -122,12 +122,12 @@ Output::Output() { pieces_.emplace_back(); }
 
 void Output::Grew() {
   CheckMemory();
-  if (pieces_.back().size() < kPiece) return;
-  held_ += pieces_.back().size();
-  if (sink_ != nullptr && held_ > hold_) {
+  if (sink_ != nullptr && held_ + pieces_.back().size() > hold_) {
     Flush();
     return;
   }
+  if (pieces_.back().size() < kPiece) return;
+  held_ += pieces_.back().size();
   pieces_.emplace_back();
   pieces_.back().reserve(kPiece + kPiece / 8);
 }
@@ -178,15 +178,22 @@ SequentialRows::~SequentialRows() { t_sequential_rows = false; }
 namespace {
 
 std::atomic<std::size_t> g_edition_threads{0};  // SetWorkerThreads; 0: the cores
+std::atomic<std::size_t> g_run_threads{0};      // RunThreads; 0: none asked
 
 }  // namespace
 
 // The cores are asked of the system once (each asking reads a file).
 std::size_t WorkerThreads() {
-  if (const std::size_t threads = g_edition_threads.load(std::memory_order_relaxed)) return threads;
+  const std::size_t edition = g_edition_threads.load(std::memory_order_relaxed);
+  if (const std::size_t run = g_run_threads.load(std::memory_order_relaxed))
+    return edition != 0 ? std::min(edition, run) : run;
+  if (edition != 0) return edition;
   static const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
   return threads;
 }
+
+RunThreads::RunThreads(std::size_t threads) : before_(g_run_threads.exchange(threads)) {}
+RunThreads::~RunThreads() { g_run_threads.store(before_); }
 
 void SetWorkerThreads(std::size_t threads) { g_edition_threads.store(threads, std::memory_order_relaxed); }
 

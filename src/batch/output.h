@@ -61,6 +61,18 @@ std::size_t WorkerThreads();
 // Set once at start-up by an edition whose program cannot make as many
 // threads as the machine has cores; 0 goes back to the cores.
 void SetWorkerThreads(std::size_t threads);
+// While one lives, WorkerThreads gives `threads` instead of the cores (a
+// run's --threads), never more than the edition has said it can make.
+class RunThreads {
+ public:
+  explicit RunThreads(std::size_t threads);
+  ~RunThreads();
+  RunThreads(const RunThreads&) = delete;
+  RunThreads& operator=(const RunThreads&) = delete;
+
+ private:
+  std::size_t before_;
+};
 // Starts `count` threads into pool, each running a copy of body.
 // When one cannot be started (the threads allowed used up, or no memory),
 // stop() tells the ones started to finish soon, they are joined, and the run

@@ -77,6 +77,9 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
   auto* csv_flag = app.add_flag("--csv", csv, "The filter's response table as CSV, instead of its report");
   app.add_flag("--jsonl", options.jsonl,
                "The document is JSON Lines: one calculation {...} a line, read and run as it comes");
+  app.add_option("--threads", options.threads,
+                 "The threads a long array or sweep runs on (default: the cores, at most 8)")
+      ->check(CLI::Range(1, 64));
   app.add_option("--plot", options.plot, "Save the filter's response plot as a picture: FILE.png or FILE.pcx");
   app.add_option("--spice", options.spice, "Save the filter as an ngspice netlist: FILE.cir");
   app.add_option("--touchstone", options.touchstone,
