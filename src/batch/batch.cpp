@@ -53,6 +53,20 @@ int WriteFailed(std::ostream& err) {
   return kDocumentFailed;
 }
 
+// A stream that failed part of the way: the output of the calculations
+// before the failure goes out still.  False when that write failed (told).
+bool FlushStream(Output& output, bool streamed, std::ostream& err) {
+  if (!streamed) return true;
+  try {
+    output.Flush();
+    return true;
+  } catch (const OutputFailed& failed) {
+    errno = failed.error;
+    WriteFailed(err);
+    return false;
+  }
+}
+
 // A usage error found in the document: told as one, exit code 2.
 struct UsageError : BatchError {
   using BatchError::BatchError;
@@ -63,9 +77,9 @@ struct UsageError : BatchError {
 // held until every calculation has run, so that a failure leaves no output
 // at all.  A longer one is a stream: each calculation runs as it is read and
 // its output goes out in document order as soon as it and all before it are
-// done, holding no more than kStreamHold of it.
+// done (gathered into writes of kStreamHold).
 constexpr std::size_t kWholeDocument = 1u << 20;
-constexpr std::size_t kStreamHold = 1u << 20;
+constexpr std::size_t kStreamHold = 64u << 10;
 // The calculations in flight at once, for each thread.
 constexpr std::size_t kWindowPerThread = 16;
 // The most calculations a thread takes at once.
@@ -400,9 +414,11 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     calculations.reset();
     if (streamed) output.Flush();
   } catch (const UsageError& e) {
+    if (!FlushStream(output, streamed, err)) return kDocumentFailed;
     err << kProgram << EscapeControls(e.what()) << "\n";
     return kUsageError;
   } catch (const BatchError& e) {
+    if (!FlushStream(output, streamed, err)) return kDocumentFailed;
     err << kProgram << EscapeControls(e.what()) << "\n";
     return kDocumentFailed;
   } catch (const OutputFailed& failed) {
@@ -463,7 +479,8 @@ int RunBatch(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << kProgram << EscapeControls(e.what()) << "\n";
   }
-  if (code == kDocumentFailed && start >= 0) {
+  // (A stream's usage error is found at its end, after its output.)
+  if ((code == kDocumentFailed || code == kUsageError) && start >= 0) {
     // Only what this run wrote is cut back: nothing, when it wrote nothing.
     std::cout.flush();
     const off_t now = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);

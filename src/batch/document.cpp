@@ -323,15 +323,20 @@ class Source : public std::streambuf {
     number_ = number;
   }
 
+  // Refuses what has been read since the limit was last set when it is more
+  // than the limit (and `allowance` bytes: a line's end).
+  void CheckLimit(std::size_t allowance = 0) const {
+    if (Position() - limit_from_ <= kMaxDocumentBytes + allowance) return;
+    if (number_ == 0) throw BatchError(TooLarge(shown_));
+    throw BatchError(std::string(document_name_) + ": calculation " + std::to_string(number_) + " is larger than " +
+                     std::to_string(kMaxDocumentBytes >> 20) + " MB; it is not read");
+  }
+
  protected:
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     if (egptr() < buffer_ + valid_) throw BatchError(NulAt(Position()));  // the NUL a fill stopped at
-    if (Position() - limit_from_ > kMaxDocumentBytes) {
-      if (number_ == 0) throw BatchError(TooLarge(shown_));
-      throw BatchError(std::string(document_name_) + ": calculation " + std::to_string(number_) + " is larger than " +
-                       std::to_string(kMaxDocumentBytes >> 20) + " MB; it is not read");
-    }
+    CheckLimit();
     CountLines(eback(), egptr());
     before_ += static_cast<std::size_t>(egptr() - eback());
     valid_ = Fill();
@@ -505,6 +510,7 @@ class StreamReader {
   }
   void End() {
     dom_.reset();
+    if (array_) source_.CheckLimit();
     if (!twice_.empty())
       throw BatchError(std::string(document_name_) + ": the field " + Quoted(twice_) + " is given twice in one object");
     try {
@@ -546,6 +552,7 @@ void ReadLines(Source& source, std::string_view document_name, const std::functi
     line.clear();
     int c = 0;
     while ((c = source.sbumpc()) != std::char_traits<char>::eof() && c != '\n') line += static_cast<char>(c);
+    source.CheckLimit(c == '\n' ? 1 : 0);
     if (line.find_first_not_of(" \t\r") != std::string::npos) {
       Json calculation = ParseDocument(line, std::string(document_name) + ", line " + std::to_string(number));
       each(std::move(calculation), source.Position());
