@@ -72,7 +72,8 @@ std::vector<std::string> Calculations(int n) {
 // the same as JSON Lines.
 std::string StreamArray(const std::vector<std::string>& calculations) {
   std::string document = "[";
-  for (std::size_t i = 0; i < calculations.size(); ++i) document += (i > 0 ? ",\n" : "") + calculations[i] + (i == 0 ? kPast : "");
+  for (std::size_t i = 0; i < calculations.size(); ++i)
+    document += (i > 0 ? ",\n" : "") + calculations[i] + (i == 0 ? kPast : "");
   return document + "]";
 }
 std::string StreamLines(const std::vector<std::string>& calculations) {
@@ -162,12 +163,14 @@ TEST(BatchStream, TheSizeLimitIsForEachCalculation) {
   Workplace w;
   const std::string blanks(batch::kMaxDocumentBytes / 2, ' ');
   const std::vector<std::string> three = Calculations(3);
-  const BatchRun large = Batch({"--cp866", "-"}, "[" + three[0] + blanks + "," + three[1] + blanks + "," + three[2] + "]");
+  const BatchRun large =
+      Batch({"--cp866", "-"}, "[" + three[0] + blanks + "," + three[1] + blanks + "," + three[2] + "]");
   ASSERT_EQ(large.code, batch::kDone) << large.err;
   EXPECT_EQ(large.out, AloneInAnArray("--cp866", three[0], 0) + AloneInAnArray("--cp866", three[1], 1) +
                            AloneInAnArray("--cp866", three[2], 2));
 
-  const std::string huge = R"({"calculation": "filter", "name": ")" + std::string(batch::kMaxDocumentBytes, 'x') + "\"}";
+  const std::string huge =
+      R"({"calculation": "filter", "name": ")" + std::string(batch::kMaxDocumentBytes, 'x') + "\"}";
   const BatchRun item = Batch({"-"}, "[" + three[0] + "," + huge + "]");
   EXPECT_EQ(item.code, batch::kDocumentFailed);
   EXPECT_NE(item.err.find("standard input: calculation 2 is larger than 64 MB; it is not read"), std::string::npos)
