@@ -592,14 +592,9 @@ double NumberValue(Real value) { return ShortestDigitsOf(core::StoreReal48(value
 
 void AppendNumberText(std::string& out, Real value) {
   // Those digits as the shortest plain or exponent text: 9000, 1e-05.
-  const Real stored = core::StoreReal48(value);
-  const StoredDigits digits = ShortestDigitsOf(stored);
-  if (core::StoreReal48(digits.value) != stored) {
-    out += digits.Text();
-    return;
-  }
-  char text[32];
-  out.append(text, core::ShortestChars(digits.value, text));
+  const StoredDigits digits = ShortestDigitsOf(core::StoreReal48(value));
+  char text[64];
+  out.append(text, WriteNumberText(digits, text));
 }
 
 std::string NumberText(Real value) {

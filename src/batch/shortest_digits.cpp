@@ -90,7 +90,7 @@ LeadingDigits DigitsOf(double d) {
 // (general format: printf's %.*g), rounded from its leading digits.  False
 // when those digits end exactly halfway at that precision: only the exact
 // value can tell which way that rounds.
-bool PrecisionText(const LeadingDigits& d, int precision, char* out, char*& end) {
+bool PrecisionText(const LeadingDigits& d, int precision, char* out, char*& end, StoredDigits& stored) {
   const int p = precision;
   const char next = d.digits[p];
   bool rest = false;  // any digit after the next one that is not 0
@@ -111,6 +111,10 @@ bool PrecisionText(const LeadingDigits& d, int precision, char* out, char*& end)
   }
   int used = p;  // without the trailing zeros
   while (used > 1 && digits[used - 1] == '0') --used;
+  std::memcpy(stored.digits, digits, static_cast<std::size_t>(used));
+  stored.count = used;
+  stored.exponent = exponent;
+  stored.negative = d.negative;
   char* o = out;
   if (d.negative) *o++ = '-';
   if (exponent >= -4 && exponent < p) {
@@ -166,7 +170,9 @@ StoredDigits ShortestDigitsOf(Real stored) {
   if (stored == 0) {
     out.text[0] = '0';
     out.size = 1;
+    out.precision = 1;
     out.value = 0;
+    out.reads_back = true;
     return out;
   }
   const double exact = static_cast<double>(stored);
@@ -187,22 +193,26 @@ StoredDigits ShortestDigitsOf(Real stored) {
       if (std::fabs(q - std::nearbyint(q)) * unit > 1.01 * half_place) continue;
     }
     char* end = buffer;
-    if (precision >= LeadingDigits::kCount || !PrecisionText(leading, precision, buffer, end)) {
+    out.count = 0;
+    if (precision >= LeadingDigits::kCount || !PrecisionText(leading, precision, buffer, end, out)) {
       const std::string text = core::GeneralText(exact, precision);
       std::memcpy(buffer, text.data(), text.size());
       end = buffer + text.size();
     }
     const std::string_view written(buffer, static_cast<std::size_t>(end - buffer));
     out.size = written.size();
+    out.precision = precision;
     const double back = core::ReadDouble(written);
     if (HalfwayBetweenStoredReals(back)) {
       const Real extended = core::ReadLongDouble(written);
       if (core::StoreReal48(extended) == stored) {
         out.value = back;
+        out.reads_back = core::StoreReal48(back) == stored;
         return out;
       }
     } else if (core::StoreReal48(back) == stored) {
       out.value = back;
+      out.reads_back = true;
       return out;
     }
   }
@@ -211,7 +221,63 @@ StoredDigits ShortestDigitsOf(Real stored) {
   out.size = std::min(text.size(), sizeof out.text);
   std::memcpy(out.text, text.data(), out.size);
   out.value = core::ReadDouble(text);
+  out.precision = 21;
+  out.reads_back = core::StoreReal48(out.value) == stored;
   return out;
+}
+
+// A text of at most 15 significant digits reads as the double nearest it,
+// whose shortest digits are those digits again: two such texts lie further
+// apart than two doubles.  So the shortest text of the double is written
+// from them, fixed or in exponent form as to_chars chooses (the shorter,
+// fixed when as long) -- except a whole number of 16 digits or more, which
+// to_chars writes with the double's exact digits.
+char* WriteNumberText(const StoredDigits& digits, char* out) {
+  const std::string_view text = digits.Text();
+  if (!digits.reads_back) return std::copy(text.begin(), text.end(), out);
+  if (digits.precision > 15 || digits.value == 0) return core::ShortestChars(digits.value, out);
+  LeadingDigits d;
+  int count = digits.count;
+  if (count > 0) {
+    std::memcpy(d.digits, digits.digits, static_cast<std::size_t>(count));
+    d.exponent = digits.exponent;
+    d.negative = digits.negative;
+  } else {  // digits written from the exact value
+    d = DigitsOfText(text);
+    count = digits.precision;
+    while (count > 1 && d.digits[count - 1] == '0') --count;
+  }
+  const int exponent = d.exponent;
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  const int scientific = count + (count > 1 ? 1 : 0) + 2 + (magnitude < 100 ? 2 : 3);
+  const int fixed = exponent >= 0 ? (count <= exponent + 1 ? exponent + 1 : count + 1) : count + 1 - exponent;
+  char* o = out;
+  if (d.negative) *o++ = '-';
+  if (fixed <= scientific) {
+    if (exponent >= 15 && count <= exponent + 1) return core::ShortestChars(digits.value, out);
+    if (exponent >= 0) {
+      for (int i = 0; i <= exponent; ++i) *o++ = i < count ? d.digits[i] : '0';
+      if (count > exponent + 1) {
+        *o++ = '.';
+        for (int i = exponent + 1; i < count; ++i) *o++ = d.digits[i];
+      }
+    } else {
+      *o++ = '0';
+      *o++ = '.';
+      for (int i = 0; i < -exponent - 1; ++i) *o++ = '0';
+      for (int i = 0; i < count; ++i) *o++ = d.digits[i];
+    }
+    return o;
+  }
+  *o++ = d.digits[0];
+  if (count > 1) {
+    *o++ = '.';
+    for (int i = 1; i < count; ++i) *o++ = d.digits[i];
+  }
+  *o++ = 'e';
+  *o++ = exponent < 0 ? '-' : '+';
+  if (magnitude < 10) *o++ = '0';
+  return std::to_chars(o, o + 8, magnitude).ptr;
 }
 
 std::string ShortestDigits(Real stored) {
