@@ -37,7 +37,7 @@ struct BatchError : std::runtime_error {
 };
 
 // The largest document read, in bytes; a larger one is refused before it is
-// read whole.
+// read whole.  For an array or JSON Lines, the largest calculation.
 inline constexpr std::size_t kMaxDocumentBytes = 64u << 20;
 // The deepest nesting of arrays and objects a document may have (a document
 // needs 3); deeper is refused as soon as it is met, so memory stays bounded.

@@ -91,7 +91,11 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
   app.add_flag_callback(
       "--fields", [] { throw ListFields{}; },
       "List every calculation's fields with their units, ranges and defaults, and exit");
-  app.footer("The fields of a document: tavik batch --fields");
+  app.footer(
+      "A long array, or JSON Lines (--jsonl), is read and run as a stream: each calculation's output is\n"
+      "written in document order as soon as it and those before it are done, in bounded memory; the\n"
+      "64 MB limit is for each of its calculations.\n"
+      "The fields of a document: tavik batch --fields");
   json_flag->excludes(cp866_flag);
   csv_flag->excludes(cp866_flag);
   csv_flag->excludes(json_flag);
