@@ -82,8 +82,11 @@ constexpr std::size_t kWholeDocument = 1u << 20;
 constexpr std::size_t kStreamHold = 64u << 10;
 // The calculations in flight at once, for each thread.
 constexpr std::size_t kWindowPerThread = 16;
-// The most calculations a thread takes at once.
-constexpr std::size_t kTakeAtMost = 4;
+// The most calculations a thread takes at once (fewer in a short document,
+// so that every thread has some).
+constexpr std::size_t kChunk = 8;
+// The finished output that may wait for an earlier calculation.
+constexpr std::size_t kHeldOutput = 32u << 20;
 
 // What one calculation gave, or how it failed.
 struct Done {
@@ -92,33 +95,71 @@ struct Done {
   std::exception_ptr failure;
 };
 
-// The calculations of a run in document order: each runs on a thread of
-// the run's one pool (or here, with one thread) and its output is put after
-// those before it as soon as they are all done.  At most a window of
-// calculations is in flight; a new one waits for room.  The first that
-// failed, in document order, is rethrown by Add or Finish, after the
-// output of every calculation before it.
+// The calculations of a run in document order: a few consecutive ones at a
+// time (a chunk) run on a thread of the run's one pool (or here, with one
+// thread), and their output is put after that of those before them as soon
+// as they are all done.  At most a window of chunks is in flight, and no
+// thread starts one while more than kHeldOutput of finished output waits for
+// an earlier chunk; a new calculation waits for room.  The first that failed,
+// in document order, is rethrown by Add or Finish, after the output of every
+// calculation before it.
 class Calculations {
  public:
   using Run = std::function<void(const Json&, std::size_t index, Done&)>;
-  Calculations(std::size_t threads, Run run, Output& output, bool keep_filter)
-      : threads_(threads), run_(std::move(run)), output_(output), keep_filter_(keep_filter) {}
+  // chunk: the calculations a thread takes at once.
+  Calculations(std::size_t threads, std::size_t chunk, Run run, Output& output, bool keep_filter)
+      : threads_(threads), chunk_(chunk), run_(std::move(run)), output_(output), keep_filter_(keep_filter) {}
   ~Calculations() { Stop(); }
   Calculations(const Calculations&) = delete;
   Calculations& operator=(const Calculations&) = delete;
 
-  // Calculation number index (0-based) of the document; a failure of its
-  // own (known before it runs) given.
-  void Add(Json&& calculation, std::exception_ptr failure = nullptr) {
-    auto slot = std::make_unique<Slot>();
-    slot->calculation = std::move(calculation);
-    slot->index = added_++;
-    if (failure) {
-      slot->done.failure = failure;
-      slot->finished = true;
+  // The next calculation of the document.
+  void Add(Json&& calculation) {
+    if (!open_) {
+      open_ = std::make_unique<Slot>();
+      open_->first = added_;
     }
+    open_->calculations.push_back(std::move(calculation));
+    ++added_;
+    if (open_->calculations.size() >= chunk_) Submit();
+  }
+
+  // Waits for every calculation and puts its output in place.
+  void Finish() {
+    Drain();
+    Stop();
+  }
+
+  // Runs the calculations added so far and puts their output in place.
+  void Drain() {
+    if (open_) Submit();
+    while (true) {
+      {
+        std::unique_lock lock(mutex_);
+        if (window_.empty()) break;
+        waiting_ = true;
+        room_.wait(lock, [&] { return window_.front()->finished; });
+        waiting_ = false;
+      }
+      PutDone();
+    }
+  }
+
+  std::optional<Outcome>& filter() { return filter_; }
+
+ private:
+  struct Slot {
+    std::vector<Json> calculations;  // consecutive, from number `first` (0-based) on
+    std::size_t first = 0;
+    Done done;              // their output in order, up to the first that failed
+    std::size_t bytes = 0;  // of output, once finished
+    bool finished = false;
+  };
+
+  void Submit() {
+    std::unique_ptr<Slot> slot = std::move(open_);
     if (threads_ == 1) {
-      if (!slot->finished) Execute(*slot);
+      Execute(*slot);
       slot->finished = true;
       window_.push_back(std::move(slot));
       PutDone();
@@ -134,43 +175,32 @@ class Calculations {
     lock.unlock();
     PutDone();
     lock.lock();
-    Slot* added = slot.get();
+    queue_.push_back(slot.get());
     window_.push_back(std::move(slot));
-    if (!added->finished) {
-      queue_.push_back(added);
-      if (idle_ > 0) work_.notify_one();
-    }
+    if (idle_ > 0) work_.notify_one();
   }
 
-  // Waits for every calculation and puts its output in place.
-  void Finish() {
-    while (true) {
-      {
-        std::unique_lock lock(mutex_);
-        if (window_.empty()) break;
-        waiting_ = true;
-        room_.wait(lock, [&] { return window_.front()->finished; });
-        waiting_ = false;
-      }
-      PutDone();
-    }
-    Stop();
-  }
-
-  std::optional<Outcome>& filter() { return filter_; }
-
- private:
-  struct Slot {
-    Json calculation;
-    std::size_t index = 0;
-    Done done;
-    bool finished = false;
-  };
-
+  // Runs a chunk's calculations in order; each is let go as soon as it has
+  // run, and one that fails ends the chunk (its own output is not kept).
   void Execute(Slot& slot) {
-    run_(slot.calculation, slot.index, slot.done);
-    ReleaseDocument(slot.calculation);  // let go as soon as it has run
+    for (std::size_t k = 0; k < slot.calculations.size(); ++k) {
+      Done one;
+      run_(slot.calculations[k], slot.first + k, one);
+      ReleaseDocument(slot.calculations[k]);
+      if (one.failure) {
+        slot.done.failure = one.failure;
+        break;
+      }
+      slot.done.text.Take(std::move(one.text));
+      if (one.filter) slot.done.filter = std::move(one.filter);
+    }
+    std::vector<Json>().swap(slot.calculations);
+    slot.bytes = slot.done.text.Size();
   }
+
+  // A thread may start the queue's first chunk: output held is not over its
+  // bound, or that chunk is the one the output waits for.
+  bool MayStart() const { return !queue_.empty() && (held_ <= kHeldOutput || queue_.front() == window_.front().get()); }
 
   void StartPool() {
     StartThreads(
@@ -185,46 +215,38 @@ class Calculations {
           std::unique_lock lock(mutex_);
           while (true) {
             ++idle_;
-            work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            work_.wait(lock, [&] { return stop_ || MayStart(); });
             --idle_;
             if (stop_) return;
-            // A few at a time while many wait, so that short calculations
-            // do not spend their time on the lock; one at a time near the
-            // end, so that a long one holds up none of the others.
-            const std::size_t take = std::clamp<std::size_t>(queue_.size() / (2 * threads_), 1, kTakeAtMost);
-            Slot* taken[kTakeAtMost];
-            for (std::size_t k = 0; k < take; ++k) {
-              taken[k] = queue_.front();
-              queue_.pop_front();
-            }
+            Slot* slot = queue_.front();
+            queue_.pop_front();
             lock.unlock();
-            for (std::size_t k = 0; k < take; ++k) Execute(*taken[k]);
+            Execute(*slot);
             lock.lock();
-            bool front = false;
-            for (std::size_t k = 0; k < take; ++k) {
-              taken[k]->finished = true;
-              front = front || taken[k] == window_.front().get();
-            }
-            if (waiting_ && front) room_.notify_one();
+            slot->finished = true;
+            held_ += slot->bytes;
+            if (waiting_ && slot == window_.front().get()) room_.notify_one();
           }
         });
   }
 
-  // Puts the outputs of the finished calculations at the window's front in
-  // place, in order; rethrows the first failure.
+  // Puts the outputs of the finished chunks at the window's front in place,
+  // in order; rethrows the first failure.
   void PutDone() {
     std::vector<std::unique_ptr<Slot>> done;
     {
       std::lock_guard lock(mutex_);
       while (!window_.empty() && window_.front()->finished) {
+        held_ -= window_.front()->bytes;
         done.push_back(std::move(window_.front()));
         window_.pop_front();
       }
+      if (!done.empty() && idle_ > 0 && MayStart()) work_.notify_all();
     }
     for (std::unique_ptr<Slot>& slot : done) {
-      if (slot->done.failure) std::rethrow_exception(slot->done.failure);
       output_.Take(std::move(slot->done.text));
       if (keep_filter_ && slot->done.filter) filter_ = std::move(slot->done.filter);
+      if (slot->done.failure) std::rethrow_exception(slot->done.failure);
       slot.reset();
     }
   }
@@ -240,16 +262,18 @@ class Calculations {
     pool_.clear();
   }
 
-  std::size_t threads_;
+  std::size_t threads_, chunk_;
   Run run_;
   Output& output_;
   bool keep_filter_;
   std::optional<Outcome> filter_;
+  std::unique_ptr<Slot> open_;  // the chunk being gathered
   std::size_t added_ = 0;
   std::mutex mutex_;
   std::condition_variable work_, room_;
   std::deque<std::unique_ptr<Slot>> window_;  // in document order
   std::deque<Slot*> queue_;                   // not yet taken by a thread
+  std::size_t held_ = 0;                      // bytes of finished output not yet put in place
   bool stop_ = false;
   bool waiting_ = false;  // the reading thread waits for the window's front
   std::size_t idle_ = 0;  // threads waiting for work
@@ -304,7 +328,7 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
             AppendText(done.text, o, options.format == Format::kCp866);
             break;
           case Format::kJson:
-            if (i > 0) done.text.text() += ",\n  ";
+            if (array) done.text.text() += i == 0 ? "[\n  " : ",\n  ";
             AppendJson(done.text, o, array ? 1 : 0);
             break;
           case Format::kCsv:
@@ -351,17 +375,16 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
       }
     };
 
-    // The document is read as it comes.  Its first part is gathered; when
-    // the document ends within it, it is checked whole and run with its
-    // output held; else the run streams from there on.
+    // The document is read as it comes.  The first part of an array is
+    // gathered; when the document ends within it, it is checked whole and
+    // run with its output held; else the run streams from there on.
     std::vector<Json> gathered;
     std::size_t gathered_bytes = 0;
     std::optional<Calculations> calculations;
     const auto start_stream = [&] {
       streamed = true;
       array = true;  // more than one calculation
-      calculations.emplace(WorkerThreads(), run, output, keep_filter);
-      if (options.format == Format::kJson && array) output.text() = "[\n  ";
+      calculations.emplace(WorkerThreads(), kChunk, run, output, keep_filter);
       output.StreamTo(out, kStreamHold);
       for (Json& c : gathered) {
         count_kind(c, count + 1, false);
@@ -370,18 +393,30 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
       }
       std::vector<Json>().swap(gathered);
     };
+    // JSON Lines are a stream from the first line on.
     const Layout layout = options.jsonl ? Layout::kJsonLines : Layout::kDocument;
-    const bool is_array = ReadCalculations(options.document, in, layout, name, [&](Json&& c, std::size_t bytes) {
-      if (!calculations) {
-        gathered.push_back(std::move(c));
-        gathered_bytes = bytes;
-        if (gathered_bytes > kWholeDocument && gathered.size() > 1) start_stream();
-        return;
-      }
-      count_kind(c, count + 1, false);
-      ++count;
-      calculations->Add(std::move(c));
-    });
+    if (layout == Layout::kJsonLines) start_stream();
+    const bool is_array = ReadCalculations(
+        options.document, in, layout, name,
+        [&](Json&& c, std::size_t bytes) {
+          if (!calculations) {
+            gathered.push_back(std::move(c));
+            gathered_bytes = bytes;
+            if (gathered_bytes > kWholeDocument && gathered.size() > 1) start_stream();
+            return;
+          }
+          count_kind(c, count + 1, false);
+          ++count;
+          calculations->Add(std::move(c));
+        },
+        [&] {
+          // The document's writer is slow: a stream's output so far goes out.
+          if (!calculations) return;
+          calculations->Drain();
+          output.Flush();
+          errno = 0;
+          if (!out.flush()) throw OutputFailed{errno};
+        });
     array = array || is_array;
 
     if (!calculations) {
@@ -393,8 +428,9 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
       for (std::size_t i = 0; i < gathered.size(); ++i) count_kind(gathered[i], i + 1, true);
       count = gathered.size();
       check_usage();
-      calculations.emplace(count < 64 ? 1 : WorkerThreads(), run, output, keep_filter);
-      if (options.format == Format::kJson && array) output.text() = "[\n  ";
+      const std::size_t threads = count < 64 ? 1 : WorkerThreads();
+      calculations.emplace(threads, std::clamp<std::size_t>(count / (8 * threads), 1, kChunk), run, output,
+                           keep_filter);
       for (Json& c : gathered) {
         calculations->Add(std::move(c));
         ReleaseDocument(c);

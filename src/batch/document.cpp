@@ -1,6 +1,9 @@
 #include "batch/document.h"
 
 #include <fcntl.h>
+#if !defined(_WIN32)
+#include <poll.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,6 +288,12 @@ std::string TooLarge(const std::string& name) {
   return "the document " + name + " is larger than " + std::to_string(kMaxDocumentBytes >> 20) + " MB; it is not read";
 }
 
+// A calculation's own failure out of the reader's way (each's exceptions are
+// none of the reader's).
+struct EachFailed {
+  std::exception_ptr failure;
+};
+
 // A document's bytes as they are read, for the JSON reader: a file or the
 // process's own standard input by read(2), or another stream; the line and
 // column of every byte kept for messages, a NUL byte stopped at (the reader
@@ -292,8 +301,9 @@ std::string TooLarge(const std::string& name) {
 // document, or from StartCalculation on for one calculation.
 class Source : public std::streambuf {
  public:
-  Source(const std::string& name, std::istream& in, std::string_view document_name, bool lines)
-      : in_(in), document_name_(document_name), lines_(lines) {
+  Source(const std::string& name, std::istream& in, std::string_view document_name, bool lines,
+         const std::function<void()>& idle)
+      : in_(in), document_name_(document_name), lines_(lines), idle_(idle) {
     setg(buffer_, buffer_, buffer_);
     if (name == "-") {
       shown_ = "on standard input";
@@ -354,6 +364,18 @@ class Source : public std::streambuf {
  private:
   std::size_t Fill() {
     if (fd_ >= 0) {
+#if !defined(_WIN32)
+      // Nothing to read yet (a pipe whose writer is slow): what has been
+      // read is seen through first.
+      pollfd ready{fd_, POLLIN, 0};
+      if (idle_ && ::poll(&ready, 1, 0) == 0) {
+        try {
+          idle_();
+        } catch (...) {
+          throw EachFailed{std::current_exception()};
+        }
+      }
+#endif
       for (;;) {
         const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
         if (n >= 0) return static_cast<std::size_t>(n);
@@ -393,6 +415,7 @@ class Source : public std::streambuf {
   std::istream& in_;
   std::string_view document_name_;
   bool lines_;
+  const std::function<void()>& idle_;
   std::string shown_;
   int fd_ = -1;
   bool own_fd_ = false;
@@ -403,12 +426,6 @@ class Source : public std::streambuf {
   std::size_t before_ = 0;  // bytes of the document before buffer_
   std::size_t line_ = 1, line_start_ = 0;
   std::size_t limit_from_ = 0, number_ = 0;
-};
-
-// A calculation's own failure out of the reader's way (each's exceptions are
-// none of the reader's).
-struct EachFailed {
-  std::exception_ptr failure;
 };
 
 // Reads a document as DocumentReader does, but hands each item of a
@@ -564,10 +581,15 @@ void ReadLines(Source& source, std::string_view document_name, const std::functi
 }  // namespace
 
 bool ReadCalculations(const std::string& name, std::istream& in, Layout layout, std::string_view document_name,
-                      const std::function<void(Json&& calculation, std::size_t bytes)>& each) {
-  Source source(name, in, document_name, layout == Layout::kJsonLines);
+                      const std::function<void(Json&& calculation, std::size_t bytes)>& each,
+                      const std::function<void()>& idle) {
+  Source source(name, in, document_name, layout == Layout::kJsonLines, idle);
   if (layout == Layout::kJsonLines) {
-    ReadLines(source, document_name, each);
+    try {
+      ReadLines(source, document_name, each);
+    } catch (const EachFailed& failed) {
+      std::rethrow_exception(failed.failure);
+    }
     return true;
   }
   StreamReader reader(source, document_name, each);

@@ -67,8 +67,11 @@ enum class Layout {
 // JSON is a BatchError naming its place in the whole document; one that
 // breaks off part of the way is told when it does, after the calculations
 // before.  document_name names it in messages ("standard input", a file).
+// idle (when given) is called whenever the document has nothing more to read
+// yet (a pipe whose writer is slow), before the wait.
 bool ReadCalculations(const std::string& name, std::istream& in, Layout layout, std::string_view document_name,
-                      const std::function<void(Json&& calculation, std::size_t bytes)>& each);
+                      const std::function<void(Json&& calculation, std::size_t bytes)>& each,
+                      const std::function<void()>& idle = {});
 
 // Empties a document from its leaves up, so that no value is let go with all
 // its items at once: the reader's own way of freeing a value first copies

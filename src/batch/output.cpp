@@ -158,7 +158,6 @@ void Output::Flush() {
   errno = 0;
   for (const std::string& piece : pieces_) {
     if (piece.empty()) continue;
-    wrote_ = true;
     sink_->write(piece.data(), static_cast<std::streamsize>(piece.size()));
     if (!*sink_) throw OutputFailed{errno};
   }

@@ -29,7 +29,8 @@ class Output {
   // write that fails throws OutputFailed.
   void StreamTo(std::ostream& out, std::size_t hold);
   void Flush();
-  bool Wrote() const { return wrote_; }
+  // The bytes held.
+  std::size_t Size() const { return held_ + pieces_.back().size(); }
 
  private:
   static constexpr std::size_t kPiece = 1 << 20;
@@ -37,7 +38,6 @@ class Output {
   std::size_t held_ = 0;  // bytes in the pieces before the last
   std::ostream* sink_ = nullptr;
   std::size_t hold_ = 0;
-  bool wrote_ = false;
 };
 
 // Standard output failed while a stream was written: errno of the write.

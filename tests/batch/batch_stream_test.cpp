@@ -4,11 +4,17 @@
 // memory that does not grow with the output.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/batch.h"
@@ -252,6 +258,65 @@ TEST(BatchStream, ALongStreamRunsInBoundedMemory) {
   });
   if (result.problems.rfind("skipped:", 0) == 0) GTEST_SKIP() << result.problems;
   EXPECT_EQ(result.problems, "");
+}
+
+// Output seen by another thread as it is written.
+class Watched : public std::streambuf {
+ public:
+  // Waits up to a few seconds for the output to hold `count` calculations'
+  // reports (their last lines).
+  bool WaitFor(int count) {
+    std::unique_lock lock(mutex_);
+    return seen_.wait_for(lock, std::chrono::seconds(20), [&] { return Reports() >= count; });
+  }
+
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize n) override {
+    std::lock_guard lock(mutex_);
+    bytes_.append(text, static_cast<std::size_t>(n));
+    seen_.notify_all();
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    std::lock_guard lock(mutex_);
+    bytes_ += static_cast<char>(c);
+    seen_.notify_all();
+    return c;
+  }
+
+ private:
+  int Reports() const {
+    int count = 0;
+    for (std::size_t at = bytes_.find("\"inputs\""); at != std::string::npos; at = bytes_.find("\"inputs\"", at + 1))
+      ++count;
+    return count;
+  }
+  std::mutex mutex_;
+  std::condition_variable seen_;
+  std::string bytes_;
+};
+
+// JSON Lines from a writer that waits for each answer before the next
+// question: each calculation's output goes out while the document is still
+// open, not when it ends.
+TEST(BatchStream, JsonLinesFromASlowWriterAreAnsweredOneByOne) {
+  Workplace w;
+  ASSERT_EQ(::mkfifo("questions", 0600), 0);
+  Watched watched;
+  std::ostream out(&watched);
+  std::ostringstream err;
+  std::istringstream unused;
+  int code = -1;
+  std::thread run([&] { code = batch::RunBatch({"--jsonl", "--json", "questions"}, unused, out, err); });
+  {
+    std::ofstream questions("questions");
+    for (int i = 1; i <= 3; ++i) {
+      questions << Calculations(3)[1] << "\n" << std::flush;
+      EXPECT_TRUE(watched.WaitFor(i)) << "no answer to question " << i << " while the document is open";
+    }
+  }
+  run.join();
+  EXPECT_EQ(code, batch::kDone) << err.str();
 }
 
 }  // namespace
