@@ -1,7 +1,7 @@
 #include "batch/document.h"
 
 #include <fcntl.h>
-#if !defined(_WIN32)
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <poll.h>
 #endif
 #include <sys/stat.h>
@@ -364,7 +364,7 @@ class Source : public std::streambuf {
  private:
   std::size_t Fill() {
     if (fd_ >= 0) {
-#if !defined(_WIN32)
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
       // Nothing to read yet (a pipe whose writer is slow): what has been
       // read is seen through first.
       pollfd ready{fd_, POLLIN, 0};
