@@ -189,6 +189,10 @@ StoredDigits ShortestDigitsOf(Real stored) {
       // digit's unit; its distance, computed here to far better than 1 %,
       // decides the precisions that plainly fall short.
       const double unit = TenTo(leading.exponent - precision + 1);
+      // A next digit of 1 to 8 puts the text a tenth of its unit or more
+      // away: too far while that tenth is more than the half place.
+      const char next = leading.digits[precision];
+      if (next != '0' && next != '9' && unit > 11 * half_place) continue;
       const double q = std::fabs(exact) / unit;
       if (std::fabs(q - std::nearbyint(q)) * unit > 1.01 * half_place) continue;
     }
