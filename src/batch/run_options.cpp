@@ -76,6 +76,11 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
   auto* cp866_flag = app.add_flag("--cp866", cp866, "Reports in CP866 with CR LF line ends, as in the results file");
   auto* json_flag = app.add_flag("--json", json, "Every computed quantity with its unit, as JSON, instead of reports");
   auto* csv_flag = app.add_flag("--csv", csv, "The filter's response table as CSV, instead of its report");
+  app.add_flag("--jsonl", options.jsonl,
+               "The document is JSON Lines: one calculation {...} a line, read and run as it comes");
+  app.add_option("--threads", options.threads,
+                 "The threads a long array or sweep runs on (default: the cores, at most 8)")
+      ->check(CLI::Range(1, 64));
   app.add_option("--plot", options.plot, "Save the filter's response plot as a picture: FILE.png or FILE.pcx");
   app.add_option("--spice", options.spice, "Save the filter as an ngspice netlist: FILE.cir");
   app.add_option("--touchstone", options.touchstone,
@@ -92,7 +97,11 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
   app.add_flag_callback(
       "--fields", [] { throw ListFields{}; },
       "List every calculation's fields with their units, ranges and defaults, and exit");
-  app.footer("The fields of a document: tavik batch --fields");
+  app.footer(
+      "A long array, or JSON Lines (--jsonl), is read and run as a stream: each calculation's output is\n"
+      "written in document order as soon as it and those before it are done, in bounded memory; the\n"
+      "64 MB limit is for each of its calculations.\n"
+      "The fields of a document: tavik batch --fields");
   json_flag->excludes(cp866_flag);
   csv_flag->excludes(cp866_flag);
   csv_flag->excludes(json_flag);

@@ -1,6 +1,7 @@
 // The command line of batch mode: the output format and the files it asks for.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,6 +19,8 @@ enum class Picture { kNone, kPng, kPcx };
 struct Options {
   Format format = Format::kText;
   std::string document;
+  std::size_t threads = 0;  // --threads; 0: the cores, at most 8
+  bool jsonl = false;       // the document is JSON Lines: one calculation a line
   std::string plot;
   Picture picture = Picture::kNone;
   std::string spice;              // the filter's ngspice deck
