@@ -23,7 +23,8 @@ import unittest
 
 NATIVE = WINDOWS = SOURCE_DIR = None
 FILES = ("Noname.res", "Noname.pcx", "Noname.cir")
-PLOT_CAPTION = "Noname.pcx"  # the last row of the plot shown as text names its picture
+PLOT_CAPTION = "Noname.pcx"
+RESULTS_TITLE = "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"  # the viewer's title over a report  # the last row of the plot shown as text names its picture
 
 
 def harness():
@@ -68,10 +69,9 @@ def run_session(binary, out, settle, keys=None):
             shutil.copy(os.path.join(SOURCE_DIR, "data", name), s.workdir)
         s.wait_for_about(timeout=60)
         screens.append(rows(s))
-        for index, step in enumerate(steps()):
+        names = steps()
+        for index, step in enumerate(names):
             if step == "plot":
-                screen = s.capture()
-                screens.append(["plot shown" if PLOT_CAPTION in screen.row(25) else "no plot"])
                 continue
             if step.startswith("type:") or step.startswith("paste:"):
                 s.type(step.split(":", 1)[1])
@@ -83,8 +83,13 @@ def run_session(binary, out, settle, keys=None):
                     else:
                         s.keys(name)
             s.settle(settle, timeout=20)
-            screens.append(rows(s))
-        for name in FILES:
+            if index + 1 < len(names) and names[index + 1] == "plot":
+                # The plot: as pixels or braille natively, in blocks on the
+                # console; its caption the same.
+                screens.append(["plot", rows(s)[-1]])
+            else:
+                screens.append(rows(s))
+        for name in FILES + ("work.tmp",):
             if os.path.exists(os.path.join(s.workdir, name)):
                 shutil.copy(os.path.join(s.workdir, name), out)
     return screens
@@ -107,11 +112,14 @@ class SessionTests(unittest.TestCase):
         shutil.rmtree(cls.out, ignore_errors=True)
 
     def test_every_screen_of_the_session_reads_as_the_native_programs(self):
-        names = ["(start)"] + steps()
+        names = ["(start)"] + [step for step in steps() if step != "plot"]
         self.assertEqual(len(self.windows_screens), len(self.native_screens))
         for index, (windows, native) in enumerate(zip(self.windows_screens, self.native_screens)):
             self.assertEqual(windows, native, "screen after step %d (%s)" % (index, names[index]))
-        self.assertIn(["plot shown"], self.windows_screens)
+        plots = [screen for screen in self.windows_screens if screen[0] == "plot"]
+        self.assertEqual(len(plots), 2)
+        for plot in plots:
+            self.assertIn(PLOT_CAPTION, plot[1])
 
     def test_the_results_file_picture_and_netlist_are_the_native_programs(self):
         for name in FILES:
@@ -125,6 +133,8 @@ class SessionTests(unittest.TestCase):
         self.assertGreater(len(results), 5000)
         self.assertIn("Иванов".encode("cp866"), results)  # typed, mended with Backspace
         self.assertIn("РТ-41".encode("cp866"), results)   # pasted
+        # Each report's work.tmp went with its viewer.
+        self.assertFalse(os.path.exists(os.path.join(self.windows, "work.tmp")))
 
     def test_ctrl_c_over_a_report_leaves_no_scratch_file(self):
         h = harness()
@@ -134,7 +144,10 @@ class SessionTests(unittest.TestCase):
             s.wait_for_about(timeout=60)
             s.leave_about_to_menu()
             s.choose_menu_item(2)
-            s.keys("Enter", "Enter", "Space")  # Y-parameters of the first transistor: the report
+            # Y-parameters: the kind, the frequency, the first transistor: the report.
+            for key in ("Enter", "Enter", "Space", "Enter"):
+                s.keys(key)
+                s.settle(0.5, timeout=20)
             scratch = os.path.join(s.workdir, "work.tmp")
             deadline = time.monotonic() + 20
             while not os.path.exists(scratch) and time.monotonic() < deadline:
@@ -143,6 +156,7 @@ class SessionTests(unittest.TestCase):
             s.keys("C-c")
             self.assertEqual(s.exit_code(timeout=30) & 0xFF, 0x3A)  # STATUS_CONTROL_C_EXIT's low byte
             self.assertFalse(os.path.exists(scratch))
+            self.assertNotIn(RESULTS_TITLE, s.capture())  # the console given back
             self.assertTrue(os.path.exists(os.path.join(s.workdir, "Noname.res")))
 
 

@@ -96,8 +96,7 @@ std::vector<std::u16string> TooSmallRows(int columns, int rows) {
     for (char c : digits) out.push_back(c == 'x' ? u'\u00D7' : static_cast<char16_t>(c));
     return out;
   }();
-  const std::u16string words =
-      u"Окно терминала слишком мало: нужно 80\u00D725, сейчас " + size + u". Увеличьте окно.";
+  const std::u16string words = u"Окно терминала слишком мало: нужно 80\u00D725, сейчас " + size + u". Увеличьте окно.";
   const std::size_t width = static_cast<std::size_t>(columns > 0 ? columns : 1);
   std::vector<std::u16string> out;
   std::u16string line;
@@ -186,8 +185,7 @@ void WindowsConsoleDevice::State::ShowTooSmall() {
   for (std::size_t row = 0; row < lines.size() && static_cast<int>(row) < rows; ++row) {
     DWORD written = 0;
     WriteConsoleOutputCharacterW(screen, reinterpret_cast<const wchar_t*>(lines[row].data()),
-                                 static_cast<DWORD>(lines[row].size()), COORD{0, static_cast<SHORT>(row)},
-                                 &written);
+                                 static_cast<DWORD>(lines[row].size()), COORD{0, static_cast<SHORT>(row)}, &written);
   }
 }
 
