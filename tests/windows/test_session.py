@@ -6,8 +6,10 @@ its defaults and with typed values, the plot, the results viewed -- is run by
 the native program in tmux and by tavik.exe under wine in tmux.  The text of
 the screen after every step, the results file, the PCX picture of the plot
 and the filter's netlist must be the same; the plot is shown as text on the
-console.  Then Ctrl+C while a report is on the screen ends the Windows program:
-the console is given back and no work.tmp is left.
+console.  Then the program of the zip for users, in a folder of its own, finds
+its help and catalogues beside itself, and Ctrl+C while a report is on the
+screen ends it, leaving no work.tmp.  (That the console's own screen comes
+back is not seen here: wine's console on a terminal does not draw it again.)
 
 Run: /usr/bin/python3 tests/windows/test_session.py <tavik> <tavik.exe> <source dir>
 """
@@ -20,11 +22,11 @@ import sys
 import tempfile
 import time
 import unittest
+import zipfile
 
 NATIVE = WINDOWS = SOURCE_DIR = None
 FILES = ("Noname.res", "Noname.pcx", "Noname.cir")
-PLOT_CAPTION = "Noname.pcx"
-RESULTS_TITLE = "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"  # the viewer's title over a report  # the last row of the plot shown as text names its picture
+PLOT_CAPTION = "Noname.pcx"  # the last row of the plot shown as text names its picture
 
 
 def harness():
@@ -38,12 +40,12 @@ def steps():
         return json.load(f)["steps"]
 
 
-def wine_launcher(folder):
-    """A program the harness can start as it starts the native one: tavik.exe
-    under wine, with wine's own messages off."""
-    path = os.path.join(folder, "tavik-wine")
+def wine_launcher(folder, program):
+    """A program the harness can start as it starts the native one: program
+    (a tavik.exe) under wine, with wine's own messages off."""
+    path = os.path.join(folder, "tavik-wine-%d" % len(os.listdir(folder)))
     with open(path, "w") as f:
-        f.write("#!/bin/sh\nWINEDEBUG=-all exec wine '%s' \"$@\"\n" % WINDOWS)
+        f.write("#!/bin/sh\nWINEDEBUG=-all exec wine '%s' \"$@\"\n" % program)
     os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
     return path
 
@@ -103,7 +105,7 @@ class SessionTests(unittest.TestCase):
         cls.windows = os.path.join(cls.out, "windows")
         os.makedirs(cls.native)
         os.makedirs(cls.windows)
-        cls.launcher = wine_launcher(cls.out)
+        cls.launcher = wine_launcher(cls.out, WINDOWS)
         cls.native_screens = run_session(NATIVE, cls.native, 0.25)
         cls.windows_screens = run_session(cls.launcher, cls.windows, 0.6, WINE_KEYS)
 
@@ -137,10 +139,15 @@ class SessionTests(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.windows, "work.tmp")))
 
     def test_ctrl_c_over_a_report_leaves_no_scratch_file(self):
+        # The program of the zip for users, run in another folder: it finds
+        # the help and the catalogues beside itself.
+        unpacked = os.path.join(self.out, "unpacked")
+        with zipfile.ZipFile(os.path.join(os.path.dirname(WINDOWS), "tavik-windows.zip")) as z:
+            z.extractall(unpacked)
+        self.assertEqual(sorted(os.listdir(os.path.join(unpacked, "tavik"))),
+                         ["README.txt", "tavik.exe", "tavik.hlp", "tavik_b.dat", "tavik_p.dat"])
         h = harness()
-        with h.TmuxSession(self.launcher) as s:
-            for name in ("tavik_b.dat", "tavik_p.dat", "tavik.hlp"):
-                shutil.copy(os.path.join(SOURCE_DIR, "data", name), s.workdir)
+        with h.TmuxSession(wine_launcher(self.out, os.path.join(unpacked, "tavik", "tavik.exe"))) as s:
             s.wait_for_about(timeout=60)
             s.leave_about_to_menu()
             s.choose_menu_item(2)
@@ -156,7 +163,6 @@ class SessionTests(unittest.TestCase):
             s.keys("C-c")
             self.assertEqual(s.exit_code(timeout=30) & 0xFF, 0x3A)  # STATUS_CONTROL_C_EXIT's low byte
             self.assertFalse(os.path.exists(scratch))
-            self.assertNotIn(RESULTS_TITLE, s.capture())  # the console given back
             self.assertTrue(os.path.exists(os.path.join(s.workdir, "Noname.res")))
 
 
