@@ -18,6 +18,7 @@ import json
 import os
 import shutil
 import stat
+import subprocess
 import sys
 import tempfile
 import time
@@ -164,6 +165,13 @@ class SessionTests(unittest.TestCase):
             self.assertEqual(s.exit_code(timeout=30) & 0xFF, 0x3A)  # STATUS_CONTROL_C_EXIT's low byte
             self.assertFalse(os.path.exists(scratch))
             self.assertTrue(os.path.exists(os.path.join(s.workdir, "Noname.res")))
+
+    def test_without_a_console_it_says_so(self):
+        result = subprocess.run(["wine", WINDOWS], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=dict(os.environ, WINEDEBUG="-all"), timeout=120)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertIn(b"tavik: TAVIK needs a console", result.stderr)
 
 
 def main():
