@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "platform/graphics/text.h"
+
 namespace {
 
 using platform::ConsoleKeyEvent;
@@ -113,6 +115,36 @@ TEST(WindowsConsoleCells, TooSmallWordsWrapToTheWidth) {
     EXPECT_EQ(WithoutSpaces(joined), WithoutSpaces(words(c.digits))) << c.width;
   }
   EXPECT_FALSE(platform::TooSmallRows(0, 0).empty());  // no width at all: one column
+}
+
+// The text rendering of a picture as the console shows it: each cell's
+// glyph and colours as the rendering has them, braille and texts alike, the
+// caption on row 25 one cell short of the width.
+TEST(WindowsConsoleCells, ATextPictureComesOutAsItsCells) {
+  platform::TextPicture picture;
+  for (int row = 1; row <= platform::kTextPictureRows; ++row)
+    for (int column = 1; column <= platform::kScreenColumns; ++column)
+      picture.At(column, row) = {static_cast<char32_t>(platform::kBrailleBlank + (row * 7 + column) % 256),
+                                 (row + column) % 16, row % 8 == 0 ? 8 + row / 8 : row % 8};
+  const std::u32string title = U"Se, дБ";
+  for (std::size_t k = 0; k < title.size(); ++k) picture.At(3 + static_cast<int>(k), 1) = {title[k], 14, 1};
+  for (int column = 1; column <= platform::kScreenColumns; ++column) picture.At(column, 25) = {U'Ж', 0, 7};
+
+  platform::TerminalText console(platform::kScreenColumns, platform::kScreenRows);
+  console.Write("\033[?25l\033[H\033[2J");
+  console.Write(platform::TextPictureBytes(picture, {platform::kScreenColumns, platform::kScreenRows}));
+  console.Write("\033[0m");
+  for (int row = 1; row <= platform::kScreenRows; ++row)
+    for (int column = 1; column <= platform::kScreenColumns; ++column) {
+      const platform::ConsoleCell got = console.cells[(row - 1) * platform::kScreenColumns + (column - 1)];
+      if (row == platform::kScreenRows && column == platform::kScreenColumns) {
+        EXPECT_EQ(got, (platform::ConsoleCell{u' ', 0x07}));  // nothing scrolls
+        continue;
+      }
+      const platform::TextPictureCell& cell = picture.At(column, row);
+      EXPECT_EQ(static_cast<char32_t>(got.glyph), cell.glyph) << column << "," << row;
+      EXPECT_EQ(got.attributes, cell.fg | cell.bg << 4) << column << "," << row;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/cp866.h"
+#include "platform/graphics/presenter.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace platform {
@@ -123,6 +124,87 @@ std::vector<std::u16string> TooSmallRows(int columns, int rows) {
   return out;
 }
 
+TerminalText::TerminalText(int columns_, int rows_)
+    : columns(columns_ > 0 ? columns_ : 1),
+      rows(rows_ > 0 ? rows_ : 1),
+      cells(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) {}
+
+void TerminalText::Write(std::string_view bytes) {
+  // The text screen's colour order (blue, green, red) from the terminal's
+  // (red, green, blue), and back: the same exchange of bits 0 and 2.
+  auto swap = [](int c) { return ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2); };
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (bytes[i] == '\033') {
+      if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+        ++i;
+        continue;
+      }
+      std::size_t j = i + 2;
+      std::vector<int> numbers(1, 0);
+      while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' || bytes[j] == '?')) {
+        if (bytes[j] == ';')
+          numbers.push_back(0);
+        else if (bytes[j] != '?' && numbers.back() < 10000)
+          numbers.back() = numbers.back() * 10 + (bytes[j] - '0');
+        ++j;
+      }
+      if (j >= bytes.size()) break;  // cut short
+      const char final_byte = bytes[j];
+      i = j + 1;
+      if (final_byte == 'H') {
+        row = (numbers[0] > 0 ? numbers[0] : 1) - 1;
+        column = (numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1) - 1;
+      } else if (final_byte == 'J' && numbers[0] == 2) {
+        for (ConsoleCell& cell : cells) cell = ConsoleCell{u' ', attributes};
+      } else if (final_byte == 'm') {
+        for (const int n : numbers) {
+          if (n == 0) attributes = 0x07;
+          if (n >= 30 && n <= 37) attributes = static_cast<std::uint16_t>((attributes & 0xF0) | swap(n - 30));
+          if (n >= 90 && n <= 97) attributes = static_cast<std::uint16_t>((attributes & 0xF0) | swap(n - 90) | 8);
+          if (n >= 40 && n <= 47) attributes = static_cast<std::uint16_t>((attributes & 0x0F) | swap(n - 40) << 4);
+          if (n >= 100 && n <= 107)
+            attributes = static_cast<std::uint16_t>((attributes & 0x0F) | (swap(n - 100) | 8) << 4);
+        }
+      }
+      continue;
+    }
+    const char32_t ch = core::detail::DecodeUtf8(bytes.data(), bytes.size(), i);
+    if (ch == 0xFFFFFFFF) continue;
+    if (row >= 0 && row < rows && column >= 0 && column < columns)
+      cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column)] =
+          ConsoleCell{ch > 0xFFFF ? u'?' : static_cast<char16_t>(ch), attributes};
+    ++column;
+  }
+}
+
+bool ConsoleFontHasBraille(void* screen_buffer) {
+  CONSOLE_FONT_INFOEX font{};
+  font.cbSize = sizeof font;
+  if (!GetCurrentConsoleFontEx(static_cast<HANDLE>(screen_buffer), FALSE, &font) || font.FaceName[0] == L'\0')
+    return false;
+  const HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return false;
+  const HFONT face = CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, font.FaceName);
+  bool has = false;
+  if (face != nullptr) {
+    const HGDIOBJ before = SelectObject(dc, face);
+    // The font asked for, not one the system put in its place.
+    wchar_t chosen[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, chosen);
+    WCHAR probe[] = {0x2800, 0x2847, 0x28B8, 0x28FF};
+    WORD glyphs[4] = {};
+    has = _wcsicmp(chosen, font.FaceName) == 0 &&
+          GetGlyphIndicesW(dc, probe, 4, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == 4;
+    for (const WORD glyph : glyphs) has = has && glyph != 0xFFFF;
+    SelectObject(dc, before);
+    DeleteObject(face);
+  }
+  DeleteDC(dc);
+  return has;
+}
+
 struct WindowsConsoleDevice::State {
   HANDLE input = INVALID_HANDLE_VALUE;
   HANDLE output = INVALID_HANDLE_VALUE;  // the user's screen buffer, given back at the end
@@ -136,10 +218,14 @@ struct WindowsConsoleDevice::State {
   std::vector<CHAR_INFO> shown;  // what the console has now; empty: unknown
   int columns = 0, rows = 0;     // the console window's size
   bool too_small = false;
-  std::deque<Key> keys;  // keys read from the console, not yet taken
+  std::deque<Key> keys;                 // keys read from the console, not yet taken
+  bool braille = false;                 // the console's font has braille
+  bool suspended = false;               // a picture is on the console: the screen is only remembered
+  std::optional<TerminalText> picture;  // what the picture's bytes made of the console
 
   void TakeSize();
   void Draw(const ScreenBuffer& screen);
+  void DrawPicture();
   void ShowTooSmall();
   void Clear();
   // Reads what the console has for the program within timeout_ms (INFINITE:
@@ -164,8 +250,23 @@ void WindowsConsoleDevice::State::TakeSize() {
   Clear();
   if (too_small)
     ShowTooSmall();
-  else if (have_last)
+  else if (suspended && picture)
+    DrawPicture();
+  else if (have_last && !suspended)
     Draw(last);
+}
+
+void WindowsConsoleDevice::State::DrawPicture() {
+  std::vector<CHAR_INFO> cells(picture->cells.size());
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    cells[k].Char.UnicodeChar = static_cast<WCHAR>(picture->cells[k].glyph);
+    cells[k].Attributes = picture->cells[k].attributes;
+  }
+  SMALL_RECT region{0, 0, static_cast<SHORT>(picture->columns - 1), static_cast<SHORT>(picture->rows - 1)};
+  WriteConsoleOutputW(screen, cells.data(),
+                      COORD{static_cast<SHORT>(picture->columns), static_cast<SHORT>(picture->rows)}, COORD{0, 0},
+                      &region);
+  shown.clear();
 }
 
 void WindowsConsoleDevice::State::Clear() {
@@ -326,12 +427,15 @@ std::unique_ptr<WindowsConsoleDevice> WindowsConsoleDevice::Open() {
     g_atexit_registered = true;
     std::atexit(GiveBackAtExit);
   }
+  s.braille = ConsoleFontHasBraille(screen);
   s.TakeSize();
+  SetRawTerminal(device.get());
   return device;
 }
 
 WindowsConsoleDevice::~WindowsConsoleDevice() {
   if (!state_) return;
+  if (CurrentRawTerminal() == this) SetRawTerminal(nullptr);
   state_->GiveBack();
   std::set_terminate(state_->old_terminate);
   g_give_back = nullptr;
@@ -343,7 +447,7 @@ void WindowsConsoleDevice::Present(const ScreenBuffer& screen) {
   State& s = *state_;
   s.last = screen;
   s.have_last = true;
-  if (!s.too_small) s.Draw(screen);
+  if (!s.too_small && !s.suspended) s.Draw(screen);
 }
 
 Key WindowsConsoleDevice::ReadKey() {
@@ -378,6 +482,48 @@ bool WindowsConsoleDevice::InputWaiting() {
       return true;
   }
   return false;
+}
+
+// ---------------------------------------------------------------------------
+// The text rendering of the plot.
+
+void WindowsConsoleDevice::SuspendDrawing() {
+  State& s = *state_;
+  s.suspended = true;
+  s.picture.emplace(kScreenColumns, kScreenRows);
+  CONSOLE_CURSOR_INFO hidden{25, FALSE};
+  SetConsoleCursorInfo(s.screen, &hidden);
+}
+
+void WindowsConsoleDevice::ResumeDrawing() {
+  State& s = *state_;
+  if (!s.suspended) return;
+  s.suspended = false;
+  s.picture.reset();
+  s.Clear();
+  if (s.too_small)
+    s.ShowTooSmall();
+  else if (s.have_last)
+    s.Draw(s.last);
+}
+
+bool WindowsConsoleDevice::WriteRaw(std::string_view bytes) {
+  State& s = *state_;
+  // Braille the font lacks would be a screen of empty boxes: the blocks of
+  // the text screen instead.
+  if (!s.braille || !s.suspended || s.too_small) return false;
+  s.picture->Write(bytes);
+  s.DrawPicture();
+  return true;
+}
+
+std::string WindowsConsoleDevice::ReadRaw(int, const std::function<bool(std::string_view)>&) {
+  return {};  // a console answers no terminal queries
+}
+
+TerminalGeometry WindowsConsoleDevice::Geometry() {
+  const State& s = *state_;
+  return TerminalGeometry{s.columns, s.rows, 0, 0};
 }
 
 }  // namespace platform

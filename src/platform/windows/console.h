@@ -13,9 +13,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console_device.h"
+#include "platform/graphics/presenter_port.h"
 
 namespace platform {
 
@@ -54,7 +56,24 @@ ConsoleCell ConsoleCellOf(const Cell& cell);
 // than 80x25, wrapped to its width (at least one column), one row each.
 std::vector<std::u16string> TooSmallRows(int columns, int rows);
 
-class WindowsConsoleDevice : public ConsoleDevice {
+// A grid of cells as a terminal shows it, for the bytes the text rendering
+// of a picture writes (graphics/text.h): cursor positions (ESC [ r ; c H),
+// the 16 colours as SGR codes, UTF-8 glyphs, the screen cleared (ESC [ 2 J);
+// other sequences (the cursor shown or hidden) change no cell.  Pure.
+struct TerminalText {
+  TerminalText(int columns, int rows);
+  int columns, rows;
+  std::vector<ConsoleCell> cells;  // row by row from the top-left cell
+  int row = 0, column = 0;         // where the next glyph goes, from 0
+  std::uint16_t attributes = 0x07;
+  void Write(std::string_view bytes);
+};
+
+// Whether the console's font has the braille patterns the text rendering of
+// a picture draws with; false when that cannot be told.
+bool ConsoleFontHasBraille(void* screen_buffer);
+
+class WindowsConsoleDevice : public ConsoleDevice, public RawTerminal {
  public:
   // Takes over the console (its own screen buffer, raw keys, the control
   // handler).  Throws std::runtime_error with a plain message when standard
@@ -66,6 +85,16 @@ class WindowsConsoleDevice : public ConsoleDevice {
   Key ReadKey() override;
   std::optional<Key> PollKey() override;
   bool InputWaiting() override;
+
+  // For the text rendering of the plot (graphics/text.h): its bytes are put
+  // on the console as cells -- where the console's font has braille; else
+  // WriteRaw refuses them and the plot is drawn in blocks on the text screen.
+  // The open device is the program's CurrentRawTerminal().
+  void SuspendDrawing() override;
+  void ResumeDrawing() override;
+  bool WriteRaw(std::string_view bytes) override;
+  std::string ReadRaw(int timeout_ms, const std::function<bool(std::string_view)>& complete) override;
+  TerminalGeometry Geometry() override;
 
  private:
   WindowsConsoleDevice();
