@@ -178,30 +178,54 @@ void TerminalText::Write(std::string_view bytes) {
   }
 }
 
+namespace {
+
+template <typename Function>
+bool Load(HMODULE library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+  return function != nullptr;
+}
+
+}  // namespace
+
 bool ConsoleFontHasBraille(void* screen_buffer) {
   CONSOLE_FONT_INFOEX font{};
   font.cbSize = sizeof font;
   if (!GetCurrentConsoleFontEx(static_cast<HANDLE>(screen_buffer), FALSE, &font) || font.FaceName[0] == L'\0')
     return false;
-  const HDC dc = CreateCompatibleDC(nullptr);
+  // The font's glyphs from GDI, loaded only here: batch mode starts without it.
+  const HMODULE gdi = LoadLibraryW(L"gdi32.dll");
+  decltype(&::CreateCompatibleDC) create_dc = nullptr;
+  decltype(&::CreateFontW) create_font = nullptr;
+  decltype(&::SelectObject) select_object = nullptr;
+  decltype(&::GetTextFaceW) get_text_face = nullptr;
+  decltype(&::GetGlyphIndicesW) get_glyph_indices = nullptr;
+  decltype(&::DeleteObject) delete_object = nullptr;
+  decltype(&::DeleteDC) delete_dc = nullptr;
+  if (gdi == nullptr || !Load(gdi, "CreateCompatibleDC", create_dc) || !Load(gdi, "CreateFontW", create_font) ||
+      !Load(gdi, "SelectObject", select_object) || !Load(gdi, "GetTextFaceW", get_text_face) ||
+      !Load(gdi, "GetGlyphIndicesW", get_glyph_indices) || !Load(gdi, "DeleteObject", delete_object) ||
+      !Load(gdi, "DeleteDC", delete_dc))
+    return false;
+  const HDC dc = create_dc(nullptr);
   if (dc == nullptr) return false;
-  const HFONT face = CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+  const HFONT face = create_font(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, font.FaceName);
   bool has = false;
   if (face != nullptr) {
-    const HGDIOBJ before = SelectObject(dc, face);
+    const HGDIOBJ before = select_object(dc, face);
     // The font asked for, not one the system put in its place.
     wchar_t chosen[LF_FACESIZE] = {};
-    GetTextFaceW(dc, LF_FACESIZE, chosen);
+    get_text_face(dc, LF_FACESIZE, chosen);
     WCHAR probe[] = {0x2800, 0x2847, 0x28B8, 0x28FF};
     WORD glyphs[4] = {};
     has = _wcsicmp(chosen, font.FaceName) == 0 &&
-          GetGlyphIndicesW(dc, probe, 4, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == 4;
+          get_glyph_indices(dc, probe, 4, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == 4;
     for (const WORD glyph : glyphs) has = has && glyph != 0xFFFF;
-    SelectObject(dc, before);
-    DeleteObject(face);
+    select_object(dc, before);
+    delete_object(face);
   }
-  DeleteDC(dc);
+  delete_dc(dc);
   return has;
 }
 

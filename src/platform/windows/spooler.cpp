@@ -13,6 +13,45 @@ namespace platform {
 
 namespace {
 
+// The spooler's functions, from winspool.drv loaded when the user first
+// prints: a program that never prints (batch mode) starts without it.
+struct Spooler {
+  decltype(&::GetDefaultPrinterW) GetDefaultPrinterW = nullptr;
+  decltype(&::OpenPrinterW) OpenPrinterW = nullptr;
+  decltype(&::ClosePrinter) ClosePrinter = nullptr;
+  decltype(&::GetPrinterW) GetPrinterW = nullptr;
+  decltype(&::StartDocPrinterW) StartDocPrinterW = nullptr;
+  decltype(&::StartPagePrinter) StartPagePrinter = nullptr;
+  decltype(&::WritePrinter) WritePrinter = nullptr;
+  decltype(&::EndPagePrinter) EndPagePrinter = nullptr;
+  decltype(&::EndDocPrinter) EndDocPrinter = nullptr;
+  decltype(&::AbortPrinter) AbortPrinter = nullptr;
+  bool loaded = false;
+};
+
+template <typename Function>
+bool Load(HMODULE library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+  return function != nullptr;
+}
+
+// The spooler, or nullptr when the system has none.
+const Spooler* TheSpooler() {
+  static const Spooler spooler = [] {
+    Spooler s;
+    const HMODULE library = LoadLibraryW(L"winspool.drv");
+    if (library == nullptr) return s;
+    s.loaded = Load(library, "GetDefaultPrinterW", s.GetDefaultPrinterW) &&
+               Load(library, "OpenPrinterW", s.OpenPrinterW) && Load(library, "ClosePrinter", s.ClosePrinter) &&
+               Load(library, "GetPrinterW", s.GetPrinterW) && Load(library, "StartDocPrinterW", s.StartDocPrinterW) &&
+               Load(library, "StartPagePrinter", s.StartPagePrinter) && Load(library, "WritePrinter", s.WritePrinter) &&
+               Load(library, "EndPagePrinter", s.EndPagePrinter) && Load(library, "EndDocPrinter", s.EndDocPrinter) &&
+               Load(library, "AbortPrinter", s.AbortPrinter);
+    return s;
+  }();
+  return spooler.loaded ? &spooler : nullptr;
+}
+
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return {};
   const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -33,13 +72,13 @@ std::string Utf8(const std::wstring& wide) {
 
 // The printer a name stands for now: itself, or for "" the user's default
 // (none when there is no default printer).
-std::optional<std::wstring> PrinterName(const std::string& name) {
+std::optional<std::wstring> PrinterName(const Spooler& spooler, const std::string& name) {
   if (!name.empty()) return Wide(name);
   DWORD size = 0;
-  GetDefaultPrinterW(nullptr, &size);
+  spooler.GetDefaultPrinterW(nullptr, &size);
   if (size == 0) return std::nullopt;
   std::wstring found(size, L'\0');
-  if (!GetDefaultPrinterW(found.data(), &size)) return std::nullopt;
+  if (!spooler.GetDefaultPrinterW(found.data(), &size)) return std::nullopt;
   found.resize(wcslen(found.c_str()));
   return found;
 }
@@ -52,8 +91,8 @@ class SpoolerPrinterPort : public PrinterPort {
   explicit SpoolerPrinterPort(std::string name) : name_(std::move(name)) {}
   ~SpoolerPrinterPort() override {
     if (printer_ != nullptr) {
-      if (in_job_) AbortPrinter(printer_);  // a printout never ended is not printed half
-      ClosePrinter(printer_);
+      if (in_job_) spooler_->AbortPrinter(printer_);  // a printout never ended is not printed half
+      spooler_->ClosePrinter(printer_);
     }
   }
   SpoolerPrinterPort(const SpoolerPrinterPort&) = delete;
@@ -62,11 +101,13 @@ class SpoolerPrinterPort : public PrinterPort {
   // The printer open now, or its name looked up and opened afresh.
   bool Open() {
     if (printer_ != nullptr) return true;
-    const auto name = PrinterName(name_);
+    if (spooler_ == nullptr) spooler_ = TheSpooler();
+    if (spooler_ == nullptr) return false;
+    const auto name = PrinterName(*spooler_, name_);
     if (!name) return false;
     found_ = *name;
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(found_.data(), &printer, nullptr)) return false;
+    if (!spooler_->OpenPrinterW(found_.data(), &printer, nullptr)) return false;
     printer_ = printer;
     return true;
   }
@@ -75,11 +116,11 @@ class SpoolerPrinterPort : public PrinterPort {
     if (in_job_) return PrinterStatus::Ready;  // the spooler takes the job's lines
     if (!Open()) return PrinterStatus::NotSelected;
     DWORD size = 0;
-    GetPrinterW(printer_, 2, nullptr, 0, &size);
+    spooler_->GetPrinterW(printer_, 2, nullptr, 0, &size);
     std::vector<BYTE> buffer(size > 0 ? size : 1);
-    if (size == 0 || !GetPrinterW(printer_, 2, buffer.data(), size, &size)) {
+    if (size == 0 || !spooler_->GetPrinterW(printer_, 2, buffer.data(), size, &size)) {
       // Gone meanwhile: looked up afresh on the next query.
-      ClosePrinter(printer_);
+      spooler_->ClosePrinter(printer_);
       printer_ = nullptr;
       return PrinterStatus::NotSelected;
     }
@@ -93,17 +134,18 @@ class SpoolerPrinterPort : public PrinterPort {
       wchar_t document[] = L"TAVIK";
       wchar_t datatype[] = L"RAW";
       DOC_INFO_1W info{document, nullptr, datatype};
-      if (StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&info)) == 0)
+      if (spooler_->StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&info)) == 0)
         return Failure("не удалось начать печать"_cp);
       in_job_ = true;
-      StartPagePrinter(printer_);
+      spooler_->StartPagePrinter(printer_);
     }
     std::string bytes(line);
     bytes += "\r\n";
     DWORD written = 0;
-    if (!WritePrinter(printer_, bytes.data(), static_cast<DWORD>(bytes.size()), &written) || written != bytes.size()) {
+    if (!spooler_->WritePrinter(printer_, bytes.data(), static_cast<DWORD>(bytes.size()), &written) ||
+        written != bytes.size()) {
       std::string reason = Failure("принтер не принимает данные"_cp);
-      AbortPrinter(printer_);
+      spooler_->AbortPrinter(printer_);
       in_job_ = false;
       return reason;
     }
@@ -113,15 +155,15 @@ class SpoolerPrinterPort : public PrinterPort {
   std::optional<std::string> EndJob() override {
     if (!in_job_) return std::nullopt;
     in_job_ = false;
-    EndPagePrinter(printer_);
-    if (!EndDocPrinter(printer_)) return Failure("не удалось закончить печать"_cp);
+    spooler_->EndPagePrinter(printer_);
+    if (!spooler_->EndDocPrinter(printer_)) return Failure("не удалось закончить печать"_cp);
     return std::nullopt;
   }
 
   std::optional<std::string> CancelJob() override {
     if (!in_job_) return std::nullopt;
     in_job_ = false;
-    if (!AbortPrinter(printer_)) return Failure("не удалось отменить печать"_cp);
+    if (!spooler_->AbortPrinter(printer_)) return Failure("не удалось отменить печать"_cp);
     return std::nullopt;
   }
 
@@ -133,7 +175,8 @@ class SpoolerPrinterPort : public PrinterPort {
 
  private:
   std::string name_;
-  std::wstring found_;  // the printer last opened, for messages
+  std::wstring found_;                // the printer last opened, for messages
+  const Spooler* spooler_ = nullptr;  // loaded by the first Open
   HANDLE printer_ = nullptr;
   bool in_job_ = false;
 };
