@@ -278,7 +278,11 @@ std::optional<std::string> CreateFileBytes(const std::string& path, std::string_
 }
 
 int CreateTemporaryBeside(const std::string& path, std::string& temp_path) {
+#if defined(_WIN32)
+  const std::size_t slash = path.find_last_of("/\\:");  // C:\folder\name, C:name
+#else
   const std::size_t slash = path.rfind('/');
+#endif
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {

@@ -117,9 +117,26 @@ TEST(FileSystem, ReplacedBytesTakeTheNameWithTheirOwnIdentity) {
   EXPECT_EQ(dir.Read("plot.cir"), "new");
   EXPECT_EQ(IdentityOfFile("plot.cir"), made);
   EXPECT_NE(made, old);
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
-  EXPECT_EQ(files, 1);
+  auto count = [](const std::filesystem::path& folder) {
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+    return files;
+  };
+  EXPECT_EQ(count(dir.path()), 1);
+
+  // In a folder, named with the system's own separator: written beside the
+  // file there, not in the current folder.
+  std::filesystem::create_directory(dir.path() / "out");
+  dir.Write("out/plot.cir", "old");
+#if defined(_WIN32)
+  const std::string in_folder = "out\\plot.cir";
+#else
+  const std::string in_folder = "out/plot.cir";
+#endif
+  ASSERT_FALSE(core::ReplaceFileBytes(in_folder, "new"));
+  EXPECT_EQ(dir.Read("out/plot.cir"), "new");
+  EXPECT_EQ(count(dir.path()), 2);
+  EXPECT_EQ(count(dir.path() / "out"), 1);
 }
 
 }  // namespace
