@@ -69,6 +69,12 @@ def read(name):
         return f.read()
 
 
+def how_it_ended(native, windows):
+    """The exit codes and the first of standard error of two runs, (exit
+    code, stdout, stderr) each: whether tavik.exe failed or wrote other bytes."""
+    return " [native exit %d, windows exit %d, windows stderr %r]" % (native[0], windows[0], windows[2][:200])
+
+
 def differ(what, document, detail=""):
     failures.append(what)
     if len(failures) <= 8:
@@ -172,7 +178,8 @@ def compare_filter(index, document):
     same = True
     for what, a, b in zip(("CSV", "report with --plot", "PNG pixels", "netlist", "PCX"), native, windows):
         if a != b:
-            differ("filter " + what, document)
+            run_of = 0 if what in ("CSV", "PNG pixels", "netlist") else 1  # the file's run
+            differ("filter " + what, document, how_it_ended(native[run_of], windows[run_of]))
             same = False
     return same
 
@@ -186,7 +193,7 @@ def compare_sweep(index, document, z0):
         if native[0] != 0:
             raise RuntimeError("the native program refused a sweep: %s" % native[2][:300])
         if native != windows:
-            differ("Touchstone " + mode[1], document)
+            differ("Touchstone " + mode[1], document, how_it_ended(native, windows))
             same = False
     os.remove(os.path.join(WORKDIR, name))
     return same
