@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <memory>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace core {
 
 namespace {
@@ -17,13 +21,32 @@ bool IsDataFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The folder the program was built for.  The Windows program is unpacked
+// from its zip wherever the user likes, with its data files beside it: the
+// folder of tavik.exe.
+std::string_view BuiltDataDir() {
+#if defined(_WIN32)
+  static const std::string folder = [] {
+    char path[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return std::string();
+    const std::string program(path, length);
+    const std::size_t end = program.find_last_of("\\/");
+    return end == std::string::npos ? std::string() : program.substr(0, end);
+  }();
+  return folder;
+#else
+  return TAVIK_DATA_DIR;
+#endif
+}
+
 }  // namespace
 
 std::string_view InstalledDataDir() {
   // TAVIK_DATA_DIR names another folder: a copy of the program that was not
   // installed, or a test that wants none.
   const char* chosen = std::getenv("TAVIK_DATA_DIR");
-  return chosen != nullptr && *chosen != '\0' ? std::string_view(chosen) : std::string_view(TAVIK_DATA_DIR);
+  return chosen != nullptr && *chosen != '\0' ? std::string_view(chosen) : BuiltDataDir();
 }
 
 std::string FindDataFile(std::string_view name) { return FindDataFile(name, InstalledDataDir()); }

@@ -25,7 +25,8 @@ std::vector<std::string> DataFileFolders(std::string_view installed_dir);
 bool DataFileFound(std::string_view name);
 
 // The folder the data files are installed in: the environment's
-// TAVIK_DATA_DIR when it names one, else the folder the program was built for.
+// TAVIK_DATA_DIR when it names one, else the folder the program was built for
+// (on Windows, the folder of the program itself).
 std::string_view InstalledDataDir();
 
 }  // namespace core

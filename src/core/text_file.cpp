@@ -122,8 +122,11 @@ std::string TakeBackAppend(int fd, off_t old_length) {
 
 namespace {
 
-FileIdentity IdentityOf(const struct stat& st) {
-  return FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+// The identity of the file open as fd; none (all zero) when it cannot be told.
+FileIdentity IdentityOf(int fd) {
+  FileIdentity identity;
+  if (!IdentityOfOpenFile(fd, identity)) identity = FileIdentity{};
+  return identity;
 }
 
 NameKind KindOfMode(mode_t mode) {
@@ -150,8 +153,8 @@ bool CloseWritten(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
 // Removes path only while it is still the file we made.
 void RemoveIfOurs(const std::string& path, const FileIdentity& ours) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IdentityOf(st) == ours) ::unlink(path.c_str());
+  FileIdentity now;
+  if (IdentityOfName(path, now) && now == ours) RemoveName(path);
 }
 
 }  // namespace
@@ -175,19 +178,12 @@ HeldFile HeldFile::Hold(const std::string& path, const FileIdentity& identity) {
   HeldFile held;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return held;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IdentityOf(st) == identity)
+  FileIdentity now;
+  if (IdentityOfOpenFile(fd, now) && now == identity)
     held.fd_ = fd;
   else
     ::close(fd);
   return held;
-}
-
-NameKind KindOfName(const std::string& path, int* errno_out) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) return KindOfMode(st.st_mode);
-  if (errno_out != nullptr) *errno_out = errno;
-  return errno == ENOENT ? NameKind::kMissing : NameKind::kUnknown;
 }
 
 std::string DescribeKind(NameKind kind) {
@@ -264,9 +260,7 @@ std::optional<std::string> CreateFileBytes(const std::string& path, std::string_
   std::string reason;
   const int fd = OpenRegularForWriting(path, /*create=*/true, /*exclusive=*/true, /*append=*/false, reason);
   if (fd < 0) return reason;
-  struct stat st {};
-  ::fstat(fd, &st);
-  const FileIdentity ours = IdentityOf(st);
+  const FileIdentity ours = IdentityOf(fd);
   std::size_t done = 0;
   int error = 0;
   if (!WriteAllBytes(fd, bytes, done)) {
@@ -284,7 +278,11 @@ std::optional<std::string> CreateFileBytes(const std::string& path, std::string_
 }
 
 int CreateTemporaryBeside(const std::string& path, std::string& temp_path) {
+#if defined(_WIN32)
+  const std::size_t slash = path.find_last_of("/\\:");  // C:\folder\name, C:name
+#else
   const std::size_t slash = path.rfind('/');
+#endif
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -305,17 +303,13 @@ std::optional<std::string> RenameOver(const std::string& temp_path, const std::s
   const NameKind kind = KindOfName(path);
   if (kind != NameKind::kMissing && kind != NameKind::kRegular && kind != NameKind::kLink &&
       kind != NameKind::kUnknown) {
-    ::unlink(temp_path.c_str());
+    RemoveName(temp_path);
     return DescribeKind(kind);
   }
   // rename replaces a symbolic link itself, never the file it leads to.
-#if defined(_WIN32)
-  if (RenameReplacing(temp_path.c_str(), path.c_str()) != 0) {
-#else
-  if (::rename(temp_path.c_str(), path.c_str()) != 0) {
-#endif
+  if (RenameReplacing(temp_path, path) != 0) {
     const int error = errno;
-    ::unlink(temp_path.c_str());
+    RemoveName(temp_path);
     return DescribeError(error);
   }
   return std::nullopt;
@@ -328,8 +322,7 @@ std::optional<std::string> ReplaceFileBytes(const std::string& path, std::string
   std::string temp;
   const int fd = CreateTemporaryBeside(path, temp);
   if (fd < 0) return DescribeError(errno);
-  struct stat st {};
-  ::fstat(fd, &st);
+  const FileIdentity ours = IdentityOf(fd);
   std::size_t done = 0;
   int error = 0;
   if (!WriteAllBytes(fd, bytes, done)) {
@@ -339,11 +332,11 @@ std::optional<std::string> ReplaceFileBytes(const std::string& path, std::string
     error = errno;
   }
   if (error != 0) {
-    ::unlink(temp.c_str());  // the old file stays as it was
+    RemoveName(temp);  // the old file stays as it was
     return DescribeError(error);
   }
   if (auto reason = RenameOver(temp, path)) return reason;
-  if (identity != nullptr) *identity = IdentityOf(st);
+  if (identity != nullptr) *identity = ours;
   return std::nullopt;
 }
 
@@ -362,11 +355,11 @@ std::optional<std::string> AppendFileBytes(const std::string& path, std::string_
   }
   struct stat st {};
   ::fstat(fd, &st);
-  if (expected != nullptr && IdentityOf(st) != *expected) {
+  if (expected != nullptr && IdentityOf(fd) != *expected) {
     ::close(fd);
     return std::string(Text(Msg::kFileReplacedByFile));
   }
-  if (identity != nullptr) *identity = IdentityOf(st);
+  if (identity != nullptr) *identity = IdentityOf(fd);
   // An append goes in whole or not at all: one write of all the bytes, and the
   // old length kept to cut the file back to if the write falls short.
   const off_t old_length = st.st_size;

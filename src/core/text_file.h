@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_system.h"
+
 namespace core {
 
 // What a read error after the first bytes means to the reader.
@@ -53,14 +55,6 @@ void AppendLine(std::string& out, std::string_view line);
 
 namespace core {
 
-// A file as the file system tells it apart from any other: it is still "the
-// same file" while the name leads to this device and inode.
-struct FileIdentity {
-  unsigned long long device = 0;
-  unsigned long long inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
 // A file kept open (for reading) while the program needs to know it again:
 // as long as it is held, its inode cannot be given to a file put in its place.
 class HeldFile {
@@ -79,10 +73,8 @@ class HeldFile {
   int fd_ = -1;
 };
 
-// What a name leads to now, without following a symbolic link at its end.
-enum class NameKind { kMissing, kRegular, kLink, kFolder, kFifo, kDevice, kOther, kUnknown };
-// kUnknown when the name cannot be looked at (errno_out, when given, tells why).
-NameKind KindOfName(const std::string& path, int* errno_out = nullptr);
+// What a name leads to (NameKind, KindOfName) and a file's identity
+// (FileIdentity): file_system.h.
 // "это символическая ссылка", "это канал (FIFO)" ... (CP866); empty for a
 // missing or regular file.
 std::string DescribeKind(NameKind kind);

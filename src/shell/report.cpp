@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "core/cp866.h"
+#include "core/file_system.h"
 #include "core/messages.h"
 #include "core/text_file.h"
 #include "core/write_all.h"
@@ -47,21 +48,24 @@ bool WriteAll(int fd, std::string_view bytes) {
 // True when work.tmp is still the very file we created.  Our file is held open,
 // so its inode cannot have gone to a file put in its place.
 bool StillOurs(const ScratchReport& scratch) {
-  struct stat ours {}, now {};
-  return scratch.held >= 0 && ::fstat(scratch.held, &ours) == 0 && ::lstat(kScratch, &now) == 0 &&
-         S_ISREG(now.st_mode) && now.st_dev == ours.st_dev && now.st_ino == ours.st_ino;
+  core::FileIdentity ours, now;
+  return scratch.held >= 0 && core::IdentityOfOpenFile(scratch.held, ours) && core::IdentityOfName(kScratch, now) &&
+         now == ours;
 }
 
 void EraseScratch(ScratchReport& scratch) {
+  // Whether work.tmp is ours is told while it is held; it is let go before
+  // its name is removed, since an open file cannot be removed everywhere.
+  const bool ours = scratch.on_disk && StillOurs(scratch);
+  if (scratch.held >= 0) ::close(scratch.held);
+  scratch.held = -1;
   if (scratch.on_disk) {
     // Removed before the signal handlers forget it: a signal in between (the
     // terminal going away ends the pager and sends one) still finds it.
-    if (StillOurs(scratch)) ::unlink(kScratch);
+    if (ours) core::RemoveName(kScratch);
     platform::ForgetFileToRemoveOnSignal();
   }
   scratch.on_disk = false;
-  if (scratch.held >= 0) ::close(scratch.held);
-  scratch.held = -1;
 }
 
 void AppendAndTell(const Lines& file_version) {
@@ -107,7 +111,7 @@ std::optional<core::FileFailure> OpenScratchReport(ScratchReport& scratch, const
       if (!S_ISREG(st.st_mode)) return failed(create, std::string(core::Tr("это не обычный файл"_cp)));
       if (st.st_uid != ::geteuid())
         return failed(create, std::string(core::Tr("файл принадлежит другому пользователю"_cp)));
-      if (::unlink(kScratch) != 0 && errno != ENOENT) return failed(create, Reason(errno));
+      if (core::RemoveName(kScratch) != 0 && errno != ENOENT) return failed(create, Reason(errno));
     }
     fd = CreateExclusive();  // once more; a name taken again meanwhile is left alone
   }

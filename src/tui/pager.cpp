@@ -247,6 +247,12 @@ void ShowTextFile(const std::string& file_name, std::string_view title) {
     if (errno != 0) return RunPager(nullptr, title);  // no such file, no access, a folder: an empty pager
     return ShowAlert({std::string(core::Tr("Файл не удалось прочитать:"_cp)), core::Utf8ToCp866(file_name), reason});
   }
+  // Closed however the pager ends (an exception too): the file shown may be
+  // one to remove next, which Windows does not do while it is open.
+  struct CloseOnLeaving {
+    int fd;
+    ~CloseOnLeaving() { ::close(fd); }
+  } close_on_leaving{fd};
   struct stat st {};
   if (::fstat(fd, &st) == 0) {
     // A file on disk is read by pages, as they are shown.
@@ -255,7 +261,6 @@ void ShowTextFile(const std::string& file_name, std::string_view title) {
   } else {
     RunPager(nullptr, title);
   }
-  ::close(fd);
 }
 
 void ShowTextSource(TextSource& source, std::uint64_t size, std::string_view title) { ShowSource(source, size, title); }

@@ -97,6 +97,12 @@ def same_runs(what, document, native, windows, again):
     return False
 
 
+def how_it_ended(native, windows):
+    """The exit codes and the first of standard error of two runs, (exit
+    code, stdout, stderr) each: whether tavik.exe failed or wrote other bytes."""
+    return " [native exit %d, windows exit %d, windows stderr %r]" % (native[0], windows[0], windows[2][:200])
+
+
 def differ(what, document, detail=""):
     failures.append(what)
     if len(failures) <= 8:
@@ -204,7 +210,8 @@ def compare_filter(index, document):
         return True
     for what, a, b in zip(("CSV", "report with --plot", "PNG pixels", "netlist", "PCX"), native, windows):
         if a != b:
-            differ("filter " + what, document, " " + difference(a, b)[:600] if isinstance(a, tuple) else "")
+            run_of = 0 if what in ("CSV", "PNG pixels", "netlist") else 1  # the file's run
+            differ("filter " + what, document, how_it_ended(native[run_of], windows[run_of]))
     return False
 
 

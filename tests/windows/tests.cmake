@@ -1,6 +1,7 @@
-# The unit tests of files, numbers, pictures, the calculations and batch mode
-# as a Windows program, tavik_tests.exe, run under wine by scripts/test
-# (tests/windows/run-tests).  GoogleTest is built from Debian's sources for
+# The unit tests of files, numbers, pictures, the calculations and batch mode,
+# and those of the Windows parts themselves (tests/windows/*_test.cpp: the
+# console device's keys and cells, the print spooler), as a Windows program,
+# tavik_tests.exe, run under wine by scripts/test (tests/windows/run-tests).  GoogleTest is built from Debian's sources for
 # mingw-w64.  Included by cmake/windows.cmake before src/ (the
 # libraries are named before they are made).
 set(gtest_dir /usr/src/googletest/googletest)
@@ -10,7 +11,7 @@ target_include_directories(tavik_gtest SYSTEM PUBLIC ${gtest_dir}/include PRIVAT
 set(tests ${CMAKE_SOURCE_DIR}/tests)
 file(GLOB TAVIK_WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS
   ${tests}/core/*.cpp ${tests}/picture/*.cpp ${tests}/catalogue/*.cpp ${tests}/calc/*.cpp ${tests}/batch/*.cpp
-  ${tests}/support/session.cpp)
+  ${tests}/support/session.cpp ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 # What the Windows program does not have (libraries loaded at run time), and
 # the tests of POSIX itself: pipes and SIGPIPE, iconv, child processes.
 list(FILTER TAVIK_WINDOWS_TEST_SOURCES EXCLUDE REGEX

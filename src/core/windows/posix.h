@@ -88,8 +88,4 @@ inline int setenv(const char* name, const char* value, int overwrite) {
 }
 inline int unsetenv(const char* name) { return _putenv_s(name, "") == 0 ? 0 : -1; }
 
-// rename that replaces an existing file of the new name, as POSIX's does
-// (Windows's own keeps it and fails): 0, or -1 with errno.  posix.cpp.
-int RenameReplacing(const char* from, const char* to);
-
 #endif  // _WIN32
