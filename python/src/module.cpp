@@ -6,7 +6,8 @@
 // an array of frequencies or a sweep (read and checked by batch mode's own
 // readers, so that its refusals read the same), the catalogues as transistor
 // objects, and the filter's netlist.  The interpreter's lock is let go while
-// they run.
+// they run.  Each call names its language (lang: "ru" or "en"), the language
+// of its reports, results' texts and refusals.
 
 #include <pybind11/complex.h>
 #include <pybind11/numpy.h>
@@ -15,7 +16,9 @@
 
 #include <charconv>
 #include <complex>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -36,6 +39,7 @@
 #include "catalogue/transistor_fields.h"
 #include "core/cp866.h"
 #include "core/data_files.h"
+#include "core/messages.h"
 #include "core/number_read.h"
 #include "core/two_port.h"
 
@@ -50,6 +54,47 @@ using core::Real;
 struct Failure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// A call's language: batch mode's readers and calculations speak the
+// language the process has chosen, so a call chooses its own for as long as
+// it runs, and the choice the process had before comes back when the last
+// call in flight ends.  Calls in one language run side by side; a call in the
+// other waits for them.  Entered only with the interpreter's lock let go, so
+// that a call waiting here never holds up one that needs the lock to finish.
+class Speaking {
+ public:
+  explicit Speaking(core::Language language) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return inside == 0 || current == language; });
+    if (inside++ == 0) {
+      before = core::ChosenLanguage();
+      current = language;
+      core::ChooseLanguage(language);
+    }
+  }
+  ~Speaking() {
+    const std::lock_guard lock(mutex);
+    if (--inside > 0) return;
+    core::ChooseLanguage(before);
+    changed.notify_all();
+  }
+  Speaking(const Speaking&) = delete;
+  Speaking& operator=(const Speaking&) = delete;
+
+ private:
+  static inline std::mutex mutex;
+  static inline std::condition_variable changed;
+  static inline int inside = 0;
+  static inline core::Language current = core::Language::kRussian;
+  static inline core::Language before = core::Language::kRussian;
+};
+
+// The language a lang argument names; anything but "ru" and "en" is a
+// ValueError.
+core::Language LanguageOf(const std::string& lang) {
+  if (const auto language = core::LanguageNamed(lang)) return *language;
+  throw py::value_error("lang must be \"ru\" or \"en\", not '" + lang + "'");
+}
 
 // Runs work, a refusal of batch mode's readers turned into a Failure with
 // batch mode's whole message.
@@ -66,14 +111,18 @@ auto Guarded(Work work) -> decltype(work()) {
   }
 }
 
-// Batch mode on a document given as text: its exit code, standard output and
-// standard error.
-std::tuple<int, py::bytes, std::string> RunBatch(const std::vector<std::string>& args, const std::string& document) {
+// Batch mode in a language (its --lang) on a document given as text: its
+// exit code, standard output and standard error.
+std::tuple<int, py::bytes, std::string> RunBatch(std::vector<std::string> args, const std::string& document,
+                                                 const std::string& lang) {
+  const core::Language language = LanguageOf(lang);
+  args.insert(args.begin(), {"--lang", std::string(core::LanguageName(language))});
   std::istringstream in(document);
   std::ostringstream out, err;
   int code = 0;
   {
     py::gil_scoped_release unlocked;
+    const Speaking speaking(language);
     code = batch::RunBatch(args, in, out, err);
   }
   return {code, py::bytes(out.str()), err.str()};
@@ -152,8 +201,8 @@ std::optional<Real> ReferenceImpedance(std::optional<double> z0) {
 // JSON echoes it).
 py::tuple YParameters(const std::string& document,
                       std::optional<py::array_t<double, py::array::c_style | py::array::forcecast>> given,
-                      std::optional<double> z0) {
-  const std::optional<Real> impedance = ReferenceImpedance(z0);
+                      std::optional<double> z0, const std::string& lang) {
+  const core::Language language = LanguageOf(lang);
   std::optional<std::vector<double>> frequencies;
   if (given) {
     if (given->ndim() > 1) throw py::type_error("the frequencies must be a number or a one-dimensional array");
@@ -162,6 +211,7 @@ py::tuple YParameters(const std::string& document,
                     " frequencies; allowed: at most " + std::to_string(batch::kMaxSweepPoints));
     frequencies.emplace(given->data(), given->data() + given->size());
   }
+  std::optional<Real> impedance;
   std::optional<YArrays> arrays;
   std::string transistor;
   const auto make = [&](std::size_t n) {
@@ -170,6 +220,8 @@ py::tuple YParameters(const std::string& document,
   };
   {
     py::gil_scoped_release unlocked;
+    const Speaking speaking(language);
+    impedance = ReferenceImpedance(z0);
     Guarded([&] {
       batch::Json doc = batch::ParseDocument(document, "the document");
       if (!frequencies) {
@@ -263,8 +315,12 @@ batch::OutJson CatalogueObjects(std::string_view file_name, const std::array<cor
   return list;
 }
 
-// The catalogue of a kind ("bipolar", "field-effect") as JSON text.
-std::string Catalogue(const std::string& kind) {
+// The catalogue of a kind ("bipolar", "field-effect") as JSON text; a kind
+// refused in a language.
+std::string Catalogue(const std::string& kind, const std::string& lang) {
+  const core::Language language = LanguageOf(lang);
+  py::gil_scoped_release unlocked;
+  const Speaking speaking(language);
   return Guarded([&] {
     batch::Json choice = batch::Json::object();
     choice["kind"] = kind;
@@ -276,9 +332,11 @@ std::string Catalogue(const std::string& kind) {
 }
 
 // The filter of a one-calculation document as its ngspice deck (UTF-8), the
-// bytes batch mode's --spice writes.
-std::string Netlist(const std::string& document) {
+// bytes batch mode's --spice writes; its refusals in a language.
+std::string Netlist(const std::string& document, const std::string& lang) {
+  const core::Language language = LanguageOf(lang);
   py::gil_scoped_release unlocked;
+  const Speaking speaking(language);
   return Guarded([&] {
     const batch::Json doc = batch::ParseDocument(document, "the document");
     batch::Catalogues catalogues;
@@ -294,16 +352,19 @@ std::string Netlist(const std::string& document) {
 PYBIND11_MODULE(_tavik, m) {
   m.doc() = "TAVIK's calculations, as batch mode runs them (the package tavik shapes them for Python).";
   py::register_exception<Failure>(m, "Error", PyExc_ValueError);
-  m.def("run_batch", &RunBatch, py::arg("args"), py::arg("document"),
-        "Runs `tavik batch ARGS` with DOCUMENT as its standard input ('-' in ARGS names it); "
+  m.def("run_batch", &RunBatch, py::arg("args"), py::arg("document"), py::arg("lang") = "ru",
+        "Runs `tavik batch --lang LANG ARGS` with DOCUMENT as its standard input ('-' in ARGS names it); "
         "returns (exit code, standard output as bytes, standard error).");
   m.def("y_parameters", &YParameters, py::arg("document"), py::arg("frequencies") = py::none(),
-        py::arg("z0") = py::none(),
+        py::arg("z0") = py::none(), py::arg("lang") = "ru",
         "The Y-parameters of DOCUMENT's transistor at its F (one frequency or a sweep), or at FREQUENCIES in MHz "
-        "in its place; returns (F in Hz, Y as (n, 2, 2), S for Z0 or None, the transistor as JSON text).");
-  m.def("catalogue", &Catalogue, py::arg("kind"),
-        "The transistors of the catalogue of KIND as JSON text: a list of transistor objects.");
-  m.def("netlist", &Netlist, py::arg("document"), "The ngspice deck of DOCUMENT's filter.");
+        "in its place; returns (F in Hz, Y as (n, 2, 2), S for Z0 or None, the transistor as JSON text).  "
+        "Refusals in LANG (\"ru\" or \"en\").");
+  m.def("catalogue", &Catalogue, py::arg("kind"), py::arg("lang") = "ru",
+        "The transistors of the catalogue of KIND as JSON text: a list of transistor objects.  "
+        "Refusals in LANG (\"ru\" or \"en\").");
+  m.def("netlist", &Netlist, py::arg("document"), py::arg("lang") = "ru",
+        "The ngspice deck of DOCUMENT's filter.  Refusals in LANG (\"ru\" or \"en\").");
   m.attr("DONE") = batch::kDone;
   m.attr("DOCUMENT_FAILED") = batch::kDocumentFailed;
   m.attr("USAGE_ERROR") = batch::kUsageError;

@@ -23,7 +23,9 @@ objects: y_parameters, network (an skrf.Network), catalogue,
 allowable_noise, real_noise, filter, netlist.  A value or calculation
 that cannot be run raises tavik.Error (a ValueError) with batch mode's
 message; a value of a type no document can hold raises TypeError or
-tavik.Error.
+tavik.Error.  Each call takes lang="ru" (the default) or lang="en": the
+language of its refusals and of the texts among its results (batch mode's
+--lang); the numbers are the same in both.
 """
 
 import json as _json
@@ -75,18 +77,18 @@ def _document_text(document):
         raise Error(f"the document cannot be written as JSON: {e}") from None
 
 
-def _run(args, document_text):
-    code, out, err = _tavik.run_batch(list(args) + ["-"], document_text)
+def _language(lang):
+    """The language a lang keyword names: "ru" or "en" (batch mode's --lang)."""
+    if not isinstance(lang, str) or lang not in ("ru", "en"):
+        raise ValueError(f'lang must be "ru" or "en", not {lang!r}')
+    return lang
+
+
+def _run(args, document_text, lang):
+    code, out, err = _tavik.run_batch(list(args) + ["-"], document_text, _language(lang))
     if code != _tavik.DONE:
         raise Error(err.strip())
     return out
-
-
-def _language(lang):
-    """The --lang of batch mode for a lang keyword: "ru" or "en"."""
-    if lang not in ("ru", "en"):
-        raise ValueError(f'lang must be "ru" or "en", not {lang!r}')
-    return ["--lang", lang]
 
 
 def calculate(document, lang="ru"):
@@ -100,19 +102,22 @@ def calculate(document, lang="ru"):
     when it cannot be run; lang ("ru", the default, or "en") is the language
     of that message and of the texts among the results, as batch mode's
     --lang."""
-    return _json.loads(_run(["--json"] + _language(lang), _document_text(document)).decode("utf-8"))
+    lang = _language(lang)
+    return _json.loads(_run(["--json"], _document_text(document), lang).decode("utf-8"))
 
 
-def catalogue(kind):
+def catalogue(kind, lang="ru"):
     """The transistors of the catalogue of kind "bipolar" (tavik_b.dat) or
     "field-effect" (tavik_p.dat), found as batch mode finds it (the current
     folder, then the installed data folder): a list of dictionaries, one a
     transistor, with the fields of a document's transistor object in the
     catalogue's units (f_gr in MHz, C_k in pF, ...).  A missing catalogue
-    gives an empty list."""
+    gives an empty list.  lang ("ru" or "en") is the language of a refusal;
+    the catalogue's own texts are as the file has them."""
+    lang = _language(lang)
     if not isinstance(kind, str):
         raise TypeError(f"kind must be a text, \"bipolar\" or \"field-effect\", not {type(kind).__name__}")
-    return _json.loads(_tavik.catalogue(kind))
+    return _json.loads(_tavik.catalogue(kind, lang))
 
 
 class Result(dict):
@@ -152,7 +157,7 @@ class FilterDesign(Result):
     netlist() -- the circuit as an ngspice deck.
     """
 
-    def __init__(self, output, fields):
+    def __init__(self, output, fields, lang="ru"):
         super().__init__(output)
         import numpy as np
 
@@ -163,11 +168,12 @@ class FilterDesign(Result):
         self.f = np.array([p["f"] for p in table], dtype=float)
         self.Se = np.array([p["Se"] for p in table], dtype=float)
         self._fields = dict(fields)
+        self._lang = lang
 
     def netlist(self):
         """The designed circuit as an ngspice deck: the text `tavik batch
         --spice` writes."""
-        return netlist(**self._fields)
+        return netlist(lang=self._lang, **self._fields)
 
 
 class YParameters:
@@ -203,7 +209,7 @@ def _y_document(F, kind, transistor):
     return document
 
 
-def y_parameters(F=None, *, kind="bipolar", transistor=None, z0=None):
+def y_parameters(F=None, *, kind="bipolar", transistor=None, z0=None, lang="ru"):
     """The Y-parameters of a transistor (and its S-parameters for z0).
 
     F           -- the working frequency in MHz (0.01 to 1000, 10 when left
@@ -215,12 +221,14 @@ def y_parameters(F=None, *, kind="bipolar", transistor=None, z0=None):
                    transistor's fields in the catalogue's units (see
                    catalogue());
     z0          -- the reference impedance in Ω for S (0.001 to 10^6, as
-                   batch mode's --z0 takes it), or None for Y alone.
+                   batch mode's --z0 takes it), or None for Y alone;
+    lang        -- "ru" (the default) or "en": the language of a refusal.
 
     Returns a YParameters whose numbers are those `tavik batch --json`
     gives (S as its Touchstone file converts them).  Refusals raise
     tavik.Error with batch mode's message.  The interpreter's lock is let go
     while it runs."""
+    lang = _language(lang)
     if z0 is not None and not _is_number(z0):
         raise TypeError(f"z0 must be a number in Ω, not {type(z0).__name__}")
     frequencies = None
@@ -236,7 +244,7 @@ def y_parameters(F=None, *, kind="bipolar", transistor=None, z0=None):
         # A list is looked at as it is, not as numpy would coerce it ([1, "x"]).
         values = F if isinstance(F, np.ndarray) else np.asarray(F, dtype=object)
         if values.ndim == 0:
-            return y_parameters(values.item(), kind=kind, transistor=transistor, z0=z0)
+            return y_parameters(values.item(), kind=kind, transistor=transistor, z0=z0, lang=lang)
         if values.ndim != 1:
             raise TypeError(
                 f"F must be a number, a one-dimensional array or a sweep, not an array of shape {values.shape}"
@@ -250,21 +258,23 @@ def y_parameters(F=None, *, kind="bipolar", transistor=None, z0=None):
             # What is not a number is refused as batch mode refuses it in F.
             for item in values.tolist():
                 if not _is_number(item):
-                    calculate(_y_document(item, kind, transistor))
+                    calculate(_y_document(item, kind, transistor), lang=lang)
             values = values.astype(float)
         frequencies = np.ascontiguousarray(values, dtype=float)
         F = None
     text = _document_text(_y_document(F, kind, transistor))
-    f, y, s, echo = _tavik.y_parameters(text, frequencies, None if z0 is None else float(z0))
+    f, y, s, echo = _tavik.y_parameters(text, frequencies, None if z0 is None else float(z0), lang)
     if one or (frequencies is None and not isinstance(F, dict)):
         f, y, s = float(f[0]), y[0], None if s is None else s[0]
     return YParameters(f, y, s, None if z0 is None else float(z0), kind, _json.loads(echo))
 
 
-def network(F=None, *, kind="bipolar", transistor=None, z0=50, name=None):
+def network(F=None, *, kind="bipolar", transistor=None, z0=50, name=None, lang="ru"):
     """The Y-parameters of a transistor over frequencies (as y_parameters
     takes them) as an skrf.Network of its S-parameters for the reference
-    impedance z0 in Ω (50 unless given).  Needs scikit-rf."""
+    impedance z0 in Ω (50 unless given).  lang ("ru" or "en") is the
+    language of a refusal.  Needs scikit-rf."""
+    lang = _language(lang)
     if z0 is None:
         raise TypeError("z0 must be a number in Ω: a network is its S-parameters for z0")
     try:
@@ -275,37 +285,44 @@ def network(F=None, *, kind="bipolar", transistor=None, z0=50, name=None):
         ) from e
     import numpy as np
 
-    r = y_parameters(F, kind=kind, transistor=transistor, z0=z0)
+    r = y_parameters(F, kind=kind, transistor=transistor, z0=z0, lang=lang)
     f = np.atleast_1d(r.f)
     s = r.s.reshape(f.size, 2, 2)
     frequency = skrf.Frequency.from_f(f, unit="Hz")
     return skrf.Network(frequency=frequency, s=s, z0=r.z0, name=name or r.transistor.get("name"))
 
 
-def allowable_noise(**fields):
+def allowable_noise(*, lang="ru", **fields):
     """The allowable noise figure of the receiver: the fields of its forms
     as keyword arguments (antenna, modulation and the numbers of the form
     they choose, by their symbols and units, transistor and kind for a
-    magnetic antenna), as a batch document names them.  Returns a Result."""
-    return Result(calculate({"calculation": "allowable-noise", **fields}))
+    magnetic antenna), as a batch document names them.  Returns a Result;
+    lang ("ru" or "en") is the language of its texts (its output's title)
+    and of a refusal."""
+    return Result(calculate({"calculation": "allowable-noise", **fields}, lang=lang))
 
 
-def real_noise(**fields):
+def real_noise(*, lang="ru", **fields):
     """The real noise figure of the input stage: kind, transistor and the
     fields of its form as keyword arguments, as a batch document names
-    them.  Returns a Result."""
-    return Result(calculate({"calculation": "real-noise", **fields}))
+    them.  Returns a Result; lang ("ru" or "en") is the language of a
+    refusal and of the texts among its output."""
+    return Result(calculate({"calculation": "real-noise", **fields}, lang=lang))
 
 
-def filter(**fields):  # noqa: A001 -- the calculation's own name
+def filter(*, lang="ru", **fields):  # noqa: A001 -- the calculation's own name
     """The preselector filter: the fields of its two forms (and R0) as
     keyword arguments, as a batch document names them (Fc in kHz, ...),
     the forms' defaults for those left out.  Returns a FilterDesign with
-    its response table as numpy arrays."""
-    return FilterDesign(calculate({"calculation": "filter", **fields}), fields)
+    its response table as numpy arrays; lang ("ru" or "en") is the
+    language of a refusal (a filter that cannot be designed says why)."""
+    lang = _language(lang)
+    return FilterDesign(calculate({"calculation": "filter", **fields}, lang=lang), fields, lang)
 
 
-def netlist(**fields):
+def netlist(*, lang="ru", **fields):
     """The preselector filter of these fields (as filter() takes them) as an
-    ngspice deck: the text `tavik batch --spice` writes."""
-    return _tavik.netlist(_document_text({"calculation": "filter", **fields}))
+    ngspice deck: the text `tavik batch --spice` writes, the same in both
+    languages; lang ("ru" or "en") is the language of a refusal."""
+    lang = _language(lang)
+    return _tavik.netlist(_document_text({"calculation": "filter", **fields}), lang)

@@ -118,6 +118,139 @@ def test_calculate_speaks_the_language_asked():
         tavik.calculate(case, lang="de")
 
 
+def cyrillic(text):
+    return any("\u0400" <= c <= "\u04ff" for c in text)
+
+
+def outcome(call, lang):
+    """What call(lang) gives: ("result", its value) or ("refusal", the message)."""
+    try:
+        return "result", call(lang)
+    except tavik.Error as e:
+        return "refusal", str(e)
+
+
+def all_texts(value):
+    """Every text a result holds, through dictionaries, lists and result objects."""
+    if isinstance(value, str):
+        return [value]
+    if isinstance(value, tavik.Result):
+        return all_texts(value.output)
+    if isinstance(value, tavik.YParameters):
+        return all_texts(value.transistor)
+    if isinstance(value, dict):
+        return [t for k, v in value.items() for t in [k, *all_texts(v)]]
+    if isinstance(value, (list, tuple)):
+        return [t for v in value for t in all_texts(v)]
+    return []
+
+
+def numbers_of(value):
+    """A result's numbers, its texts left out: the same in every language."""
+    if isinstance(value, tavik.YParameters):
+        return np.asarray(value.f).tolist(), value.y.tolist(), None if value.s is None else value.s.tolist()
+    if isinstance(value, tavik.Result):
+        value = value.output
+    if isinstance(value, dict):
+        return {k: numbers_of(v) for k, v in value.items() if not isinstance(v, str)}
+    if isinstance(value, list):
+        return [numbers_of(v) for v in value]
+    return value
+
+
+# A transistor named in Latin letters, so that no Cyrillic comes back from the
+# document itself.
+LATIN_BIPOLAR = {"name": "T1", "type": "n-p-n", "h21": 100, "f_gr": 900, "t_k": 15, "C_k": 1.7, "I_k": 10, "w": 3}
+UNDESIGNABLE = {"d0": 0.3, "m": 0, "n": 0, "dFsp": 1000}
+
+# Each call that gives back a report, a text or a refusal, in a language: what
+# it gives in English has no Cyrillic, and its numbers are its Russian ones.
+SPEAKING_CALLS = {
+    "filter": lambda lang: tavik.filter(Fc=9000, lang=lang),
+    "filter refused": lambda lang: tavik.filter(**UNDESIGNABLE, lang=lang),
+    "filter's netlist": lambda lang: tavik.filter(lang=lang).netlist(),
+    "netlist refused": lambda lang: tavik.netlist(**UNDESIGNABLE, lang=lang),
+    "allowable magnetic": lambda lang: tavik.allowable_noise(
+        antenna="magnetic", modulation="AM", kind="bipolar", transistor=LATIN_BIPOLAR, lang=lang
+    ),
+    "allowable refused": lambda lang: tavik.allowable_noise(antenna="matched", modulation="FM", Ea=-1, lang=lang),
+    "real noise": lambda lang: tavik.real_noise(kind="bipolar", transistor=LATIN_BIPOLAR, lang=lang),
+    "real noise refused": lambda lang: tavik.real_noise(kind="bipolar", transistor=dict(LATIN_BIPOLAR, h21=0), lang=lang),
+    "y sweep": lambda lang: tavik.y_parameters(
+        {"from": 1, "to": 100, "step": 33}, transistor=LATIN_BIPOLAR, z0=50, lang=lang
+    ),
+    "y refused": lambda lang: tavik.y_parameters([1, 2], transistor=dict(LATIN_BIPOLAR, h21=0), lang=lang),
+    "catalogue": lambda lang: tavik.catalogue("field-effect", lang=lang),
+    "catalogue refused": lambda lang: tavik.catalogue("pnp", lang=lang),
+}
+
+
+@pytest.mark.parametrize("name", SPEAKING_CALLS)
+def test_every_call_speaks_the_language_asked(name):
+    call = SPEAKING_CALLS[name]
+    english, russian = outcome(call, "en"), outcome(call, "ru")
+    assert english[0] == russian[0] == ("refusal" if "refused" in name else "result"), (english, russian)
+    if english[0] == "refusal":
+        assert not cyrillic(english[1]), english[1]
+        return
+    if name != "catalogue":  # the catalogue's names are its file's, in any language
+        assert not any(cyrillic(t) for t in all_texts(english[1])), all_texts(english[1])
+    assert numbers_of(english[1]) == numbers_of(russian[1])
+
+
+def test_english_refusals_are_batch_modes_and_russian_stays_the_default():
+    """A refusal in English is what `tavik batch --lang en` writes; a call
+    after it without lang speaks Russian again (nothing of the English
+    choice is left behind, not even by a call that failed)."""
+    _, _, err = batch({"calculation": "filter", **UNDESIGNABLE}, "--lang", "en")
+    for refused in (lambda: tavik.netlist(**UNDESIGNABLE, lang="en"), lambda: tavik.filter(**UNDESIGNABLE, lang="en")):
+        with pytest.raises(tavik.Error) as english:
+            refused()
+        assert str(english.value) == err.strip()
+        with pytest.raises(tavik.Error) as russian:
+            tavik.netlist(**UNDESIGNABLE)
+        assert cyrillic(str(russian.value))
+    title = tavik.allowable_noise(antenna="matched", modulation="FM").output["results"]["title"]
+    assert cyrillic(title)
+
+
+def test_calls_in_two_languages_at_once_each_keep_their_own():
+    """Russian refusals asked over and over while a long English list runs on
+    another thread: each call speaks its own language all through."""
+    case = {"calculation": "allowable-noise", "antenna": "matched", "modulation": "FM"}
+    english = []
+    thread = threading.Thread(target=lambda: english.append(tavik.calculate([case] * 3000, lang="en")))
+    thread.start()
+    russian = []
+    while thread.is_alive() or not russian:
+        with pytest.raises(tavik.Error) as refused:
+            tavik.netlist(**UNDESIGNABLE)
+        russian.append(str(refused.value))
+    thread.join()
+    assert all(cyrillic(message) for message in russian)
+    assert {r["results"]["title"] for r in english[0]} == {"FM RECEIVER WITH A MATCHED ANTENNA"}
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda lang: tavik.calculate({"calculation": "filter"}, lang=lang),
+        lambda lang: tavik.catalogue("bipolar", lang=lang),
+        lambda lang: tavik.y_parameters(10, transistor="КТ368А", lang=lang),
+        lambda lang: tavik.network([10, 20], transistor="КТ368А", lang=lang),
+        lambda lang: tavik.allowable_noise(antenna="matched", modulation="FM", lang=lang),
+        lambda lang: tavik.real_noise(kind="bipolar", transistor="КТ368А", lang=lang),
+        lambda lang: tavik.filter(lang=lang),
+        lambda lang: tavik.netlist(lang=lang),
+    ],
+    ids=["calculate", "catalogue", "y_parameters", "network", "allowable_noise", "real_noise", "filter", "netlist"],
+)
+@pytest.mark.parametrize("lang", ["de", "EN", "", None])
+def test_an_unknown_language_is_a_value_error(call, lang):
+    with pytest.raises(ValueError, match="lang must be"):
+        call(lang)
+
+
 def y_of(results):
     """Y as a 2x2 complex matrix from a JSON row of results."""
     v = {k: q["value"] for k, q in results.items() if isinstance(q, dict) and "value" in q}

@@ -12,6 +12,7 @@ after installing the package; ctest does not, since the build's own binary
 is not an installation.
 """
 
+import gzip
 import os
 import re
 import shutil
@@ -27,6 +28,9 @@ SOURCE_DIR = None
 
 DATA_FILES = ("tavik_b.dat", "tavik_p.dat", "tavik.hlp", "tavik.en.hlp")
 PAGER_TITLE = "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"
+# The manuals: their folder under share/man ("" for the Russian, man's
+# default) and their source under man/.
+MANUALS = (("", "tavik.1"), ("en", os.path.join("en", "tavik.1")))
 
 
 def from_cp866(data):
@@ -35,8 +39,8 @@ def from_cp866(data):
                           stdout=subprocess.PIPE, check=True).stdout.decode("utf-8")
 
 
-def source_bytes(name):
-    with open(os.path.join(SOURCE_DIR, "data", name), "rb") as f:
+def source_bytes(name, folder="data"):
+    with open(os.path.join(SOURCE_DIR, folder, name), "rb") as f:
         return f.read()
 
 
@@ -72,8 +76,28 @@ class InstalledProgramTests(unittest.TestCase):
         for name in DATA_FILES:
             with self.subTest(name=name), open(os.path.join(data_dir, name), "rb") as f:
                 self.assertEqual(f.read(), source_bytes(name))
-        manual = os.path.join(self.prefix(), "share", "man", "man1", "tavik.1.gz")
-        self.assertTrue(os.path.isfile(manual), manual)
+        for folder, source in MANUALS:
+            manual = os.path.join(self.prefix(), "share", "man", folder, "man1", "tavik.1.gz")
+            with self.subTest(manual=manual):
+                self.assertTrue(os.path.isfile(manual), manual)
+                with gzip.open(manual, "rb") as f:
+                    self.assertEqual(f.read(), source_bytes(source, "man"))
+
+    def test_the_english_manual_renders_without_warnings(self):
+        # Where man looks for LANG=en_*; a wrong request or escape warns.
+        if shutil.which("groff") is None:
+            self.skipTest("no groff")
+        manual = os.path.join(self.prefix(), "share", "man", "en", "man1", "tavik.1.gz")
+        with gzip.open(manual, "rb") as f:
+            page = f.read()
+        run = subprocess.run(["groff", "-man", "-Tutf8", "-ww"], input=page, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, check=True, timeout=30,
+                             env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.assertEqual(run.stderr.decode(), "")
+        text = re.sub(r"\s+", " ", re.sub(r".\x08", "", run.stdout.decode("utf-8")))
+        for words in ("NAME", "Allowable noise figure", "--lang", "--jsonl", "--threads", "TAVIK_LANG",
+                      "TAVIK_DATA_DIR", "TAVIK_PRINTER", "EXIT STATUS"):
+            self.assertIn(words, text)
 
     def test_from_an_empty_folder_data_is_found_and_results_land_there(self):
         help_line, transistor = first_plain_help_line(), first_bipolar_name()
