@@ -36,12 +36,13 @@
     brightBlue: '#5555ff', brightMagenta: '#ff55ff', brightCyan: '#55ffff', brightWhite: '#ffffff'
   };
 
-  var term = new Terminal({
+  var options = {
     cols: COLUMNS, rows: ROWS, scrollback: 0, fontSize: 16, lineHeight: 1,
     fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
     cursorStyle: 'underline', cursorBlink: true, theme: theme, convertEol: false,
     allowTransparency: false, drawBoldTextInBrightColors: false, minimumContrastRatio: 1
-  });
+  };
+  var term = new Terminal(options);
   var screenArea = document.getElementById('screen-area');
   var screenElement = document.getElementById('screen');
   var plot = document.getElementById('plot');
@@ -62,13 +63,10 @@
   }
   // Long pastes in pieces the program's buffer takes whole (by characters).
   var PIECE = 256;
-  var keyPending = false;
   term.onData(function (data) {
-    // Key to repainted screen, for the benchmark: from here to the frame
-    // after the program has drawn its answer and waits again.
-    performance.mark('tavik-key');
-    keyPending = true;
-    wroteSinceKey = false;
+    // Key to repainted screen, for the benchmark: from here to the paint of
+    // the frame that shows the program's answer.
+    if (keyTime === null) keyTime = performance.now();
     var chars = Array.from(data);
     for (var i = 0; i < chars.length; i += PIECE) post('K' + chars.slice(i, i + PIECE).join(''));
   });
@@ -342,22 +340,36 @@
   var ready = new Promise(function (resolve) { resolveReady = resolve; });
   var wrote = false, readyDone = false;
   var plotShown = false;
+  var keyTime = null;  // of the first key not yet answered on the screen
 
-  // Key to repainted screen: measured when xterm.js has drawn the rows the
-  // program wrote for the key and the program waits again (or, for a key that
-  // drew nothing, at the second frame after it).
-  var wroteSinceKey = false;
-  function measureRepaint() {
-    if (!keyPending) return;
-    keyPending = false;
-    performance.measure('tavik-key-to-screen', 'tavik-key');
+  // Once the browser has painted the frame that shows every byte written so
+  // far: xterm.js draws what it has taken at the next animation frame, the
+  // browser paints it after that frame's callbacks, and a message posted in
+  // one of them comes after the paint.
+  function afterFrame(done) {
+    term.write('', function () {
+      requestAnimationFrame(function () {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function () { done(); };
+        channel.port2.postMessage(null);
+      });
+    });
   }
-  term.onRender(function () { if (wroteSinceKey && waiter && !queue.length) measureRepaint(); });
 
-  // Who waits for the program to wait for a key with the screen drawn.
+  // The program waits for a key: the first screen is there (or the answer to
+  // the keys given) once this frame is painted.  Who waits for the program to
+  // be idle is told then, if it still waits with every key given taken.
   var idleWaiters = [];
   function settleIdle() {
-    term.write('', function () {
+    var first = wrote && !readyDone, start = keyTime;
+    if (first) readyDone = true;
+    keyTime = null;
+    afterFrame(function () {
+      if (first) {
+        performance.mark('tavik-first-screen');
+        resolveReady();
+      }
+      if (start !== null) performance.measure('tavik-key-to-screen', { start: start, end: performance.now() });
       if (!waiter || queue.length) return;
       var waiting = idleWaiters;
       idleWaiters = [];
@@ -368,17 +380,9 @@
   var page = {
     write: function (text) {
       wrote = true;
-      wroteSinceKey = true;
       term.write(text);
     },
     nextEvent: function (wake) {
-      if (wrote && !readyDone) {
-        readyDone = true;
-        term.write('', function () {
-          if (window.performance && performance.mark) performance.mark('tavik-first-screen');
-          resolveReady();
-        });
-      }
       persist();
       refreshFiles();
       if (queue.length) {
@@ -386,7 +390,6 @@
       } else {
         waiter = wake;
         settleIdle();
-        if (keyPending) requestAnimationFrame(function () { requestAnimationFrame(measureRepaint); });
       }
     },
     pollEvent: function () {
@@ -468,6 +471,8 @@
         if (waiter && !queue.length) settleIdle();
       });
     },
+    // The terminal's options as they are now, for the benchmark's bare page.
+    terminalOptions: function () { return Object.assign({}, options, { fontSize: term.options.fontSize }); },
     plotShown: function () { return plotShown; },
     // What goes to the program (keys, pastes, the key bar) as xterm.js gives it.
     onInput: function (listener) { term.onData(listener); },
