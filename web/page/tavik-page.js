@@ -6,8 +6,8 @@
 // Module.tavikPage is what that code calls.
 // This script runs first, so that the program's code is fetched and the
 // browser's storage opened while the program's script and xterm.js (after
-// it) are read; the program starts once its code and the storage are there,
-// and the terminal comes on the page with the first frame it has drawn.
+// it) are read; the program starts once its code is there and the storage
+// read, and the terminal comes on the page with the first frame it has drawn.
 (function () {
   'use strict';
 
@@ -37,7 +37,7 @@
   // comes) meanwhile; the program's module takes it when its script has run.
   var WASM = 'tavik.wasm';
   var programCode = fetch(WASM, { credentials: 'same-origin' }).then(function (response) {
-    if (!response.ok) throw new Error(WASM + ': ' + response.status + ' ' + response.statusText);
+    if (!response.ok) throw new Error(WASM + ': ' + [response.status, response.statusText].join(' ').trim());
     // Compiled as it comes where the server says what it is, else from the whole file.
     if (WebAssembly.compileStreaming && /^application\/wasm\b/.test(response.headers.get('Content-Type') || '')) {
       return WebAssembly.compileStreaming(response);
@@ -48,8 +48,8 @@
 
   // The browser's storage is opened at once: the first opening (of an
   // origin's storage, when it is made) is the slow one, and the program's
-  // module opens it again, quickly, to read it.  Opened as it is, at the
-  // version it has, and closed.
+  // module opens it again, quickly, to read it once the wasm is there.
+  // Opened as it is, at the version it has, and closed.
   try {
     var opening = indexedDB.open(HOME);
     opening.onsuccess = function () { opening.result.close(); };
@@ -573,9 +573,9 @@
       });
       return {};
     },
-    // The browser's storage is read as soon as the module's script has run,
-    // while the wasm is still being readied.
-    preInit: [function () {
+    // The browser's storage, read before the program starts (not before the
+    // wasm's memory is there: files are read into it).
+    preRun: [function () {
       FS.mkdir(HOME);
       FS.mount(IDBFS, {}, HOME);
       addRunDependency('tavik-storage');

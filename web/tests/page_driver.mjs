@@ -10,8 +10,9 @@
 //       report is shown, the plot covering the screen, the files after a
 //       reload, an uploaded catalogue in use, printing, Space giving up
 //       printing, the small-window message, removing the stored files, copy
-//       and paste, the way out of the screen by keyboard, and a phone-sized
-//       window (the key bar against the keyboard, the folded files panel).
+//       and paste, the way out of the screen by keyboard, a phone-sized
+//       window (the key bar against the keyboard, the folded files panel),
+//       and the page without its program's wasm.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -392,6 +393,15 @@ async function session(url, sessionFile, outdir) {
     }
     phone.problems = page.problems;
     checks.phone = phone;
+
+    // A page whose program's wasm is not there (the server answers 404 for
+    // it under without-wasm/), in storage of its own: it says so on the screen.
+    const context = await browser.createBrowserContext();
+    const broken = await context.newPage();
+    await broken.goto(new URL('without-wasm/', url).href, { waitUntil: 'load' });
+    await broken.waitForFunction(() => window.tavik.screen().join('').includes('TAVIK:'), { timeout: 20000 });
+    checks.withoutWasm = await screen(broken);
+    await context.close();
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
