@@ -293,14 +293,15 @@
       return name + ':' + stat.size + ':' + stat.mtime.getTime();
     }).join('/');
   }
-  // Each time the program waits: what it has written or removed since is
-  // kept in the browser's storage and shown in the panel.
+  // Each time the program waits: what it has written or removed since the
+  // storage was read or last written is kept in it, and shown in the panel.
   var keptState = null;
   function keepChanges() {
     var state = storedState(storedNames());
-    if (state === keptState) return;
-    keptState = state;
-    persist();
+    if (state !== keptState) {
+      keptState = state;
+      persist();
+    }
     refreshFiles();
   }
 
@@ -581,6 +582,7 @@
       addRunDependency('tavik-storage');
       FS.syncfs(true, function (error) {
         storageRead = !error;
+        if (storageRead) keptState = storedState(storedNames());
         removeRunDependency('tavik-storage');
       });
     }],
