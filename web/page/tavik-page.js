@@ -75,12 +75,14 @@
   };
   var term = null;       // made once xterm.js is there (makeScreen)
   var opened = false;    // on the page (openScreen)
-  // The files panel is laid out once the screen is there: the screen first.
+  // The files panel is laid out once the screen is there (the screen first),
+  // or a moment later whatever becomes of the program.
   var filesPanel = document.getElementById('files');
   filesPanel.classList.add('starting');
   function showFilesPanel() {
     filesPanel.classList.remove('starting');
   }
+  setTimeout(showFilesPanel, 3000);
   var screenArea = document.getElementById('screen-area');
   var screenElement = document.getElementById('screen');
   var plot = document.getElementById('plot');
@@ -556,6 +558,12 @@
     writeOut();
     showFilesPanel();
   }
+  // Until the program has drawn, a failure (its data not loaded, its start
+  // aborted) is told on the screen, which would stay empty.
+  window.addEventListener('error', function (event) {
+    var error = (event.error && event.error.message) || event.message || 'ошибка';
+    if (!wrote) tell('TAVIK: программа не загрузилась (' + error + ').');
+  });
   plot.addEventListener('click', function () {
     if (plotShown) post('K ');
     focusScreen();

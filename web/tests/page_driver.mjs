@@ -12,7 +12,7 @@
 //       printing, the small-window message, removing the stored files, copy
 //       and paste, the way out of the screen by keyboard, a phone-sized
 //       window (the key bar against the keyboard, the folded files panel),
-//       and the page without its program's wasm.
+//       and the page without its program's wasm or data.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -394,14 +394,18 @@ async function session(url, sessionFile, outdir) {
     phone.problems = page.problems;
     checks.phone = phone;
 
-    // A page whose program's wasm is not there (the server answers 404 for
-    // it under without-wasm/), in storage of its own: it says so on the screen.
-    const context = await browser.createBrowserContext();
-    const broken = await context.newPage();
-    await broken.goto(new URL('without-wasm/', url).href, { waitUntil: 'load' });
-    await broken.waitForFunction(() => window.tavik.screen().join('').includes('TAVIK:'), { timeout: 20000 });
-    checks.withoutWasm = await screen(broken);
-    await context.close();
+    // The page without its program's wasm, and without its data (the server
+    // answers 404 for tavik.wasm under without-wasm/, for tavik.data under
+    // without-data/), each in storage of its own: it says so on the screen.
+    checks.without = {};
+    for (const missing of ['wasm', 'data']) {
+      const context = await browser.createBrowserContext();
+      const broken = await context.newPage();
+      await broken.goto(new URL('without-' + missing + '/', url).href, { waitUntil: 'load' });
+      await broken.waitForFunction(() => window.tavik.screen().join('').includes('TAVIK:'), { timeout: 20000 });
+      checks.without[missing] = await screen(broken);
+      await context.close();
+    }
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });

@@ -79,13 +79,17 @@ def rows(capture):
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    """web/dist; under without-wasm/ the same page with no tavik.wasm."""
+    """web/dist; under without-wasm/ and without-data/ the same page with no
+    tavik.wasm, no tavik.data."""
+    MISSING = {"/without-wasm/": "tavik.wasm", "/without-data/": "tavik.data"}
+
     def do_GET(self):
-        if self.path.startswith("/without-wasm/"):
-            if self.path.split("?")[0].endswith("/tavik.wasm"):
-                self.send_error(404)
-                return
-            self.path = self.path[len("/without-wasm"):]
+        for prefix, missing in self.MISSING.items():
+            if self.path.startswith(prefix):
+                if self.path.split("?")[0].endswith("/" + missing):
+                    self.send_error(404)
+                    return
+                self.path = self.path[len(prefix) - 1:]
         super().do_GET()
 
     def log_message(self, *args):
@@ -259,8 +263,10 @@ class PageTests(unittest.TestCase):
         self.assertEqual(self.checks["phone"]["focusOutOfScreen"]["id"], "files-toggle")
 
     def test_a_program_that_does_not_load_is_told_on_the_screen(self):
-        self.assertEqual(self.checks["withoutWasm"][0].rstrip(),
-                         "TAVIK: программа не загрузилась (tavik.wasm: 404 Not Found).")
+        for missing, told in (("wasm", "(tavik.wasm: 404 Not Found)."), ("data", "/without-data/tavik.data).")):
+            screen = "".join(row.rstrip() for row in self.checks["without"][missing])
+            self.assertTrue(screen.startswith("TAVIK: программа не загрузилась ("), screen)
+            self.assertTrue(screen.endswith(told), screen)
 
     def assert_inside(self, box, outer, what):
         self.assertTrue(box["left"] >= 0 and box["top"] >= 0 and box["right"] <= outer["width"]
