@@ -591,6 +591,7 @@
       FS.syncfs(true, function (error) {
         storageRead = !error;
         if (storageRead) keptState = storedState(storedNames());
+        else uploadStatus.textContent = 'Хранилище браузера не прочитано: файлы этого сеанса не сохранятся.';
         removeRunDependency('tavik-storage');
       });
     }],
