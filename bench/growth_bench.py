@@ -1,17 +1,25 @@
 #!/usr/bin/python3
 """TAVIK benchmarks where the work grows with the input: the results viewer
 on results files of 10^3 ... 10^7 lines beside `less` on their UTF-8 twins,
-and batch mode beside the same formulas in numpy (bench/numpy_peer.py).
+and batch mode beside the same formulas in numpy (bench/numpy_peer.py) and
+a floor program of the sweep (bench/sweep_floor.cpp).
 
     /usr/bin/python3 bench/growth_bench.py <tavik binary> [runs] [--before <older tavik binary>]
 
-Viewer: the time from the key that opens " Просмотр " to the last byte of its
-first page, the same for End (the last page), and the process's peak memory
-(VmHWM) and its memory after Esc (VmRSS); for less the time from its start to
-its first page, G (the last page) and its peak memory.  Batch: whole
-processes, wall time and peak memory (ru_maxrss): 2,000 filter designs (one
-document, UTF-8 reports to a file) and a 10^5-point Y sweep written as a
-Touchstone file.  Times are medians of `runs` (default 3).  With --before the
+Viewer, key for key beside a running less: Down (a line) and PgDn (a page),
+each the time from the key written to the pseudo-terminal to the last byte of
+the answer (the screen settled), median of 20 keys, and the CPU time per key
+(/proc/<pid>/schedstat); then the time from the key that opens " Просмотр "
+to the last byte of its first page, End (the last page), the peak memory
+(VmHWM) and the memory after Esc (VmRSS); for less its start to its first
+page, G (the last page) and its peak memory.  Batch: whole
+processes, CPU time (user + system, getrusage of the child) and peak memory
+(ru_maxrss), on one thread against the peer's one: 2,000 filter designs (one
+document, UTF-8 reports to a file) beside numpy, and a 10^5-point Y sweep
+written as a Touchstone file beside the to_chars floor; then the designs on
+1, 2, 4 and 8 threads (wall time, and whether the output is the same), and a
+JSON Lines stream of 10^6 calculations (peak memory).  Times are medians of
+`runs` (default 3).  With --before the
 older binary is measured too, for a before/after table.  Nothing is
 asserted; goals that are not met are marked so.
 
@@ -39,16 +47,20 @@ DATA_FILES = [os.path.join(SOURCE, "data", name) for name in ("tavik.hlp", "tavi
 ENV = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8", "DISPLAY": None, "WAYLAND_DISPLAY": None, "TAVIK_GRAPHICS": None}
 VIEW_TITLE = "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"
 SIZES = tuple(int(s) for s in os.environ.get("TAVIK_GROWTH_SIZES", "1000 10000 100000 1000000 10000000").split())
-END_KEY, ESC, ENTER, SPACE = b"\x1b[4~", b"\x1b", b"\r", b" "
+END_KEY, PGDN, ESC, ENTER, SPACE = b"\x1b[4~", b"\x1b[6~", b"\x1b", b"\r", b" "
+KEYS_TIMED = 20
 FIRST_LINE = "Результаты расчета, строка первая"
 LAST_LINE = "Последняя строка файла результатов"
 
-VIEWER_RATIO_GOAL = 2.0
+VIEWER_KEY_GOAL = 1.2
 VIEWER_MEMORY_GOAL_KB = 30 * 1024
 DESIGNS = 2000
 SWEEP_POINTS = 10 ** 5
-FILTER_GOAL = 5.0
-SWEEP_GOAL = 2.0
+FILTER_GOAL = 1.5   # CPU against numpy's
+SWEEP_GOAL = 2.0    # CPU against the to_chars floor
+THREADS = (1, 2, 4, 8)
+STREAM_CALCULATIONS = 10 ** 6
+STREAM_MEMORY_GOAL_KB = 100 * 1024
 
 
 # --- files ---------------------------------------------------------------------
@@ -86,8 +98,36 @@ def timed(r, data, until):
     return (last - sent) * 1000
 
 
+def cpu_ns(pid):
+    """CPU time the process has run so far, ns (the scheduler's own count)."""
+    with open("/proc/%d/schedstat" % pid) as f:
+        return int(f.read().split()[0])
+
+
+def key_for_key(r, key, count=KEYS_TIMED, first=None):
+    """count presses of key, one at a time (each after the key `first`, not
+    timed, where one is given): the median wall time from the key written to
+    the pseudo-terminal to the last byte of the answer (the screen settled),
+    and the program's CPU time per key, both ms."""
+    walls = []
+    cpu = 0
+    for _ in range(count):
+        if first:
+            r.send(first)
+            r.read_until_quiet(None, timeout=30)
+        before = cpu_ns(r.pid)
+        sent = time.monotonic()
+        r.send(key)
+        _, last, _ = r.read_until_quiet(None, timeout=30)
+        cpu += cpu_ns(r.pid) - before
+        if last is not None:
+            walls.append((last - sent) * 1000)
+    return median(walls), cpu / 1e6 / count
+
+
 def tavik_viewer(binary, results, has_end):
-    """Opens the results file in the program's viewer: first page, End, Esc."""
+    """Opens the results file in the program's viewer: first page, Down and
+    PgDn key for key, End, Esc."""
     r = tb.Run(binary, env=ENV, files=DATA_FILES)
     try:
         r.read_until_quiet(tb.contains(h.ABOUT_TITLE, "ПРОБЕЛ"))
@@ -107,6 +147,10 @@ def tavik_viewer(binary, results, has_end):
         r.read_until_quiet(None)
         before = status(r.pid)
         out = {"first_ms": timed(r, ENTER, tb.contains(VIEW_TITLE, FIRST_LINE))}
+        # The cursor stands below the page's last line: Up takes it onto that
+        # line, and Down from there scrolls the page by a line.
+        out["down_ms"], out["down_cpu_ms"] = key_for_key(r, r.cursor_key("B"), first=r.cursor_key("A"))
+        out["pgdn_ms"], out["pgdn_cpu_ms"] = key_for_key(r, PGDN)
         out["end_ms"] = timed(r, END_KEY, tb.contains(LAST_LINE)) if has_end else None
         out["peak_kb"] = status(r.pid)["VmHWM"]
         out["before_kb"] = before["VmRSS"]
@@ -123,6 +167,8 @@ def less_viewer(results):
     try:
         _, last, _ = r.read_until_quiet(tb.contains(FIRST_LINE), timeout=120)
         out = {"first_ms": (last - r.start) * 1000}
+        out["down_ms"], out["down_cpu_ms"] = key_for_key(r, r.cursor_key("B"))
+        out["pgdn_ms"], out["pgdn_cpu_ms"] = key_for_key(r, PGDN)
         out["end_ms"] = timed(r, b"G", tb.contains(LAST_LINE))
         out["peak_kb"] = status(r.pid)["VmHWM"]
         return out
@@ -142,7 +188,8 @@ def medians(results):
 # --- batch -----------------------------------------------------------------------
 
 def whole_process(argv, stdin_path, stdout_path, cwd):
-    """Wall time (ms) and peak memory (kB) of one process."""
+    """Wall time (ms), CPU time (ms, user and system of the process and its
+    threads) and peak memory (kB) of one process."""
     with open(stdin_path, "rb") as fin, open(stdout_path, "wb") as fout:
         start = time.monotonic()
         p = subprocess.Popen(argv, stdin=fin, stdout=fout, stderr=subprocess.PIPE, cwd=cwd)
@@ -153,10 +200,28 @@ def whole_process(argv, stdin_path, stdout_path, cwd):
         p.stderr.close()
     if p.returncode != 0:
         raise RuntimeError("%s failed: %s" % (argv, err.decode(errors="replace")))
-    return ms, usage.ru_maxrss
+    return {"ms": ms, "cpu_ms": (usage.ru_utime + usage.ru_stime) * 1000, "kb": usage.ru_maxrss}
 
 
-def batch_runs(binary, runs, folder):
+def measured(runs, argv, stdin_path, stdout_path, cwd):
+    """Medians of `runs` runs."""
+    results = [whole_process(argv, stdin_path, stdout_path, cwd) for _ in range(runs)]
+    return {k: median([r[k] for r in results]) for k in results[0]}
+
+
+def sweep_floor(binary):
+    """The to_chars floor program built beside the program (bench/sweep_floor.cpp)."""
+    path = os.path.join(os.path.dirname(binary), "bench", "tavik_sweep_floor")
+    return path if os.path.exists(path) else None
+
+
+def streams(binary):
+    """Whether the binary has --threads and --jsonl (an older one may not)."""
+    run = subprocess.run([binary, "batch", "--help"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return b"--threads" in run.stdout and b"--jsonl" in run.stdout
+
+
+def batch_runs(binary, runs, folder, floor):
     for path in DATA_FILES:
         shutil.copy(path, folder)
     designs = os.path.join(folder, "designs.json")
@@ -170,19 +235,35 @@ def batch_runs(binary, runs, folder):
     open(empty, "w").close()
     out = os.path.join(folder, "out")
     peer = os.path.join(HERE, "numpy_peer.py")
-    cases = {
-        "filter": ([binary, "batch", designs], [sys.executable, peer, "filter", str(DESIGNS)]),
-        "sweep": ([binary, "batch", sweep], [sys.executable, peer, "sweep", str(SWEEP_POINTS)]),
-    }
     result = {}
-    for name, (ours, theirs) in cases.items():
-        mine = [whole_process(ours, empty, out, folder) for _ in range(runs)]
-        if name == "sweep":
-            with open(out) as f:
-                result["sweep_lines"] = sum(1 for _ in f) - 3
-        numpy_runs = [whole_process(theirs, empty, out, folder) for _ in range(runs)]
-        result[name] = {"ms": median([m for m, _ in mine]), "kb": median([k for _, k in mine]),
-                        "numpy_ms": median([m for m, _ in numpy_runs]), "numpy_kb": median([k for _, k in numpy_runs])}
+    new = streams(binary)
+    one = ["--threads", "1"] if new else []  # an older binary: its own threads, CPU all the same
+    # The designs on one thread against numpy's one thread, CPU against CPU.
+    result["filter"] = measured(runs, [binary, "batch"] + one + [designs], empty, out, folder)
+    result["filter_peer"] = measured(runs, [sys.executable, peer, "filter", str(DESIGNS)], empty, out, folder)
+    result["sweep"] = measured(runs, [binary, "batch"] + one + [sweep], empty, out, folder)
+    with open(out) as f:
+        result["sweep_lines"] = sum(1 for _ in f) - 3
+    result["sweep_peer"] = (measured(runs, [floor, str(SWEEP_POINTS)], empty, out, folder) if floor else None)
+    if not new:
+        return result
+    # The designs on 1 ... 8 threads: wall time, and the same bytes on each.
+    outputs = set()
+    result["threads"] = {}
+    for threads in THREADS:
+        result["threads"][threads] = measured(runs, [binary, "batch", "--threads", str(threads), designs], empty,
+                                              out, folder)
+        with open(out, "rb") as f:
+            outputs.add(hash(f.read()))
+    result["same_output"] = len(outputs) == 1
+    # A stream of 10^6 calculations (JSON Lines) to /dev/null: its peak memory.
+    lines = os.path.join(folder, "stream.jsonl")
+    with open(lines, "w") as f:
+        for i in range(STREAM_CALCULATIONS):
+            f.write('{"calculation": "allowable-noise", "antenna": "unmatched", "modulation": "FM", "Ea": %d}\n'
+                    % (1 + i % 50))
+    result["stream"] = whole_process([binary, "batch", "--jsonl", lines], empty, os.devnull, folder)
+    os.remove(lines)
     return result
 
 
@@ -213,10 +294,13 @@ def main():
         print("TAVIK growth benchmark: %s%s; %d runs each, medians" %
               (binary, " against " + before if before else "", runs))
         print()
-        print("Results viewer (first page and End in ms, memory in MB) beside less on the UTF-8 twin")
-        w = "%-8s %-7s %9s %9s %8s %9s %8s %9s %9s %8s %8s"
-        print(w % ("lines", "build", "first", "End", "peak", "after Esc", "less 1st", "less End", "less peak",
-                   "1st/less", "End/1st"))
+        print("Results viewer beside less on the UTF-8 twin, key for key: Down (a line) and PgDn, ms from the key")
+        print("written to the pseudo-terminal to the screen settled (median of %d keys), and CPU ms per key; the"
+              % KEYS_TIMED)
+        print("first page and End in ms (for less its start), memory in MB")
+        w = "%-8s %-7s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %7s %7s %6s %6s"
+        print(w % ("lines", "build", "Down", "cpu", "PgDn", "cpu", "less↓", "cpu", "lessPg", "cpu", "↓/less",
+                   "Pg/less", "first", "End", "peak", "lessMB"))
         goals = []
         for lines in SIZES:
             cp866, utf8 = results_files(folder, lines)
@@ -225,14 +309,18 @@ def main():
                 big_and_old = label == "before" and lines >= 10 ** 7
                 count = 1 if big_and_old else runs
                 ours = medians([tavik_viewer(program, cp866, label == "now") for _ in range(count)])
-                first_ratio = ratio(ours["first_ms"], theirs["first_ms"])
-                end_ratio = ratio(ours["end_ms"], ours["first_ms"])
-                print(w % (lines, label, fmt(ours["first_ms"]), fmt(ours["end_ms"]), fmt(ours["peak_kb"] / 1024),
-                           fmt(ours["after_esc_kb"] / 1024), fmt(theirs["first_ms"]), fmt(theirs["end_ms"]),
-                           fmt(theirs["peak_kb"] / 1024), fmt(first_ratio, "%.2f"), fmt(end_ratio, "%.2f")))
+                down_ratio = ratio(ours["down_ms"], theirs["down_ms"])
+                pgdn_ratio = ratio(ours["pgdn_ms"], theirs["pgdn_ms"])
+                print(w % (lines, label, fmt(ours["down_ms"], "%.2f"), fmt(ours["down_cpu_ms"], "%.2f"),
+                           fmt(ours["pgdn_ms"], "%.2f"), fmt(ours["pgdn_cpu_ms"], "%.2f"),
+                           fmt(theirs["down_ms"], "%.2f"), fmt(theirs["down_cpu_ms"], "%.2f"),
+                           fmt(theirs["pgdn_ms"], "%.2f"), fmt(theirs["pgdn_cpu_ms"], "%.2f"),
+                           fmt(down_ratio, "%.2f"), fmt(pgdn_ratio, "%.2f"), fmt(ours["first_ms"]),
+                           fmt(ours["end_ms"]), fmt(ours["peak_kb"] / 1024), fmt(theirs["peak_kb"] / 1024)))
                 if label == "now":
-                    goals.append(("viewer %d lines: first page within %.0fx less" % (lines, VIEWER_RATIO_GOAL),
-                                  first_ratio is not None and first_ratio <= VIEWER_RATIO_GOAL))
+                    for key, r in (("Down", down_ratio), ("PgDn", pgdn_ratio)):
+                        goals.append(("viewer %d lines: %s within %.1fx less key for key" % (lines, key, VIEWER_KEY_GOAL),
+                                      r is not None and r <= VIEWER_KEY_GOAL))
                     goals.append(("viewer %d lines: peak memory under 30 MB" % lines,
                                   ours["peak_kb"] < VIEWER_MEMORY_GOAL_KB))
                     # "As fast as the first page": within the noise of a few ms.
@@ -242,21 +330,39 @@ def main():
             for path in (cp866, utf8):
                 os.remove(path)
         print()
-        print("Batch, whole processes (ms, peak MB) beside numpy")
-        w = "%-28s %-7s %9s %8s %9s %8s %8s"
-        print(w % ("work", "build", "tavik", "peak", "numpy", "peak", "ratio"))
+        print("Batch, whole processes on one thread: CPU ms (user + system), peak MB, beside the same work")
+        print("in numpy (one thread) and the sweep's to_chars floor (bench/sweep_floor.cpp)")
+        w = "%-28s %-7s %9s %8s %9s %8s %10s"
+        print(w % ("work", "build", "tavik CPU", "peak", "peer CPU", "peak", "CPU ratio"))
         for label, program in binaries:
-            b = batch_runs(program, runs, folder)
-            for name, title, goal in (("filter", "%d filter designs" % DESIGNS, FILTER_GOAL),
-                                      ("sweep", "%d-point Y sweep" % SWEEP_POINTS, SWEEP_GOAL)):
-                m = b[name]
-                r = ratio(m["ms"], m["numpy_ms"])
-                print(w % (title, label, fmt(m["ms"]), fmt(m["kb"] / 1024), fmt(m["numpy_ms"]),
-                           fmt(m["numpy_kb"] / 1024), fmt(r, "%.2f")))
+            b = batch_runs(program, runs, folder, sweep_floor(binary))
+            for name, title, peer, goal in (("filter", "%d filter designs" % DESIGNS, "numpy", FILTER_GOAL),
+                                            ("sweep", "%d-point Y sweep" % SWEEP_POINTS, "floor", SWEEP_GOAL)):
+                m, p = b[name], b[name + "_peer"]
+                r = ratio(m["cpu_ms"], p and p["cpu_ms"])
+                print(w % (title, label, fmt(m["cpu_ms"]), fmt(m["kb"] / 1024), fmt(p and p["cpu_ms"]),
+                           fmt(p and p["kb"] / 1024), fmt(r, "%.2f")))
                 if label == "now":
-                    goals.append(("batch %s within %.0fx numpy" % (title, goal), r is not None and r <= goal))
+                    goals.append(("batch %s within %.1fx %s's CPU" % (title, goal, peer), r is not None and r <= goal))
             if b.get("sweep_lines") != SWEEP_POINTS:
                 print("  (the sweep wrote %s points, not %d)" % (b.get("sweep_lines"), SWEEP_POINTS))
+            if "threads" not in b:
+                continue
+            one = b["threads"][1]["ms"]
+            print("  %d designs on n threads (wall ms, speed-up, CPU ms): %s" % (DESIGNS, ", ".join(
+                "%d: %.0f %.2fx %.0f" % (t, m["ms"], one / m["ms"], m["cpu_ms"]) for t, m in b["threads"].items())))
+            print("  the same output on every number of threads: %s" % ("yes" if b["same_output"] else "NO"))
+            print("  a stream of %d calculations (JSON Lines): %.0f ms, %.0f ms CPU, peak %.1f MB" % (
+                STREAM_CALCULATIONS, b["stream"]["ms"], b["stream"]["cpu_ms"], b["stream"]["kb"] / 1024))
+            if label == "now":
+                cores = os.cpu_count() or 1
+                for t, m in b["threads"].items():
+                    if 1 < t <= cores:
+                        goals.append(("batch designs on %d threads at least %.2fx faster" % (t, 0.75 * t),
+                                      one / m["ms"] >= 0.75 * t))
+                goals.append(("batch output the same on 1 ... 8 threads", b["same_output"]))
+                goals.append(("batch stream of %d calculations under 100 MB" % STREAM_CALCULATIONS,
+                              b["stream"]["kb"] < STREAM_MEMORY_GOAL_KB))
         print()
         print("Goals")
         for text, ok in goals:

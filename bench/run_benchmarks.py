@@ -12,9 +12,12 @@ the medians.  A goal that is not met is marked so; nothing is asserted, the
 exit status is 0 whenever the measurements could be made.
 
 Bytes of one key are everything the program writes until it is quiet again.
-The minimum is what the cells that changed need at the least: per run of
-changed cells in a row one cursor address, a colour change wherever the colour
-changes, and the UTF-8 bytes of the characters (terminal_bench.minimum_bytes).
+The floor is the least bytes any encoder could send for the cells that
+changed: their glyphs' UTF-8 (a run of one glyph repeated or erased where
+that is shorter), one SGR per run of one look, the cursor moves, and the best
+scroll of rows that moved (terminal_bench.minimum_bytes).  CPU is the
+program's own CPU time for the key (/proc/<pid>/schedstat), beside the wall
+time from the key to the last byte.
 
 Python standard library only.
 """
@@ -62,12 +65,12 @@ PLOT_CAPTION = "Noname.pcx"
 
 class Move:
     """One key and what it cost: bytes written, the write calls they took,
-    cells changed, the minimum for them, and the times (ms after the key) of
-    the first and last byte."""
+    cells changed, the floor for them, the times (ms after the key) of the
+    first and last byte, and the program's CPU time for it (ms)."""
 
-    def __init__(self, data, writes, cells, least, first_ms, last_ms):
+    def __init__(self, data, writes, cells, least, first_ms, last_ms, cpu_ms=float("nan")):
         self.bytes, self.writes, self.cells, self.least = len(data), writes, cells, least
-        self.first_ms, self.last_ms = first_ms, last_ms
+        self.first_ms, self.last_ms, self.cpu_ms = first_ms, last_ms, cpu_ms
 
     @property
     def ratio(self):
@@ -86,13 +89,21 @@ def measure(r, key, until=None):
     """Sends key, reads until the screen satisfies `until` and is quiet."""
     before = r.screen.snapshot()
     writes = write_calls(r.pid)
+    cpu = cpu_ns(r.pid)
     sent = time.monotonic()
     press(r, key)
     data, last, first = r.read_until_quiet(until)
+    cpu = (cpu_ns(r.pid) - cpu) / 1e6
     writes = write_calls(r.pid) - writes
     cells, least = tb.minimum_bytes(before, r.screen.snapshot())
     ms = lambda t: (t - sent) * 1000 if t is not None else float("nan")  # noqa: E731
-    return Move(data, writes, cells, least, ms(first), ms(last))
+    return Move(data, writes, cells, least, ms(first), ms(last), cpu)
+
+
+def cpu_ns(pid):
+    """CPU time the process has run so far, ns (the scheduler's own count)."""
+    with open("/proc/%d/schedstat" % pid) as f:
+        return int(f.read().split()[0])
 
 
 def write_calls(pid):
@@ -417,9 +428,9 @@ def print_table(binary, runs, tavik, sixel, windows, dialog, dialog_results, ses
         print("dialog is not installed: apt-get install dialog (its columns read n/a)")
     print()
 
-    w = "%-42s %6s %7s %6s %3s  %7s %7s %6s %3s  %5s"
-    print(w % ("bytes written for one key", "tavik", "minimum", "ratio", "wr", "dialog", "minimum", "ratio",
-               "wr", "t/d"))
+    w = "%-42s %6s %7s %6s %3s %6s  %7s %7s %6s %3s %6s  %5s"
+    print(w % ("bytes written for one key", "tavik", "floor", "ratio", "wr", "cpu ms", "dialog", "floor", "ratio",
+               "wr", "cpu ms", "t/d"))
     rows = (
         ("Down in the main menu", "menu_down", "Down in a 9-item --menu"),
         ("one digit typed in a field (registration)", "digit", "digit in --inputbox"),
@@ -431,13 +442,15 @@ def print_table(binary, runs, tavik, sixel, windows, dialog, dialog_results, ses
     for label, key, _ in rows:
         m = median_move([t[key] for t in tavik])
         d = median_move([x[key] for x in dialog_results]) if dialog_results and key in dialog_results[0] else None
-        cells = (m.bytes, m.least, "%.2f" % m.ratio, m.writes)
+        cpu = lambda moves: "%.3f" % median(x.cpu_ms for x in moves)  # noqa: E731
+        cells = (m.bytes, m.least, "%.2f" % m.ratio, m.writes, cpu([t[key] for t in tavik]))
         if d:
-            cells += (d.bytes, d.least, "%.2f" % d.ratio, d.writes, "%.2f" % (m.bytes / d.bytes if d.bytes else 0))
+            cells += (d.bytes, d.least, "%.2f" % d.ratio, d.writes, cpu([x[key] for x in dialog_results]),
+                      "%.2f" % (m.bytes / d.bytes if d.bytes else 0))
         else:
-            cells += ("n/a", "", "", "", "")
+            cells += ("n/a", "", "", "", "", "")
         print(w % ((label,) + cells))
-        goals.append(("%s: bytes within %.1f x minimum" % (label, RATIO_GOAL), m.ratio <= RATIO_GOAL,
+        goals.append(("%s: bytes within %.1f x the floor" % (label, RATIO_GOAL), m.ratio <= RATIO_GOAL,
                       "%.2f" % m.ratio))
         if d:
             goals.append(("%s: no more bytes than dialog" % label, m.bytes <= d.bytes,
@@ -445,8 +458,9 @@ def print_table(binary, runs, tavik, sixel, windows, dialog, dialog_results, ses
     print("  (changed cells: %s)" % ", ".join(
         "%s %d" % (key.replace("_", " "), median_move([t[key] for t in tavik]).cells) for _, key, _ in rows))
     print("  the digit with TERM=xterm (16 colours, no 256-colour palette codes): %d bytes" % digit_16.bytes)
-    print("  wr: write calls the program made for the key.  dialog has no box that opens over a")
-    print("  running screen (each of its boxes is a program run), so the box rows have no dialog column")
+    print("  wr: write calls the program made for the key; cpu: its CPU time for the key, median.")
+    print("  dialog has no box that opens over a running screen (each of its boxes is a program run),")
+    print("  so the box rows have no dialog column")
     print()
 
     first = median(t["first_frame_ms"] for t in tavik)

@@ -16,10 +16,11 @@ fresh temporary folder, `runs` times (default 5), and measures:
                 (everything until the output is quiet again);
   cells         screen cells that Down changed, found by rendering the output
                 before and after with a small VT parser;
-  minimum       bytes those cells need at the least: per run of changed cells in
-                a row one cursor address, one colour change wherever the colour
-                changes, and the UTF-8 bytes of the characters;
-  ratio         Down bytes / minimum.
+  floor         the least bytes any encoder could send for those cells
+                (minimum_bytes: their glyphs, a run of one glyph repeated or
+                erased where shorter, one SGR per run of one look, the cursor
+                moves, the best scroll);
+  ratio         Down bytes / floor.
 
 The full table (every key, dialog beside it, memory, CPU) is
 bench/run_benchmarks.py, which builds on the pieces here.  Not a test: nothing
@@ -72,6 +73,7 @@ class VtScreen:
         self.pending = b""
         self.line_drawing = False
         self.application_cursor_keys = False
+        self.cursor_visible = True
 
     def feed(self, data):
         data = self.pending + data
@@ -182,6 +184,8 @@ class VtScreen:
         if params.startswith("?"):
             if final in "hl" and "1" in params[1:].split(";"):
                 self.application_cursor_keys = final == "h"
+            if final in "hl" and "25" in params[1:].split(";"):
+                self.cursor_visible = final == "h"
             return  # other private modes
         if params.startswith(">") or " " in params:
             return  # cursor shape and the like
@@ -286,32 +290,174 @@ class VtScreen:
         self.attr = (fg, bg, ";".join(str(r) for r in sorted(on)))
 
     def snapshot(self):
-        return [list(row) for row in self.cells]
+        """The cells, with the cursor (x, y, visible) as attributes."""
+        shot = Snapshot(list(row) for row in self.cells)
+        shot.x, shot.y, shot.cursor_visible = min(self.x, self.columns - 1), self.y, self.cursor_visible
+        shot.attr = self.attr
+        return shot
 
     def text(self):
         return "\n".join("".join(c for c, _ in row) for row in self.cells)
 
 
-def minimum_bytes(before, after):
-    """Changed cells and the least bytes that draw them."""
-    changed = total = 0
-    for y in range(ROWS):
+class Snapshot(list):
+    """A screen's rows of (character, attributes) cells; x, y and
+    cursor_visible tell where the cursor is."""
+    x = y = 0
+    cursor_visible = True
+    attr = None  # the terminal's attributes (fg, bg, renditions), None: unknown
+
+
+def _csi_length(*numbers):
+    return 3 + len(";".join(str(n) for n in numbers))
+
+
+def _move_bytes(fr, to):
+    """The fewest bytes that move the cursor from fr to to (row, column;
+    fr None: unknown): an address, or along the row (forward, back, carriage
+    return), or a few line feeds and along."""
+    (r, c) = to
+    best = _csi_length(r + 1) if c == 0 else _csi_length(r + 1, c + 1)  # CUP
+    if fr is None:
+        return best
+    r0, c0 = fr
+    if (r0, c0) == (r, c):
+        return 0
+    along = lambda a, b: 0 if a == b else min(_csi_length(b - a), b - a) if b > a else min(  # noqa: E731
+        1 if a - b == 1 else _csi_length(a - b), 1 + (0 if b == 0 else _csi_length(b)))
+    if r0 == r:
+        return min(best, along(c0, c), _csi_length(c + 1))  # CUF / written again, BS / CR, HPA
+    if r > r0:
+        best = min(best, (r - r0) + min(along(c0, c), _csi_length(c + 1)))  # LF keeps the column
+    return best
+
+
+def _look(cell):
+    """What of a cell's attributes shows: a blank (not in reverse video)
+    shows only its background."""
+    ch, (fg, bg, rend) = cell
+    if ch == " " and "7" not in rend.split(";"):
+        return (None, bg, None)
+    return (fg, bg, rend)
+
+
+def _sgr_bytes(current, look):
+    """The bytes of the one SGR that takes the terminal's attributes from
+    current (fg, bg, renditions; None: unknown) to show look."""
+    fg, bg, rend = look
+    if current is not None and (fg is None or fg == current[0]) and bg == current[1] and (
+            rend is None or rend == current[2]):
+        return 0, current
+    want_rend = set(r for r in (rend if rend is not None else (current[2] if current else "")).split(";") if r)
+    want = (fg if fg is not None else (current[0] if current else ""), bg, ";".join(sorted(want_rend)))
+    have_rend = set(r for r in current[2].split(";") if r) if current else None
+    params = []
+    if current is None or not have_rend <= want_rend or (want[0] == "" and current[0]) or (bg == "" and current[1]):
+        params = ["0"] + sorted(want_rend) + [p for p in want[:2] if p]  # reset, then all of it
+    else:
+        params = sorted(want_rend - have_rend)
+        params += [p for p, q in zip(want[:2], current[:2]) if p != q]
+    return 3 + len(";".join(params)), want
+
+
+def _run_bytes(glyph, count):
+    """count of one glyph in one look, written or repeated (REP), or, for
+    blanks, erased (ECH, EL), whichever is shortest."""
+    g = len(glyph.encode("utf-8"))
+    best = count * g
+    if count > 1:
+        best = min(best, g + _csi_length(count - 1))
+        if glyph == " ":
+            best = min(best, _csi_length(count) if count > 1 else 3)
+    return best
+
+
+def _cells_bytes(before, after, cursor, cursor_to, look):
+    """The least bytes that write the cells of after that before does not
+    show: each changed glyph's UTF-8 (a run of one glyph in one look
+    repeated or erased where that is shorter), one SGR where the look that
+    shows changes along the cells sent (left to right, row by row), the
+    cursor moved to each run of them and at the end to cursor_to (None:
+    hidden).  Returns (changed cells, bytes)."""
+    total = changed = 0
+    rows, columns = len(after), len(after[0])
+    for y in range(rows):
         x = 0
-        while x < COLUMNS:
+        while x < columns:
             if before[y][x] == after[y][x]:
                 x += 1
                 continue
-            total += len("\x1b[%d;%dH" % (y + 1, x + 1))
-            attr = None
-            while x < COLUMNS and before[y][x] != after[y][x]:
-                ch, cell_attr = after[y][x]
-                if cell_attr != attr:
-                    total += len("\x1b[%sm" % ";".join(p for p in cell_attr if p))
-                    attr = cell_attr
-                total += len(ch.encode("utf-8"))
-                changed += 1
-                x += 1
+            total += _move_bytes(cursor, (y, x))
+            while x < columns and before[y][x] != after[y][x]:
+                n, look = _sgr_bytes(look, _look(after[y][x]))
+                same = 1
+                while (x + same < columns and before[y][x + same] != after[y][x + same]
+                       and after[y][x + same][0] == after[y][x][0] and _sgr_bytes(look, _look(after[y][x + same]))[0] == 0):
+                    same += 1
+                total += n + _run_bytes(after[y][x][0], same)
+                changed += same
+                x += same
+            cursor = (y, x) if x < columns else None  # at the margin the cursor waits: unknown
+    if cursor_to is not None:
+        total += _move_bytes(cursor, cursor_to)
     return changed, total
+
+
+def _scrolled(before, top, bottom, shift):
+    """before with rows top..bottom scrolled by shift (> 0 up), the rows
+    brought in blank."""
+    rows = [list(row) for row in before]
+    blank = [(" ", ("", "", ""))] * len(before[0])
+    for _ in range(abs(shift)):
+        if shift > 0:
+            rows.pop(top)
+            rows.insert(bottom, list(blank))
+        else:
+            rows.pop(bottom)
+            rows.insert(top, list(blank))
+    return rows
+
+
+def _scrolls(before, after):
+    """Every scroll worth trying: for each shift, each block of rows of
+    after that before holds shifted, with the rows it comes from."""
+    rows = len(after)
+    for shift in range(-(rows - 1), rows):
+        if shift == 0:
+            continue
+        r = 0
+        while r < rows:
+            if not 0 <= r + shift < rows or after[r] != before[r + shift]:
+                r += 1
+                continue
+            first = r
+            while r < rows and 0 <= r + shift < rows and after[r] == before[r + shift]:
+                r += 1
+            top, bottom = (first, r - 1 + shift) if shift > 0 else (first + shift, r - 1)
+            yield top, bottom, shift
+
+
+def minimum_bytes(before, after):
+    """Changed cells and the floor for them: the least bytes any encoder that
+    writes each changed cell could send -- the changed glyphs' UTF-8, one SGR
+    per run of one look (a blank shows only its background), a run of one
+    glyph repeated (or blanks erased) where that is shorter, the cursor moves
+    to the runs and to the cursor's place at the end, and the best scroll of
+    rows that moved (the region set, scrolled, set back) where a scroll
+    leaves less to write.  The terminal is taken to have what xterm has
+    (repeat, erase, scroll regions)."""
+    end = (after.y, after.x) if getattr(after, "cursor_visible", False) else None
+    start = (before.y, before.x) if hasattr(before, "y") else None
+    look = getattr(before, "attr", None)
+    changed, best = _cells_bytes(before, after, start, end, look)
+    rows = len(after)
+    for top, bottom, shift in _scrolls(before, after):
+        scroll = _csi_length(top + 1, bottom + 1) + _csi_length(abs(shift)) + _csi_length(1, rows)
+        if scroll >= best:
+            continue
+        _, rest = _cells_bytes(_scrolled(before, top, bottom, shift), after, (0, 0), end, look)
+        best = min(best, scroll + rest)
+    return changed, best
 
 
 class Run:
@@ -446,7 +592,7 @@ def main():
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     print("tavik terminal benchmark: %s, TERM=xterm-256color, %dx%d" % (binary, COLUMNS, ROWS))
     print("%4s %15s %8s %11s %6s %8s %6s" % ("run", "first frame ms", "Esc ms", "Down bytes",
-                                           "cells", "minimum", "ratio"))
+                                           "cells", "floor", "ratio"))
     rows = []
     for k in range(runs):
         frame, esc, down, cells, least = one_run(binary)
@@ -456,7 +602,7 @@ def main():
     frames = sorted(r[0] for r in rows)
     escs = sorted(r[1] for r in rows)
     print("median first frame %.1f ms, median Esc %.1f ms, Down %d bytes for %d cells "
-          "(minimum %d)" % (frames[len(frames) // 2] * 1000, escs[len(escs) // 2] * 1000,
+          "(floor %d)" % (frames[len(frames) // 2] * 1000, escs[len(escs) // 2] * 1000,
                             rows[-1][2], rows[-1][3], rows[-1][4]))
 
 

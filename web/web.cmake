@@ -52,11 +52,12 @@ set(TAVIK_WEB_ASYNC_IMPORTS "['tavik_wait_event','tavik_encode_png']")
 target_link_options(tavik PRIVATE
   -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_IMPORTS=${TAVIK_WEB_ASYNC_IMPORTS}
   -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
-  -sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','UTF8ToString','stringToUTF8','lengthBytesUTF8']
+  -sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ENV','UTF8ToString','stringToUTF8','lengthBytesUTF8']
   -sEXIT_RUNTIME=0
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/tavik_b.dat@${TAVIK_WEB_DATA_DIR}/tavik_b.dat"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/tavik_p.dat@${TAVIK_WEB_DATA_DIR}/tavik_p.dat"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/tavik.hlp@${TAVIK_WEB_DATA_DIR}/tavik.hlp")
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/tavik.hlp@${TAVIK_WEB_DATA_DIR}/tavik.hlp"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/tavik.en.hlp@${TAVIK_WEB_DATA_DIR}/tavik.en.hlp")
 set_target_properties(tavik PROPERTIES SUFFIX ".js")
 
 # Batch mode under node, reading and writing the real file system.

@@ -82,7 +82,14 @@ def _run(args, document_text):
     return out
 
 
-def calculate(document):
+def _language(lang):
+    """The --lang of batch mode for a lang keyword: "ru" or "en"."""
+    if lang not in ("ru", "en"):
+        raise ValueError(f'lang must be "ru" or "en", not {lang!r}')
+    return ["--lang", lang]
+
+
+def calculate(document, lang="ru"):
     """Runs one calculation (a dictionary) or several (a list of them), as a
     batch document holds them, and returns what `tavik batch --json` prints
     for it as Python objects: the same keys in the same order, the same
@@ -90,8 +97,10 @@ def calculate(document):
     (what json.dumps writes): calculate(d) is batch mode on json.dumps(d).
     A long list (10^4 filter designs) runs on several threads, with the
     interpreter's lock let go.  Raises tavik.Error with batch mode's message
-    when it cannot be run."""
-    return _json.loads(_run(["--json"], _document_text(document)).decode("utf-8"))
+    when it cannot be run; lang ("ru", the default, or "en") is the language
+    of that message and of the texts among the results, as batch mode's
+    --lang."""
+    return _json.loads(_run(["--json"] + _language(lang), _document_text(document)).decode("utf-8"))
 
 
 def catalogue(kind):

@@ -100,6 +100,24 @@ def test_refusals_equal_batch(name):
     assert isinstance(refused.value, ValueError)
 
 
+def test_calculate_speaks_the_language_asked():
+    """lang="en" gives batch mode's English: the refusal, the texts among the
+    results; the numbers are the same."""
+    impossible = {"calculation": "filter", "d0": 0.3, "m": 0, "n": 0, "dFsp": 1000}
+    _, _, err = batch(impossible, "--json", "--lang", "en")
+    with pytest.raises(tavik.Error) as refused:
+        tavik.calculate(impossible, lang="en")
+    assert str(refused.value) == err.strip()
+    assert "cannot be designed" in str(refused.value)
+    assert not any("\u0400" <= c <= "\u04ff" for c in str(refused.value))
+    case = {"calculation": "allowable-noise", "antenna": "matched", "modulation": "FM"}
+    english, russian = tavik.calculate(case, lang="en"), tavik.calculate(case)
+    assert english["results"]["title"] == "FM RECEIVER WITH A MATCHED ANTENNA"
+    assert english["results"]["Nadm"] == russian["results"]["Nadm"]
+    with pytest.raises(ValueError):
+        tavik.calculate(case, lang="de")
+
+
 def y_of(results):
     """Y as a 2x2 complex matrix from a JSON row of results."""
     v = {k: q["value"] for k, q in results.items() if isinstance(q, dict) and "value" in q}

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/program.h"
 #include "batch/batch.h"
 #include "core/data_files.h"
+#include "core/messages.h"
 #include "tui/console.h"
 
 namespace app {
@@ -94,7 +96,36 @@ int PrintAndExit(const std::string& text) {
 
 // The text of --help, in UTF-8 like any command-line output (not the CP866 of
 // the program's own screen).
-std::string HelpText() {
+std::string HelpText(core::Language language) {
+  if (language == core::Language::kEnglish) {
+    std::string text =
+        "Usage: tavik [--lang ru|en] [--help | --version]\n"
+        "       tavik [--lang ru|en] batch [--cp866 | --json | --csv] [--plot FILE] [--spice FILE]\n"
+        "                                  [--touchstone y|s] [--z0 OHM] DOCUMENT\n"
+        "TAVIK - an engineering calculator for the front end of a radio receiver:\n"
+        "the transistor's Y-parameters, the allowable and the real noise figure,\n"
+        "the preselector filter.  Without arguments it runs the program in a\n"
+        "terminal of at least 80x25.\n"
+        "\n"
+        "  --lang ru|en  the language of the program: Russian (the default) or\n"
+        "                English; TAVIK_LANG=ru|en chooses it too\n"
+        "  --help        show this help and exit\n"
+        "  --version     show the version and exit\n"
+        "  batch         calculations from a JSON document, without a terminal\n"
+        "                (tavik batch --help; the document's fields: tavik batch --fields)\n"
+        "\n"
+        "The catalogues tavik_b.dat, tavik_p.dat and the help tavik.hlp (tavik.en.hlp\n"
+        "in English) are taken from the current folder, or where they are not there,\n"
+        "from ";
+    text += core::InstalledDataDir();
+    text +=
+        ".\n"
+        "The results file, work.tmp and the plot's pictures are written to the current\n"
+        "folder.  Batch mode, the filter's files, TAVIK_GRAPHICS and TAVIK_PRINTER are\n"
+        "told in the last section of the program's help (the Help menu item).\n"
+        "More: man tavik\n";
+    return text;
+  }
   std::string text =
       "Использование: tavik [--help | --version]\n"
       "               tavik batch [--cp866 | --json | --csv] [--plot ФАЙЛ] [--spice ФАЙЛ]\n"
@@ -103,6 +134,9 @@ std::string HelpText() {
       "транзистора, допустимый и реальный коэффициент шума, фильтр преселектора.\n"
       "Без параметров запускает программу в терминале размером от 80x25.\n"
       "\n"
+      "  --lang ru|en\n"
+      "             язык программы: русский (по умолчанию) или английский;\n"
+      "             его выбирает и TAVIK_LANG=ru|en\n"
       "  --help     показать эту справку и выйти\n"
       "  --version  показать версию и выйти\n"
       "  batch      расчеты по документу JSON без терминала (tavik batch --help,\n"
@@ -120,15 +154,56 @@ std::string HelpText() {
   return text;
 }
 
+// The language the program speaks: TAVIK_LANG, then --lang ru|en (or
+// --lang=ru|en) before anything else on the command line, which is taken off
+// it.  An exit code when the language named is none of the program's.
+std::optional<int> ChooseLanguage(int& argc, char**& argv) {
+  std::string wrong;
+  if (const auto language = core::LanguageOfEnvironment(&wrong)) core::ChooseLanguage(*language);
+  if (!wrong.empty()) {
+    std::fprintf(stderr, "tavik: TAVIK_LANG='%s' names no language of the program: ru or en\n",
+                 Printable(wrong).c_str());
+    return 2;
+  }
+  if (argc <= 1) return std::nullopt;
+  const std::string_view first = argv[1];
+  std::string_view name;
+  int taken = 0;
+  if (first == "--lang") {
+    if (argc < 3) {
+      std::fputs("tavik: --lang needs a language: ru or en\n", stderr);
+      return 2;
+    }
+    name = argv[2];
+    taken = 2;
+  } else if (first.starts_with("--lang=")) {
+    name = first.substr(7);
+    taken = 1;
+  } else {
+    return std::nullopt;
+  }
+  const auto language = core::LanguageNamed(name);
+  if (!language) {
+    std::fprintf(stderr, "tavik: --lang '%s' names no language of the program: ru or en\n", Printable(name).c_str());
+    return 2;
+  }
+  core::ChooseLanguage(*language);
+  // The program's name stays argv[0]; what follows the choice moves up.
+  argv[taken] = argv[0];
+  argv += taken;
+  argc -= taken;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv, const OpenConsole& open_console) {
+  if (const auto stop = ChooseLanguage(argc, argv)) return *stop;
   // Batch mode: calculations from a document, no terminal.
   if (argc > 1 && std::string_view(argv[1]) == "batch") return batch::RunBatch(argc - 1, argv + 1);
   const CommandLine command = ReadCommandLine(argc, argv);
   switch (command.kind) {
-    case CommandKind::kHelp:
-      return PrintAndExit(HelpText());
+    case CommandKind::kHelp: return PrintAndExit(HelpText(core::ChosenLanguage()));
     case CommandKind::kVersion:
       return PrintAndExit(std::string("tavik ") + TAVIK_VERSION + "\n");
     case CommandKind::kWrongArgument:

@@ -7,6 +7,7 @@
 #include "app/about.h"
 #include "core/cp866.h"
 #include "core/data_files.h"
+#include "core/messages.h"
 #include "dialogue/allowable_noise_dialogue.h"
 #include "dialogue/filter_dialogue.h"
 #include "dialogue/real_noise_dialogue.h"
@@ -41,12 +42,24 @@ constexpr std::uint8_t kShade = 0xB2;  // the dark shade block of the background
 }  // namespace
 
 const std::vector<std::string>& MainMenuItems() {
-  static const std::vector<std::string> items = {
+  static constexpr std::string_view kItems[] = {
       " Помощь                 "_cp, " У-параметры            "_cp, " Допустимый коэфф. шума "_cp,
       " Реальный коэфф. шума   "_cp, " Расчет фильтра ВЦ, УРЧ "_cp, " Просмотр               "_cp,
       " Печать                 "_cp, " О программе            "_cp, " Выход                  "_cp,
   };
-  return items;
+  // Made once for each language.
+  const auto make = [](core::Language language) {
+    std::vector<std::string> items;
+    for (std::string_view item : kItems) items.emplace_back(core::InLanguage(item, language));
+    return items;
+  };
+  static const std::vector<std::string> both[] = {make(core::Language::kRussian), make(core::Language::kEnglish)};
+  return both[static_cast<std::size_t>(core::ChosenLanguage())];
+}
+
+// The help file of the language the program speaks.
+std::string_view HelpFileName() {
+  return core::ChosenLanguage() == core::Language::kEnglish ? "tavik.en.hlp" : "tavik.hlp";
 }
 
 void PaintBackground() {
@@ -62,7 +75,7 @@ int RunProgram() {
   tui::ClearWindow();
   PaintBackground();
   ShowAbout();
-  tui::ShowHelp(core::FindDataFile("tavik.hlp"));
+  tui::ShowHelp(core::FindDataFile(HelpFileName()));
   PaintBackground();
   shell::RegisterUser();
 
@@ -70,9 +83,7 @@ int RunProgram() {
     PaintBackground();
     tui::ModeChoicePrompt();
     switch (tui::MainMenu(10, 5, MainMenuItems())) {
-      case kHelp:
-        tui::ShowHelp(core::FindDataFile("tavik.hlp"));
-        break;
+      case kHelp: tui::ShowHelp(core::FindDataFile(HelpFileName())); break;
       case kYParameters: {
         calc::YParameters y;
         core::Real frequency = 0;

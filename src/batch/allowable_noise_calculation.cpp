@@ -123,10 +123,10 @@ Outcome RunAllowableNoise(const Fields& f, const Needs& needs) {
                      : "cannot be calculated: the antenna resistance rA is 0");
 
   Outcome out;
-  if (needs.report) out.report = std::move(calc::BuildAllowableNoiseReport(r).file);
+  if (needs.report) out.report = std::move(calc::BuildAllowableNoiseReport(r, core::ChosenLanguage()).file);
   if (!needs.json) return out;
   OutJson results = OutJson::object();
-  results["title"] = core::Cp866ToUtf8(calc::CaseTitle(c));
+  results["title"] = core::Cp866ToUtf8(calc::CaseTitle(c, core::ChosenLanguage()));
   AddFormResults(results, form, r.inputs);
   AddResults(results, calc::kAllowableNoiseResults, r);
   out.json["antenna"] = antenna;

@@ -7,105 +7,287 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <cstdlib>
-#include <exception>
-#include <thread>
 #include <cerrno>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
-#include <stdexcept>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include "batch/calculations.h"
+#include "batch/document.h"
 #include "batch/memory_reserve.h"
 #include "batch/output.h"
 #include "batch/output_files.h"
 #include "batch/run_options.h"
-#include "batch/document.h"
 #include "batch/transistors.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 
 namespace batch {
 
 namespace {
 
-// Reads the whole descriptor into text, refusing more than the document
-// limit; the errno of a read error, -1 for a document over the limit, 0.
-int ReadAll(int fd, std::string& text) {
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      if (text.size() + static_cast<std::size_t>(n) > kMaxDocumentBytes) return -1;
-      text.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      return 0;
-    } else if (errno != EINTR) {
-      return errno;
-    }
+// The output that could not be written: a reader that has gone (a pipe into
+// head) ends the output there; the rest is not written, and the files beside
+// it are not put in place.
+int WriteFailed(std::ostream& err) {
+  if (errno == EPIPE)
+    err << kProgram << "cannot write the output: standard output was closed before its end\n";
+  else
+    err << kProgram << "cannot write the output" << (errno != 0 ? std::string(": ") + std::strerror(errno) : "")
+        << "\n";
+  return kDocumentFailed;
+}
+
+// A stream that failed part of the way: the output of the calculations
+// before the failure goes out still.  False when that write failed (told).
+bool FlushStream(Output& output, bool streamed, std::ostream& err) {
+  if (!streamed) return true;
+  try {
+    output.Flush();
+    return true;
+  } catch (const OutputFailed& failed) {
+    errno = failed.error;
+    WriteFailed(err);
+    return false;
   }
 }
 
-std::string TooLarge(const std::string& name) {
-  return "the document " + name + " is larger than " + std::to_string(kMaxDocumentBytes >> 20) +
-         " MB; it is not read";
-}
+// A usage error found in the document: told as one, exit code 2.
+struct UsageError : BatchError {
+  using BatchError::BatchError;
+};
 
-// The document's text: a file, or standard input for "-" (in; the process's
-// own standard input is read with read(2), so that a read error is told as
-// one and not as a document cut short).
-std::string ReadDocument(const std::string& name, std::istream& in) {
-  if (name == "-") {
-    std::string text;
-    if (&in == &std::cin) {
-      const int error = ReadAll(STDIN_FILENO, text);
-      if (error < 0) throw BatchError(TooLarge("on standard input"));
-      if (error > 0) throw BatchError(std::string("cannot read the document from standard input: ") + std::strerror(error));
-      return text;
-    }
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-      text.append(buffer, static_cast<std::size_t>(in.gcount()));
-      if (text.size() > kMaxDocumentBytes) throw BatchError(TooLarge("on standard input"));
-    }
-    if (in.bad()) throw BatchError("cannot read the document from standard input");
-    return text;
-  }
-  const std::string shown = EscapeControls(name);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw BatchError("cannot read the document " + shown + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kMaxDocumentBytes) {
-    ::close(fd);
-    throw BatchError(TooLarge(shown));
-  }
-  std::string text;
-  const int error = ReadAll(fd, text);
-  ::close(fd);
-  if (error < 0) throw BatchError(TooLarge(shown));
-  if (error > 0) throw BatchError("cannot read the document " + shown + ": " + std::strerror(error));
-  return text;
-}
+// Up to this much of a document is read before its calculations start: a
+// document that ends within it is checked whole first, and its output is
+// held until every calculation has run, so that a failure leaves no output
+// at all.  A longer one is a stream: each calculation runs as it is read and
+// its output goes out in document order as soon as it and all before it are
+// done (gathered into writes of kStreamHold).
+constexpr std::size_t kWholeDocument = 1u << 20;
+constexpr std::size_t kStreamHold = 64u << 10;
+// The calculations in flight at once, for each thread.
+constexpr std::size_t kWindowPerThread = 16;
+// The most calculations a thread takes at once (fewer in a short document,
+// so that every thread has some).
+constexpr std::size_t kChunk = 8;
+// The finished output that may wait for an earlier calculation.
+constexpr std::size_t kHeldOutput = 32u << 20;
 
-// The calculations of a document: one object, or an array of them.
-std::vector<Json*> CalculationsOf(Json& document, std::string_view name) {
-  std::vector<Json*> calculations;
-  if (document.is_object()) {
-    calculations.push_back(&document);
-  } else if (document.is_array()) {
-    for (Json& item : document) calculations.push_back(&item);
-  } else {
-    throw BatchError(std::string(name) + ": the document must be a calculation {...} or an array [...] of them");
+// What one calculation gave, or how it failed.
+struct Done {
+  Output text;
+  std::optional<Outcome> filter;
+  std::exception_ptr failure;
+};
+
+// The calculations of a run in document order: a few consecutive ones at a
+// time (a chunk) run on a thread of the run's one pool (or here, with one
+// thread), and their output is put after that of those before them as soon
+// as they are all done.  At most a window of chunks is in flight, and no
+// thread starts one while more than kHeldOutput of finished output waits for
+// an earlier chunk; a new calculation waits for room.  The first that failed,
+// in document order, is rethrown by Add or Finish, after the output of every
+// calculation before it.
+class Calculations {
+ public:
+  using Run = std::function<void(const Json&, std::size_t index, Done&)>;
+  // chunk: the calculations a thread takes at once.
+  Calculations(std::size_t threads, std::size_t chunk, Run run, Output& output, bool keep_filter)
+      : threads_(threads), chunk_(chunk), run_(std::move(run)), output_(output), keep_filter_(keep_filter) {}
+  ~Calculations() { Stop(); }
+  Calculations(const Calculations&) = delete;
+  Calculations& operator=(const Calculations&) = delete;
+
+  // The next calculation of the document.
+  void Add(Json&& calculation) {
+    if (!open_) {
+      open_ = std::make_unique<Slot>();
+      open_->first = added_;
+    }
+    open_->calculations.push_back(std::move(calculation));
+    ++added_;
+    if (open_->calculations.size() >= chunk_) Submit();
   }
-  if (calculations.empty()) throw BatchError(std::string(name) + ": the document holds no calculation");
-  return calculations;
+
+  // Waits for every calculation and puts its output in place.
+  void Finish() {
+    Drain();
+    Stop();
+  }
+
+  // Runs the calculations added so far and puts their output in place.
+  void Drain() {
+    if (open_) Submit();
+    while (true) {
+      {
+        std::unique_lock lock(mutex_);
+        if (window_.empty()) break;
+        waiting_ = true;
+        room_.wait(lock, [&] { return window_.front()->finished; });
+        waiting_ = false;
+      }
+      PutDone();
+    }
+  }
+
+  std::optional<Outcome>& filter() { return filter_; }
+
+ private:
+  struct Slot {
+    std::vector<Json> calculations;  // consecutive, from number `first` (0-based) on
+    std::size_t first = 0;
+    Done done;              // their output in order, up to the first that failed
+    std::size_t bytes = 0;  // of output, once finished
+    bool finished = false;
+  };
+
+  void Submit() {
+    std::unique_ptr<Slot> slot = std::move(open_);
+    if (threads_ == 1) {
+      Execute(*slot);
+      slot->finished = true;
+      window_.push_back(std::move(slot));
+      PutDone();
+      return;
+    }
+    if (pool_.empty()) StartPool();
+    std::unique_lock lock(mutex_);
+    if (window_.size() >= threads_ * kWindowPerThread) {
+      waiting_ = true;
+      room_.wait(lock, [&] { return window_.front()->finished; });
+      waiting_ = false;
+    }
+    lock.unlock();
+    PutDone();
+    lock.lock();
+    queue_.push_back(slot.get());
+    window_.push_back(std::move(slot));
+    if (idle_ > 0) work_.notify_one();
+  }
+
+  // Runs a chunk's calculations in order; each is let go as soon as it has
+  // run, and one that fails ends the chunk (its own output is not kept).
+  void Execute(Slot& slot) {
+    for (std::size_t k = 0; k < slot.calculations.size(); ++k) {
+      Done one;
+      run_(slot.calculations[k], slot.first + k, one);
+      ReleaseDocument(slot.calculations[k]);
+      if (one.failure) {
+        slot.done.failure = one.failure;
+        break;
+      }
+      slot.done.text.Take(std::move(one.text));
+      if (one.filter) slot.done.filter = std::move(one.filter);
+    }
+    std::vector<Json>().swap(slot.calculations);
+    slot.bytes = slot.done.text.Size();
+  }
+
+  // A thread may start the queue's first chunk: output held is not over its
+  // bound, or that chunk is the one the output waits for.
+  bool MayStart() const { return !queue_.empty() && (held_ <= kHeldOutput || queue_.front() == window_.front().get()); }
+
+  void StartPool() {
+    StartThreads(
+        pool_, threads_,
+        [&] {
+          std::lock_guard lock(mutex_);
+          stop_ = true;
+          work_.notify_all();
+        },
+        [&] {
+          const SequentialRows sequential;  // each thread makes its own rows
+          std::unique_lock lock(mutex_);
+          while (true) {
+            ++idle_;
+            work_.wait(lock, [&] { return stop_ || MayStart(); });
+            --idle_;
+            if (stop_) return;
+            Slot* slot = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            Execute(*slot);
+            lock.lock();
+            slot->finished = true;
+            held_ += slot->bytes;
+            if (waiting_ && slot == window_.front().get()) room_.notify_one();
+          }
+        });
+  }
+
+  // Puts the outputs of the finished chunks at the window's front in place,
+  // in order; rethrows the first failure.
+  void PutDone() {
+    std::vector<std::unique_ptr<Slot>> done;
+    {
+      std::lock_guard lock(mutex_);
+      while (!window_.empty() && window_.front()->finished) {
+        held_ -= window_.front()->bytes;
+        done.push_back(std::move(window_.front()));
+        window_.pop_front();
+      }
+      if (!done.empty() && idle_ > 0 && MayStart()) work_.notify_all();
+    }
+    for (std::unique_ptr<Slot>& slot : done) {
+      output_.Take(std::move(slot->done.text));
+      if (keep_filter_ && slot->done.filter) filter_ = std::move(slot->done.filter);
+      if (slot->done.failure) std::rethrow_exception(slot->done.failure);
+      slot.reset();
+    }
+  }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      queue_.clear();
+      work_.notify_all();
+    }
+    for (std::thread& thread : pool_) thread.join();
+    pool_.clear();
+  }
+
+  std::size_t threads_, chunk_;
+  Run run_;
+  Output& output_;
+  bool keep_filter_;
+  std::optional<Outcome> filter_;
+  std::unique_ptr<Slot> open_;  // the chunk being gathered
+  std::size_t added_ = 0;
+  std::mutex mutex_;
+  std::condition_variable work_, room_;
+  std::deque<std::unique_ptr<Slot>> window_;  // in document order
+  std::deque<Slot*> queue_;                   // not yet taken by a thread
+  std::size_t held_ = 0;                      // bytes of finished output not yet put in place
+  bool stop_ = false;
+  bool waiting_ = false;  // the reading thread waits for the window's front
+  std::size_t idle_ = 0;  // threads waiting for work
+  std::vector<std::thread> pool_;
+};
+
+// What a calculation is, from its "calculation" field, without a word when
+// it has none (its run tells that).
+std::string_view KindOf(const Json& c) {
+  if (!c.is_object()) return {};
+  const auto it = c.find("calculation");
+  if (it == c.end() || !it->is_string()) return {};
+  return it->get_ref<const std::string&>();
 }
 
 }  // namespace
@@ -113,82 +295,36 @@ std::vector<Json*> CalculationsOf(Json& document, std::string_view name) {
 int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   Options options;
   if (const auto stop = ParseOptions(args, options, out, err)) return *stop;
+  // The run's messages and reports in its language; the program's own choice
+  // again after it.
+  struct Speak {
+    core::Language before = core::ChosenLanguage();
+    explicit Speak(core::Language language) { core::ChooseLanguage(language); }
+    ~Speak() { core::ChooseLanguage(before); }
+  } speak{options.language};
 
+  const RunThreads threads(options.threads);
   Output output;
   PendingFile plot("--plot"), netlist("--spice");
+  bool streamed = false;
   try {
     const std::string name = options.document == "-" ? "standard input" : options.document;
-    Json document = ParseDocument(ReadDocument(options.document, in), name);
-    struct Release {  // before the document goes, however the run ends
-      Json& document;
-      ~Release() { ReleaseDocument(document); }
-    } release{document};
-    const std::vector<Json*> calculations = CalculationsOf(document, name);
-
-    // Options that the document's calculations cannot serve are usage errors.
-    int filters = 0, sweeps = 0;
-    for (std::size_t i = 0; i < calculations.size(); ++i) {
-      const Json& c = *calculations[i];
-      const std::string kind = CalculationOf(c, static_cast<int>(i + 1));
-      filters += kind == kFilter;
-      sweeps += kind == kYParameters && AsksForSweep(c);
-    }
-    // A sweep prints a Touchstone file, which holds nothing else.
-    if (sweeps > 0 && calculations.size() > 1 && (options.format == Format::kText || options.format == Format::kCp866)) {
-      err << kProgram << "a frequency sweep prints a Touchstone file and must be the document's only calculation"
-          << " (or use --json)\n";
-      return kUsageError;
-    }
-    if (options.format == Format::kCsv && (calculations.size() != 1 || filters != 1)) {
-      err << kProgram << "--csv needs a document of one filter calculation\n";
-      return kUsageError;
-    }
-    if (options.picture != Picture::kNone && filters != 1) {
-      err << kProgram << "--plot needs a document with exactly one filter calculation; this one has " << filters
-          << "\n";
-      return kUsageError;
-    }
-
-    if (!options.spice.empty() && filters != 1) {
-      err << kProgram << "--spice needs a document with exactly one filter calculation; this one has " << filters
-          << "\n";
-      return kUsageError;
-    }
     const bool s_parameters = options.touchstone == "s" || options.touchstone == "S";
-    if ((s_parameters || options.z0) && sweeps == 0) {
-      err << kProgram << "--touchstone and --z0 need a Y-parameter sweep in the document\n";
-      return kUsageError;
-    }
-    if (options.z0 && !s_parameters) {
-      err << kProgram << "--z0 goes with --touchstone s\n";
-      return kUsageError;
-    }
+    const bool text = options.format == Format::kText || options.format == Format::kCp866;
 
-    // Each calculation's output is made as soon as it has run and the
-    // calculation let go, so that no more than the output is held; it goes
-    // out only when every calculation has run.  The calculations of a long
-    // array run a block at a time on several threads; their outputs are put
-    // in order, and the first that failed, in document order, is told.
-    const bool array = document.is_array();
-    if (options.format == Format::kJson && array) output.text() = "[\n  ";
-    std::optional<Outcome> filter;  // kept for --csv and --plot
     // Each calculation makes only what is printed; the catalogues are read
     // once for the whole run.
     Catalogues catalogues;
     Needs needs;
     needs.json = options.format == Format::kJson;
-    needs.report = options.format == Format::kText || options.format == Format::kCp866;
+    needs.report = text;
     needs.netlist = !options.spice.empty();
     needs.catalogues = &catalogues;
-    struct Done {
-      Output text;
-      std::optional<Outcome> filter;
-      std::exception_ptr failure;
-    };
-    const auto run = [&](std::size_t i, Done& done) {
+    bool array = false;
+    const auto run = [&](const Json& c, std::size_t i, Done& done) {
       try {
         CheckMemory();
-        Outcome o = RunCalculation(*calculations[i], static_cast<int>(i + 1), needs);
+        Outcome o = RunCalculation(c, static_cast<int>(i + 1), needs);
         if (s_parameters && o.sweep) {
           const TouchstoneFormat format{true, ReferenceImpedance(options, static_cast<int>(i + 1))};
           o.report = TouchstoneHeader(o.kind, format);
@@ -200,7 +336,7 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
             AppendText(done.text, o, options.format == Format::kCp866);
             break;
           case Format::kJson:
-            if (i > 0) done.text.text() += ",\n  ";
+            if (array) done.text.text() += i == 0 ? "[\n  " : ",\n  ";
             AppendJson(done.text, o, array ? 1 : 0);
             break;
           case Format::kCsv:
@@ -211,41 +347,127 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         done.failure = std::current_exception();
       }
     };
-    const std::size_t threads =
-        calculations.size() < 64 ? 1 : WorkerThreads();
-    const std::size_t block = threads * 32;
-    for (std::size_t first = 0; first < calculations.size(); first += block) {
-      const std::size_t count = std::min(block, calculations.size() - first);
-      std::vector<Done> done(count);
-      if (threads == 1) {
-        for (std::size_t k = 0; k < count; ++k) run(first + k, done[k]);
+    const bool keep_filter = options.format == Format::kCsv || options.picture != Picture::kNone || needs.netlist;
+
+    // The checks of options that the document's calculations cannot serve
+    // (usage errors): before anything runs for a document read whole, at the
+    // end of a stream.
+    std::size_t count = 0, filters = 0, sweeps = 0;
+    const auto check_usage = [&] {
+      // A sweep prints a Touchstone file, which holds nothing else.
+      if (sweeps > 0 && count > 1 && text)
+        throw UsageError(
+            "a frequency sweep prints a Touchstone file and must be the document's only calculation"
+            " (or use --json)");
+      if (options.format == Format::kCsv && (count != 1 || filters != 1))
+        throw UsageError("--csv needs a document of one filter calculation");
+      if (options.picture != Picture::kNone && filters != 1)
+        throw UsageError("--plot needs a document with exactly one filter calculation; this one has " +
+                         std::to_string(filters));
+      if (!options.spice.empty() && filters != 1)
+        throw UsageError("--spice needs a document with exactly one filter calculation; this one has " +
+                         std::to_string(filters));
+      if ((s_parameters || options.z0) && sweeps == 0)
+        throw UsageError("--touchstone and --z0 need a Y-parameter sweep in the document");
+      if (options.z0 && !s_parameters) throw UsageError("--z0 goes with --touchstone s");
+    };
+    const auto count_kind = [&](const Json& c, std::size_t number, bool strict) {
+      if (strict) {
+        const std::string kind = CalculationOf(c, static_cast<int>(number));
+        filters += kind == kFilter;
+        sweeps += kind == kYParameters && AsksForSweep(c);
       } else {
-        // Each thread takes the next calculation not yet taken, so that a
-        // long one (a filter) holds up none of the others.
-        std::atomic<std::size_t> next{0};
-        std::vector<std::thread> pool;
-        StartThreads(
-            pool, threads, [&] { next = count; },
-            [&] {
-              const SequentialRows sequential;  // each thread makes its own rows
-              for (std::size_t k = next++; k < count; k = next++) run(first + k, done[k]);
-            });
-        for (std::thread& thread : pool) thread.join();
+        const std::string_view kind = KindOf(c);
+        filters += kind == kFilter;
+        sweeps += kind == kYParameters && AsksForSweep(c);
       }
-      for (std::size_t k = 0; k < count; ++k) {
-        if (done[k].failure) std::rethrow_exception(done[k].failure);
-        output.Take(std::move(done[k].text));
-        if (done[k].filter) filter = std::move(done[k].filter);
-        *calculations[first + k] = nullptr;  // its part of the document is let go as the output grows
+    };
+
+    // The document is read as it comes.  The first part of an array is
+    // gathered; when the document ends within it, it is checked whole and
+    // run with its output held; else the run streams from there on.
+    std::vector<Json> gathered;
+    std::size_t gathered_bytes = 0;
+    std::optional<Calculations> calculations;
+    const auto start_stream = [&] {
+      streamed = true;
+      array = true;  // more than one calculation
+      calculations.emplace(WorkerThreads(), kChunk, run, output, keep_filter);
+      output.StreamTo(out, kStreamHold);
+      for (Json& c : gathered) {
+        count_kind(c, count + 1, false);
+        ++count;
+        calculations->Add(std::move(c));
       }
+      std::vector<Json>().swap(gathered);
+    };
+    // JSON Lines are a stream from the first line on.
+    const Layout layout = options.jsonl ? Layout::kJsonLines : Layout::kDocument;
+    if (layout == Layout::kJsonLines) start_stream();
+    const bool is_array = ReadCalculations(
+        options.document, in, layout, name,
+        [&](Json&& c, std::size_t bytes) {
+          if (!calculations) {
+            gathered.push_back(std::move(c));
+            gathered_bytes = bytes;
+            if (gathered_bytes > kWholeDocument && gathered.size() > 1) start_stream();
+            return;
+          }
+          count_kind(c, count + 1, false);
+          ++count;
+          calculations->Add(std::move(c));
+        },
+        [&] {
+          // The document's writer is slow: a stream's output so far goes out.
+          if (!calculations) return;
+          calculations->Drain();
+          output.Flush();
+          errno = 0;
+          if (!out.flush()) throw OutputFailed{errno};
+        });
+    array = array || is_array;
+
+    if (!calculations) {
+      // The whole document: every calculation named, the options checked
+      // against them, before anything runs.
+      if (!is_array && (gathered.size() != 1 || !gathered[0].is_object()))
+        throw BatchError(name + ": the document must be a calculation {...} or an array [...] of them");
+      if (gathered.empty()) throw BatchError(name + ": the document holds no calculation");
+      for (std::size_t i = 0; i < gathered.size(); ++i) count_kind(gathered[i], i + 1, true);
+      count = gathered.size();
+      check_usage();
+      const std::size_t threads = count < 64 ? 1 : WorkerThreads();
+      calculations.emplace(threads, std::clamp<std::size_t>(count / (8 * threads), 1, kChunk), run, output,
+                           keep_filter);
+      for (Json& c : gathered) {
+        calculations->Add(std::move(c));
+        ReleaseDocument(c);
+      }
+      std::vector<Json>().swap(gathered);
+      calculations->Finish();
+    } else {
+      calculations->Finish();
+      if (count == 0) throw BatchError(name + ": the document holds no calculation");
+      check_usage();
     }
+    std::optional<Outcome>& filter = calculations->filter();
     if (options.format == Format::kJson) output.text() += array ? "\n]\n" : "\n";
     if (options.format == Format::kCsv) output.text() = CsvOutput(*filter);
     if (options.picture != Picture::kNone && filter) SavePlot(plot, options, *filter);
     if (!options.spice.empty() && filter) SaveNetlist(netlist, options, *filter);
+    calculations.reset();
+    if (streamed) output.Flush();
+  } catch (const UsageError& e) {
+    if (!FlushStream(output, streamed, err)) return kDocumentFailed;
+    err << kProgram << EscapeControls(e.what()) << "\n";
+    return kUsageError;
   } catch (const BatchError& e) {
+    if (!FlushStream(output, streamed, err)) return kDocumentFailed;
     err << kProgram << EscapeControls(e.what()) << "\n";
     return kDocumentFailed;
+  } catch (const OutputFailed& failed) {
+    errno = failed.error;
+    return WriteFailed(err);
   } catch (const std::bad_alloc&) {
     err << kProgram << "out of memory\n";
     return kDocumentFailed;
@@ -255,18 +477,9 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
   }
 
   errno = 0;
-  output.WriteTo(out);
+  if (!streamed) output.WriteTo(out);
   out.flush();
-  if (!out) {
-    // A reader that has gone (a pipe into head) ends the output there: the
-    // rest is not written, and the files beside it are not put in place.
-    if (errno == EPIPE)
-      err << kProgram << "cannot write the output: standard output was closed before its end\n";
-    else
-      err << kProgram << "cannot write the output" << (errno != 0 ? std::string(": ") + std::strerror(errno) : "")
-          << "\n";
-    return kDocumentFailed;  // and the picture is not put in place
-  }
+  if (!out) return WriteFailed(err);
   if (auto reason = plot.Publish()) {
     err << kProgram << *reason << "\n";
     return kDocumentFailed;
@@ -310,7 +523,8 @@ int RunBatch(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << kProgram << EscapeControls(e.what()) << "\n";
   }
-  if (code == kDocumentFailed && start >= 0) {
+  // (A stream's usage error is found at its end, after its output.)
+  if ((code == kDocumentFailed || code == kUsageError) && start >= 0) {
     // Only what this run wrote is cut back: nothing, when it wrote nothing.
     std::cout.flush();
     const off_t now = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);

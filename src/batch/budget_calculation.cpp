@@ -23,6 +23,7 @@
 #include "calc/real_noise/real_noise_form.h"
 #include "calc/yparams/yparams_form.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 
 namespace batch {
 
@@ -112,7 +113,7 @@ core::Lines Report(const bgt::BudgetResult& r) {
   lines.push_back(cp("  Запас .......................... " + Fixed(r.margin_dB) + " дБ"));
   lines.push_back(cp(r.margin_dB >= 0 ? "  Допустимый коэффициент шума обеспечен."
                                       : "  Допустимый коэффициент шума НЕ обеспечен."));
-  return lines;
+  return core::LinesInLanguage(std::move(lines), core::ChosenLanguage());
 }
 
 OutJson StageJson(const bgt::Stage& s) {
@@ -152,7 +153,8 @@ Outcome RunBudget(const Fields& f, const Needs& needs) {
   switch (r.fault) {
     case bgt::BudgetFault::kNone: break;
     case bgt::BudgetFault::kFilterNotDesigned:
-      Fail(filter, "cannot be calculated: " + MessageText(calc::filter::DesignFaultLines(r.filter.design)));
+      Fail(filter, "cannot be calculated: " +
+                       MessageText(calc::filter::DesignFaultLines(r.filter.design, core::ChosenLanguage())));
     case bgt::BudgetFault::kStageImpossible:
       FailImpossible(stage, in.stage.TransistorName(),
                      r.stage.impossible.empty() ? r.stage_y.impossible : r.stage.impossible);

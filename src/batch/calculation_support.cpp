@@ -17,8 +17,9 @@ std::string MessageText(const std::vector<std::string>& lines) {
   return text;
 }
 
-[[noreturn]] void FailImpossible(const Fields& f, std::string_view name, const std::string& figure) {
-  Fail(f, "cannot be calculated: " + MessageText(calc::ImpossibleCalculationLines(name, figure)));
+[[noreturn]] void FailImpossible(const Fields& f, std::string_view name, core::Refusal figure) {
+  Fail(f,
+       "cannot be calculated: " + MessageText(calc::ImpossibleCalculationLines(name, figure, core::ChosenLanguage())));
 }
 
 // The fields of a calculation: "calculation" first, then those of its form.

@@ -10,6 +10,7 @@
 #include "batch/calculations.h"
 #include "batch/document.h"
 #include "core/form_field.h"
+#include "core/messages.h"
 
 namespace batch {
 
@@ -18,7 +19,7 @@ std::string MessageText(const std::vector<std::string>& lines);
 
 // Refuses a calculation the transistor's data make impossible: its name and
 // the figure the model reported.
-[[noreturn]] void FailImpossible(const Fields& f, std::string_view name, const std::string& figure);
+[[noreturn]] void FailImpossible(const Fields& f, std::string_view name, core::Refusal figure);
 
 // The fields of a calculation: "calculation" first, then those of its form.
 std::vector<std::string_view> Known(std::initializer_list<std::string_view> fields);

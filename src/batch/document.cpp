@@ -1,8 +1,21 @@
 #include "batch/document.h"
 
+#include <fcntl.h>
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#include <poll.h>
+#endif
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <iostream>
+#include <istream>
 #include <new>
+#include <optional>
 #include <set>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -10,6 +23,7 @@
 #include "batch/shortest_digits.h"
 #include "core/cp866.h"
 #include "core/float_text.h"
+#include "core/messages.h"
 
 namespace batch {
 
@@ -269,14 +283,347 @@ Json ParseDocument(const std::string& text, std::string_view document_name) {
   }
 }
 
-double NumberValue(Real value) { return core::ReadDouble(ShortestDigits(core::StoreReal48(value))); }
+namespace {
+
+std::string TooLarge(const std::string& name) {
+  return "the document " + name + " is larger than " + std::to_string(kMaxDocumentBytes >> 20) + " MB; it is not read";
+}
+
+// A calculation's own failure out of the reader's way (each's exceptions are
+// none of the reader's).
+struct EachFailed {
+  std::exception_ptr failure;
+};
+
+// A document's bytes as they are read, for the JSON reader: a file or the
+// process's own standard input by read(2), or another stream; the line and
+// column of every byte kept for messages, a NUL byte stopped at (the reader
+// would take it for the end), and the limit on the size kept -- for the whole
+// document, or from StartCalculation on for one calculation.
+class Source : public std::streambuf {
+ public:
+  Source(const std::string& name, std::istream& in, std::string_view document_name, bool lines,
+         const std::function<void()>& idle)
+      : in_(in), document_name_(document_name), lines_(lines), idle_(idle) {
+    setg(buffer_, buffer_, buffer_);
+    if (name == "-") {
+      shown_ = "on standard input";
+      if (&in == &std::cin) fd_ = STDIN_FILENO;
+      return;
+    }
+    shown_ = EscapeControls(name);
+    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) throw BatchError("cannot read the document " + shown_ + ": " + std::strerror(errno));
+    own_fd_ = true;
+    struct stat st {};
+    // A regular file over the limit is refused from its size, unless it is an
+    // array or JSON Lines, whose limit is for each calculation alone.
+    oversized_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) &&
+                 static_cast<unsigned long long>(st.st_size) > kMaxDocumentBytes;
+  }
+  ~Source() override {
+    if (own_fd_) ::close(fd_);
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
+  std::size_t Position() const { return before_ + static_cast<std::size_t>(gptr() - eback()); }
+  // From here on the limit is that of calculation `number` alone.
+  void StartCalculation(std::size_t number) {
+    limit_from_ = Position();
+    number_ = number;
+  }
+
+  // Refuses what has been read since the limit was last set when it is more
+  // than the limit (and `allowance` bytes: a line's end).
+  void CheckLimit(std::size_t allowance = 0) const {
+    if (Position() - limit_from_ <= kMaxDocumentBytes + allowance) return;
+    if (number_ == 0) throw BatchError(TooLarge(shown_));
+    throw BatchError(std::string(document_name_) + ": calculation " + std::to_string(number_) + " is larger than " +
+                     std::to_string(kMaxDocumentBytes >> 20) + " MB; it is not read");
+  }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (egptr() < buffer_ + valid_) throw BatchError(NulAt(Position()));  // the NUL a fill stopped at
+    CheckLimit();
+    CountLines(eback(), egptr());
+    before_ += static_cast<std::size_t>(egptr() - eback());
+    valid_ = Fill();
+    const char* nul = static_cast<const char*>(std::memchr(buffer_, '\0', valid_));
+    const std::size_t given = nul == nullptr ? valid_ : static_cast<std::size_t>(nul - buffer_);
+    setg(buffer_, buffer_, buffer_ + given);
+    if (first_ && valid_ > 0) {
+      first_ = false;
+      if (oversized_ && !lines_ && FirstNonBlank() != '[') throw BatchError(TooLarge(shown_));
+    }
+    if (given == 0 && valid_ > 0) throw BatchError(NulAt(Position()));
+    return valid_ == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::size_t Fill() {
+    if (fd_ >= 0) {
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+      // Nothing to read yet (a pipe whose writer is slow): what has been
+      // read is seen through first.
+      pollfd ready{fd_, POLLIN, 0};
+      if (idle_ && ::poll(&ready, 1, 0) == 0) {
+        try {
+          idle_();
+        } catch (...) {
+          throw EachFailed{std::current_exception()};
+        }
+      }
+#endif
+      for (;;) {
+        const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno == EINTR) continue;
+        const int error = errno;
+        if (own_fd_) throw BatchError("cannot read the document " + shown_ + ": " + std::strerror(error));
+        throw BatchError(std::string("cannot read the document from standard input: ") + std::strerror(error));
+      }
+    }
+    in_.read(buffer_, sizeof buffer_);
+    if (in_.bad()) throw BatchError("cannot read the document from standard input");
+    return static_cast<std::size_t>(in_.gcount());
+  }
+
+  char FirstNonBlank() const {
+    for (std::size_t i = 0; i < valid_; ++i)
+      if (buffer_[i] != ' ' && buffer_[i] != '\t' && buffer_[i] != '\n' && buffer_[i] != '\r') return buffer_[i];
+    return ' ';
+  }
+
+  void CountLines(const char* from, const char* to) {
+    for (const char* p = from; p < to; ++p)
+      if (*p == '\n') {
+        ++line_;
+        line_start_ = before_ + static_cast<std::size_t>(p - eback()) + 1;
+      }
+  }
+
+  std::string NulAt(std::size_t offset) {
+    CountLines(eback(), gptr());
+    before_ += static_cast<std::size_t>(gptr() - eback());
+    setg(gptr(), gptr(), gptr());
+    return std::string(document_name_) + ": malformed JSON: a NUL byte at line " + std::to_string(line_) + ", column " +
+           std::to_string(offset - line_start_ + 1);
+  }
+
+  std::istream& in_;
+  std::string_view document_name_;
+  bool lines_;
+  const std::function<void()>& idle_;
+  std::string shown_;
+  int fd_ = -1;
+  bool own_fd_ = false;
+  bool oversized_ = false;
+  bool first_ = true;
+  char buffer_[65536];
+  std::size_t valid_ = 0;   // bytes read into buffer_ (a NUL among them ends what is given)
+  std::size_t before_ = 0;  // bytes of the document before buffer_
+  std::size_t line_ = 1, line_start_ = 0;
+  std::size_t limit_from_ = 0, number_ = 0;
+};
+
+// Reads a document as DocumentReader does, but hands each item of a
+// top-level array on as soon as it is read and lets it go: one calculation
+// at a time is held.  Anything else (one object) is handed on whole.
+class StreamReader {
+ public:
+  StreamReader(Source& source, std::string_view document_name, const std::function<void(Json&&, std::size_t)>& each)
+      : source_(source), document_name_(document_name), each_(each) {}
+  ~StreamReader() { ReleaseDocument(item_); }
+
+  bool null() {
+    return Scalar([&] { return dom_->null(); });
+  }
+  bool boolean(bool value) {
+    return Scalar([&] { return dom_->boolean(value); });
+  }
+  bool number_integer(Json::number_integer_t value) {
+    return Scalar([&] { return dom_->number_integer(value); });
+  }
+  bool number_unsigned(Json::number_unsigned_t value) {
+    return Scalar([&] { return dom_->number_unsigned(value); });
+  }
+  bool number_float(Json::number_float_t value, const Json::string_t& text) {
+    if (value == 0 && HasNonZeroDigit(text)) throw Underflow{text};
+    return Scalar([&] { return dom_->number_float(value, text); });
+  }
+  bool string(Json::string_t& value) {
+    return Scalar([&] { return dom_->string(value); });
+  }
+  bool binary(Json::binary_t& value) {
+    return Scalar([&] { return dom_->binary(value); });
+  }
+  bool start_object(std::size_t size) {
+    CheckMemory();
+    Enter();
+    Begin();
+    ++item_depth_;
+    keys_.emplace_back();
+    return dom_->start_object(size);
+  }
+  bool key(Json::string_t& name) {
+    CheckMemory();
+    if (!keys_.back().insert(name).second && twice_.empty()) twice_ = name;
+    return dom_->key(name);
+  }
+  bool end_object() {
+    keys_.pop_back();
+    --depth_;
+    dom_->end_object();
+    if (--item_depth_ == 0) End();
+    return true;
+  }
+  bool start_array(std::size_t size) {
+    CheckMemory();
+    Enter();
+    if (depth_ == 1 && !dom_) {  // the document's own array
+      array_ = true;
+      return true;
+    }
+    Begin();
+    ++item_depth_;
+    return dom_->start_array(size);
+  }
+  bool end_array() {
+    --depth_;
+    if (array_ && depth_ == 0) return true;
+    dom_->end_array();
+    if (--item_depth_ == 0) End();
+    return true;
+  }
+  template <typename Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+    if (dom_) return dom_->parse_error(position, token, e);  // throws it
+    throw e;
+  }
+
+  bool Array() const { return array_; }
+
+ private:
+  template <typename Event>
+  bool Scalar(const Event& event) {
+    CheckMemory();
+    Begin();
+    event();
+    if (item_depth_ == 0) End();
+    return true;
+  }
+  void Enter() {
+    if (++depth_ > kMaxDocumentDepth) throw TooDeep{};
+  }
+  // A value of the document's own level starts: an item of its array, or the
+  // document itself.
+  void Begin() {
+    if (dom_) return;
+    dom_.emplace(item_, /*allow_exceptions=*/true);
+    ++count_;
+    if (array_) source_.StartCalculation(count_);
+  }
+  void End() {
+    dom_.reset();
+    if (array_) source_.CheckLimit();
+    if (!twice_.empty())
+      throw BatchError(std::string(document_name_) + ": the field " + Quoted(twice_) + " is given twice in one object");
+    try {
+      each_(std::move(item_), source_.Position());
+    } catch (...) {
+      throw EachFailed{std::current_exception()};
+    }
+    ReleaseDocument(item_);
+    item_ = Json();
+  }
+
+  Source& source_;
+  std::string_view document_name_;
+  const std::function<void(Json&&, std::size_t)>& each_;
+  Json item_;
+  std::optional<nlohmann::detail::json_sax_dom_parser<Json>> dom_;  // while an item is read
+  std::vector<std::set<std::string>> keys_;
+  std::string twice_;
+  int depth_ = 0, item_depth_ = 0;
+  std::size_t count_ = 0;
+  bool array_ = false;
+};
+
+// The reader's message without its prefix, named for the document.
+[[noreturn]] void Malformed(std::string_view document_name, const Json::exception& e) {
+  // A syntax error, and also a number beyond the reader's range (1e99999).
+  std::string reason = e.what();
+  // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
+  if (const auto bracket = reason.find("] "); reason.starts_with("[json.") && bracket != std::string::npos)
+    reason = reason.substr(bracket + 2);
+  throw BatchError(std::string(document_name) + ": malformed JSON: " + SafeReason(reason));
+}
+
+// JSON Lines: each line a document of its own.
+void ReadLines(Source& source, std::string_view document_name, const std::function<void(Json&&, std::size_t)>& each) {
+  std::string line;
+  for (std::size_t number = 1;; ++number) {
+    source.StartCalculation(number);
+    line.clear();
+    int c = 0;
+    while ((c = source.sbumpc()) != std::char_traits<char>::eof() && c != '\n') line += static_cast<char>(c);
+    source.CheckLimit(c == '\n' ? 1 : 0);
+    if (line.find_first_not_of(" \t\r") != std::string::npos) {
+      Json calculation = ParseDocument(line, std::string(document_name) + ", line " + std::to_string(number));
+      each(std::move(calculation), source.Position());
+    }
+    if (c == std::char_traits<char>::eof()) return;
+  }
+}
+
+}  // namespace
+
+bool ReadCalculations(const std::string& name, std::istream& in, Layout layout, std::string_view document_name,
+                      const std::function<void(Json&& calculation, std::size_t bytes)>& each,
+                      const std::function<void()>& idle) {
+  Source source(name, in, document_name, layout == Layout::kJsonLines, idle);
+  if (layout == Layout::kJsonLines) {
+    try {
+      ReadLines(source, document_name, each);
+    } catch (const EachFailed& failed) {
+      std::rethrow_exception(failed.failure);
+    }
+    return true;
+  }
+  StreamReader reader(source, document_name, each);
+  try {
+    std::istream stream(&source);
+    Json::sax_parse(stream, &reader);
+    return reader.Array();
+  } catch (const EachFailed& failed) {
+    std::rethrow_exception(failed.failure);
+  } catch (const Underflow& u) {
+    throw BatchError(std::string(document_name) +
+                     ": malformed JSON: " + SafeReason("number underflow parsing '" + u.text + "'"));
+  } catch (const TooDeep&) {
+    throw BatchError(std::string(document_name) + ": malformed JSON: arrays and objects nested deeper than " +
+                     std::to_string(kMaxDocumentDepth) + " levels");
+  } catch (const Json::exception& e) {
+    Malformed(document_name, e);
+  }
+}
+
+double NumberValue(Real value) { return ShortestDigitsOf(core::StoreReal48(value)).value; }
+
+void AppendNumberText(std::string& out, Real value) {
+  // Those digits as the shortest plain or exponent text: 9000, 1e-05.
+  const StoredDigits digits = ShortestDigitsOf(core::StoreReal48(value));
+  char text[64];
+  out.append(text, WriteNumberText(digits, text));
+}
 
 std::string NumberText(Real value) {
-  // Those digits as the shortest plain or exponent text: 9000, 1e-05.
-  const Real stored = core::StoreReal48(value);
-  const double d = NumberValue(stored);
-  if (core::StoreReal48(d) != stored) return ShortestDigits(stored);
-  return core::ShortestText(d);
+  std::string text;
+  AppendNumberText(text, value);
+  return text;
 }
 
 OutJson Quantity(Real value, std::string_view unit) {
@@ -364,10 +711,12 @@ std::string ToCp866(const Fields& fields, std::string_view name, const std::stri
 
 std::string ReadText(const Fields& fields, std::string_view name, std::string_view default_cp866) {
   const Json* value = Find(fields, name);
-  if (value == nullptr) return std::string(default_cp866);
+  // A default (a new transistor's name) in the run's language.
+  const std::string_view given = core::InLanguage(default_cp866, core::ChosenLanguage());
+  if (value == nullptr) return std::string(given);
   if (!value->is_string()) Fail(fields, std::string(name) + " must be a text \"...\", not " + Describe(*value));
   const std::string& utf8 = value->get_ref<const std::string&>();
-  if (utf8.empty()) return std::string(default_cp866);
+  if (utf8.empty()) return std::string(given);
   std::string cp866 = ToCp866(fields, name, utf8);
   // A control character in a report would act on the terminal that shows it.
   for (const char c : cp866)

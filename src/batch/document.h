@@ -5,8 +5,11 @@
 // accepted range).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -34,7 +37,7 @@ struct BatchError : std::runtime_error {
 };
 
 // The largest document read, in bytes; a larger one is refused before it is
-// read whole.
+// read whole.  For an array or JSON Lines, the largest calculation.
 inline constexpr std::size_t kMaxDocumentBytes = 64u << 20;
 // The deepest nesting of arrays and objects a document may have (a document
 // needs 3); deeper is refused as soon as it is met, so memory stays bounded.
@@ -44,6 +47,32 @@ inline constexpr int kMaxDocumentDepth = 64;
 // beyond the reader's range, nesting deeper than kMaxDocumentDepth) is a
 // BatchError naming the place.
 Json ParseDocument(const std::string& text, std::string_view document_name);
+// How a document is laid out.
+enum class Layout {
+  kDocument,   // one JSON value: a calculation {...} or an array [...] of them
+  kJsonLines,  // one calculation {...} a line (blank lines are passed over)
+};
+
+// Reads the document `name` (a file, or "-" for in; the process's own standard
+// input is read with read(2), so that a read error is told as one and not as
+// a document cut short) as it comes, and hands each calculation to
+// each(calculation, bytes), bytes being how much of the document has been
+// read so far: the one value of a document, each item of a top-level array,
+// each line of JSON Lines.  each may keep the calculation (it is moved from).
+// Returns true when the document was a top-level array or JSON Lines, false
+// for one value (then each was called once, with it).
+//
+// The limit of kMaxDocumentBytes holds for the whole document, unless it is
+// an array or JSON Lines: then for each of its calculations alone.  Malformed
+// JSON is a BatchError naming its place in the whole document; one that
+// breaks off part of the way is told when it does, after the calculations
+// before.  document_name names it in messages ("standard input", a file).
+// idle (when given) is called whenever the document has nothing more to read
+// yet (a pipe whose writer is slow), before the wait.
+bool ReadCalculations(const std::string& name, std::istream& in, Layout layout, std::string_view document_name,
+                      const std::function<void(Json&& calculation, std::size_t bytes)>& each,
+                      const std::function<void()>& idle = {});
+
 // Empties a document from its leaves up, so that no value is let go with all
 // its items at once: the reader's own way of freeing a value first copies
 // its items aside, which for a long array takes memory that may be gone when
@@ -60,6 +89,8 @@ std::string EscapeControls(std::string_view utf8);
 
 // The shortest decimal text that reads back as the same stored real.
 std::string NumberText(Real value);
+// The same appended to out.
+void AppendNumberText(std::string& out, Real value);
 // A stored real for the JSON output: the double of that text, which gives
 // the stored value again when it is stored as a Real48.
 double NumberValue(Real value);

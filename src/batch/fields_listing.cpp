@@ -20,6 +20,7 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/transistor_fields.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 
 namespace batch {
 
@@ -30,9 +31,9 @@ constexpr std::size_t kSymbolWidth = 12;
 constexpr std::size_t kLabelColumn = 58;
 
 // The label of a form field as the dialogue writes it, without the dots that
-// lead to the field.
+// lead to the field, in the run's language.
 std::string LabelText(std::string_view cp866) {
-  std::string label = core::Cp866ToUtf8(cp866);
+  std::string label = core::Cp866ToUtf8(core::InLanguage(cp866, core::ChosenLanguage()));
   const auto end = label.find_last_not_of(". ");
   label.resize(end == std::string::npos ? 0 : end + 1);
   return label;
@@ -85,8 +86,9 @@ class Listing {
       case Kind::kReal: Row(field.symbol, RealText(field.range, field.unit), LabelText(field.label), indent); break;
       case Kind::kInteger: Row(field.symbol, WholeText(field.integer_range), LabelText(field.label), indent); break;
       case Kind::kText:
-        Row(field.symbol, "text, default " + Quoted(core::Cp866ToUtf8(field.text_default)), LabelText(field.label),
-            indent);
+        Row(field.symbol,
+            "text, default " + Quoted(core::Cp866ToUtf8(core::InLanguage(field.text_default, core::ChosenLanguage()))),
+            LabelText(field.label), indent);
         break;
     }
   }

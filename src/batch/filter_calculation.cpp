@@ -163,10 +163,11 @@ Outcome RunFilter(const Fields& f, const Needs& needs) {
   const PartsRequest parts = ReadPartsRequest(f);
 
   flt::FilterResult r = flt::Calculate(in);
-  if (!r.Designed()) Fail(f, "cannot be calculated: " + MessageText(flt::DesignFaultLines(r.design)));
+  if (!r.Designed())
+    Fail(f, "cannot be calculated: " + MessageText(flt::DesignFaultLines(r.design, core::ChosenLanguage())));
 
   Outcome out;
-  if (needs.report) out.report = flt::BuildFilterFileReport(in, r);
+  if (needs.report) out.report = flt::BuildFilterFileReport(in, r, core::ChosenLanguage());
   if (needs.netlist) out.netlist = flt::BuildSpiceNetlist(r);
   if (needs.json) {
     inputs["R0"] = Quantity(r.circuit.R0, "Ω");

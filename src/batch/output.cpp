@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <system_error>
 #include <thread>
@@ -17,10 +18,45 @@ namespace batch {
 
 namespace {
 
+// The UTF-8 form of each CP866 byte as the screen shows it, made once: at
+// most four bytes and their count.
+struct ShownGlyphs {
+  struct Glyph {
+    char bytes[4];
+    std::uint8_t size;
+  };
+  Glyph glyphs[256];
+  ShownGlyphs() {
+    for (int code = 0; code < 256; ++code) {
+      std::string utf8;
+      core::AppendUtf8(utf8, core::Cp866Glyph(static_cast<std::uint8_t>(code)));
+      Glyph& g = glyphs[code];
+      g.size = static_cast<std::uint8_t>(utf8.size());
+      std::copy(utf8.begin(), utf8.end(), g.bytes);
+    }
+  }
+};
+
 // A CP866 line in UTF-8 as the screen shows it: a control byte (a catalogue
-// may hold one) becomes its glyph and never acts on the terminal.
+// may hold one) becomes its glyph and never acts on the terminal.  A run of
+// printable ASCII is copied as it is.
 void AppendShownLine(std::string& text, std::string_view line) {
-  for (const char c : line) core::AppendUtf8(text, core::Cp866Glyph(static_cast<std::uint8_t>(c)));
+  static const ShownGlyphs shown;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    std::size_t plain = i;
+    while (plain < line.size() && static_cast<unsigned char>(line[plain]) >= 0x20 &&
+           static_cast<unsigned char>(line[plain]) < 0x7F)
+      ++plain;
+    text.append(line.data() + i, plain - i);
+    i = plain;
+    for (; i < line.size(); ++i) {
+      const auto code = static_cast<unsigned char>(line[i]);
+      if (code >= 0x20 && code < 0x7F) break;
+      const ShownGlyphs::Glyph& g = shown.glyphs[code];
+      text.append(g.bytes, g.size);
+    }
+  }
   text += '\n';
 }
 
@@ -86,7 +122,12 @@ Output::Output() { pieces_.emplace_back(); }
 
 void Output::Grew() {
   CheckMemory();
+  if (sink_ != nullptr && held_ + pieces_.back().size() > hold_) {
+    Flush();
+    return;
+  }
   if (pieces_.back().size() < kPiece) return;
+  held_ += pieces_.back().size();
   pieces_.emplace_back();
   pieces_.back().reserve(kPiece + kPiece / 8);
 }
@@ -94,12 +135,36 @@ void Output::Grew() {
 void Output::Take(Output&& other) {
   for (std::string& piece : other.pieces_) {
     if (piece.empty()) continue;
-    if (pieces_.back().size() + piece.size() <= kPiece)
+    if (pieces_.back().size() + piece.size() <= kPiece) {
       pieces_.back() += piece;
-    else
+    } else {
+      held_ += pieces_.back().size();
       pieces_.push_back(std::move(piece));
+    }
     Grew();
   }
+  std::vector<std::string>().swap(other.pieces_);
+  other.pieces_.emplace_back();
+}
+
+void Output::StreamTo(std::ostream& out, std::size_t hold) {
+  sink_ = &out;
+  hold_ = hold;
+  if (held_ + pieces_.back().size() > hold_) Flush();
+}
+
+void Output::Flush() {
+  if (sink_ == nullptr) return;
+  errno = 0;
+  for (const std::string& piece : pieces_) {
+    if (piece.empty()) continue;
+    sink_->write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (!*sink_) throw OutputFailed{errno};
+  }
+  pieces_.clear();
+  pieces_.emplace_back();
+  pieces_.back().reserve(kPiece + kPiece / 8);
+  held_ = 0;
 }
 
 void Output::WriteTo(std::ostream& out) const {
@@ -112,15 +177,22 @@ SequentialRows::~SequentialRows() { t_sequential_rows = false; }
 namespace {
 
 std::atomic<std::size_t> g_edition_threads{0};  // SetWorkerThreads; 0: the cores
+std::atomic<std::size_t> g_run_threads{0};      // RunThreads; 0: none asked
 
 }  // namespace
 
 // The cores are asked of the system once (each asking reads a file).
 std::size_t WorkerThreads() {
-  if (const std::size_t threads = g_edition_threads.load(std::memory_order_relaxed)) return threads;
+  const std::size_t edition = g_edition_threads.load(std::memory_order_relaxed);
+  if (const std::size_t run = g_run_threads.load(std::memory_order_relaxed))
+    return edition != 0 ? std::min(edition, run) : run;
+  if (edition != 0) return edition;
   static const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
   return threads;
 }
+
+RunThreads::RunThreads(std::size_t threads) : before_(g_run_threads.exchange(threads)) {}
+RunThreads::~RunThreads() { g_run_threads.store(before_); }
 
 void SetWorkerThreads(std::size_t threads) { g_edition_threads.store(threads, std::memory_order_relaxed); }
 

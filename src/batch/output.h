@@ -24,10 +24,25 @@ class Output {
   // Puts other's text after this one's.
   void Take(Output&& other);
   void WriteTo(std::ostream& out) const;
+  // From now on the text goes out to `out` whenever more than `hold` bytes of
+  // it are held (a stream's output as it is made); Flush sends the rest.  A
+  // write that fails throws OutputFailed.
+  void StreamTo(std::ostream& out, std::size_t hold);
+  void Flush();
+  // The bytes held.
+  std::size_t Size() const { return held_ + pieces_.back().size(); }
 
  private:
   static constexpr std::size_t kPiece = 1 << 20;
   std::vector<std::string> pieces_;
+  std::size_t held_ = 0;  // bytes in the pieces before the last
+  std::ostream* sink_ = nullptr;
+  std::size_t hold_ = 0;
+};
+
+// Standard output failed while a stream was written: errno of the write.
+struct OutputFailed {
+  int error = 0;
 };
 
 // While one lives, the long rows of a sweep are made by this thread itself
@@ -46,6 +61,18 @@ std::size_t WorkerThreads();
 // Set once at start-up by an edition whose program cannot make as many
 // threads as the machine has cores; 0 goes back to the cores.
 void SetWorkerThreads(std::size_t threads);
+// While one lives, WorkerThreads gives `threads` instead of the cores (a
+// run's --threads), never more than the edition has said it can make.
+class RunThreads {
+ public:
+  explicit RunThreads(std::size_t threads);
+  ~RunThreads();
+  RunThreads(const RunThreads&) = delete;
+  RunThreads& operator=(const RunThreads&) = delete;
+
+ private:
+  std::size_t before_;
+};
 // Starts `count` threads into pool, each running a copy of body.
 // When one cannot be started (the threads allowed used up, or no memory),
 // stop() tells the ones started to finish soon, they are joined, and the run

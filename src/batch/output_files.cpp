@@ -10,6 +10,7 @@
 #include "batch/document.h"
 #include "calc/filter/plot.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 #include "picture/graphics_screen.h"
 #include "picture/pcx.h"
@@ -29,8 +30,8 @@ const std::string& PendingFile::Begin(const std::string& name) {
   if (fd < 0) {
     const int error = errno;
     temp_.clear();
-    throw BatchError(option_ + " " + shown + ": " + core::Cp866ToUtf8("Не удалось создать файл"_cp) + ": " +
-                     core::Cp866ToUtf8(core::DescribeError(error)));
+    throw BatchError(option_ + " " + shown + ": " + core::Cp866ToUtf8(core::Text(core::Msg::kCouldNotCreateFile)) +
+                     ": " + core::Cp866ToUtf8(core::DescribeError(error)));
   }
   ::close(fd);
   name_ = name;
@@ -57,7 +58,8 @@ void SavePlot(PendingFile& file, const Options& options, const Outcome& filter) 
   g.Reset();
   const auto count = static_cast<std::int16_t>(
       std::min<std::size_t>(filter.response.size(), std::numeric_limits<std::int16_t>::max()));
-  flt::PlotResponse(g, flt::kPlotX1, flt::kPlotY1, flt::kPlotX2, flt::kPlotY2, count, filter.response);
+  flt::PlotResponse(g, flt::kPlotX1, flt::kPlotY1, flt::kPlotX2, flt::kPlotY2, count, filter.response,
+                    core::ChosenLanguage());
   core::FileFailure failure;
   const int result = options.picture == Picture::kPng
                          ? picture::SavePng(g, temp, &failure)

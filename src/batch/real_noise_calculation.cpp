@@ -37,7 +37,7 @@ Outcome RunRealNoise(const Fields& f, const Needs& needs) {
   const calc::RealNoiseResult r = calc::CalculateRealNoise(in);
   if (!r.impossible.empty()) FailImpossible(f, in.TransistorName(), r.impossible);
   Outcome out;
-  if (needs.report) out.report = std::move(calc::BuildRealNoiseReport(r).file);
+  if (needs.report) out.report = std::move(calc::BuildRealNoiseReport(r, core::ChosenLanguage()).file);
   if (!needs.json) return out;
   OutJson results = OutJson::object();
   AddResults(results, calc::RealNoiseResults(in.kind), r);

@@ -32,6 +32,7 @@
 #include "batch/transistors.h"
 #include "calc/filter/plot.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 #include "picture/graphics_screen.h"
 #include "picture/pcx.h"
@@ -75,18 +76,32 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
   auto* cp866_flag = app.add_flag("--cp866", cp866, "Reports in CP866 with CR LF line ends, as in the results file");
   auto* json_flag = app.add_flag("--json", json, "Every computed quantity with its unit, as JSON, instead of reports");
   auto* csv_flag = app.add_flag("--csv", csv, "The filter's response table as CSV, instead of its report");
+  app.add_flag("--jsonl", options.jsonl,
+               "The document is JSON Lines: one calculation {...} a line, read and run as it comes");
+  app.add_option("--threads", options.threads,
+                 "The threads a long array or sweep runs on (default: the cores, at most 8)")
+      ->check(CLI::Range(1, 64));
   app.add_option("--plot", options.plot, "Save the filter's response plot as a picture: FILE.png or FILE.pcx");
   app.add_option("--spice", options.spice, "Save the filter as an ngspice netlist: FILE.cir");
   app.add_option("--touchstone", options.touchstone,
                  "What a Y-parameter sweep's Touchstone file holds: y (Y-parameters, the default) or s")
       ->check(CLI::IsMember({"y", "s", "Y", "S"}));
   app.add_option("--z0", options.z0, "The reference impedance of S-parameters in ohms (default 50)");
+  std::string language(core::LanguageName(core::ChosenLanguage()));
+  app.add_option("--lang", language,
+                 "The language of reports and messages: ru (Russian, the default) or en; TAVIK_LANG=ru|en "
+                 "chooses it too")
+      ->check(CLI::IsMember({"ru", "en"}));
   // Listed before the document is asked for, as --help is.
   struct ListFields {};
   app.add_flag_callback(
       "--fields", [] { throw ListFields{}; },
       "List every calculation's fields with their units, ranges and defaults, and exit");
-  app.footer("The fields of a document: tavik batch --fields");
+  app.footer(
+      "A long array, or JSON Lines (--jsonl), is read and run as a stream: each calculation's output is\n"
+      "written in document order as soon as it and those before it are done, in bounded memory; the\n"
+      "64 MB limit is for each of its calculations.\n"
+      "The fields of a document: tavik batch --fields");
   json_flag->excludes(cp866_flag);
   csv_flag->excludes(cp866_flag);
   csv_flag->excludes(json_flag);
@@ -101,12 +116,24 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
     out << app.help();
     return kDone;
   } catch (const ListFields&) {
+    // The listing comes as --fields is read: the language that any --lang
+    // names, whether before it or after.
+    const core::Language before = core::ChosenLanguage();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const std::string_view arg = args[i];
+      const std::string_view name = arg.starts_with("--lang=")               ? arg.substr(7)
+                                    : arg == "--lang" && i + 1 < args.size() ? std::string_view(args[i + 1])
+                                                                             : std::string_view();
+      if (const auto named = core::LanguageNamed(name)) core::ChooseLanguage(*named);
+    }
     out << FieldsListing();
+    core::ChooseLanguage(before);
     return kDone;
   } catch (const CLI::ParseError& e) {
     err << kProgram << EscapeControls(e.what()) << "\n" << "Run 'tavik batch --help' for the options.\n";
     return kUsageError;
   }
+  options.language = core::LanguageNamed(language).value_or(core::Language::kRussian);
   options.format = cp866 ? Format::kCp866 : json ? Format::kJson : csv ? Format::kCsv : Format::kText;
   if (!options.plot.empty()) {
     const std::string name = Lowercase(options.plot);

@@ -1,7 +1,9 @@
 // The shortest decimal digits of a stored real, for the batch output.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "core/real48.h"
 
@@ -11,5 +13,28 @@ namespace batch {
 // precision) that read back, in extended precision, as the same stored real.
 // `stored` is a value StoreReal48 gives.
 std::string ShortestDigits(core::Real stored);
+
+// Those digits and the double they read as, without a string made.
+struct StoredDigits {
+  char text[64];
+  std::size_t size = 0;
+  int precision = 0;        // the significant digits asked for
+  double value = 0;         // the double the text reads as
+  bool reads_back = false;  // that double stored as a Real48 is the stored real
+  // The text's significant digits without trailing zeros and the decimal
+  // exponent of the first; count 0 when they are not kept.
+  char digits[24];
+  int count = 0;
+  int exponent = 0;
+  bool negative = false;
+  std::string_view Text() const { return {text, size}; }
+};
+StoredDigits ShortestDigitsOf(core::Real stored);
+
+// The shortest text that reads back as digits.value when it is stored as
+// the stored real (as std::to_chars writes that double: 9000, 1e-05), else
+// the digits' own text; written at out, which has room for 64 characters.
+// Returns the end.
+char* WriteNumberText(const StoredDigits& digits, char* out);
 
 }  // namespace batch

@@ -36,10 +36,13 @@ core::Lines TouchstoneHeader(std::string_view kind, const TouchstoneFormat& form
 }
 
 std::string TouchstoneLine(const SweepPoint& p, const TouchstoneFormat& format) {
-  std::string line = NumberText(p.mhz);
+  std::string line;
+  AppendNumberText(line, p.mhz);
   if (!format.s_parameters) {
-    for (core::Real v : {p.y.g11, p.y.b11, p.y.g21, p.y.b21, p.y.g12, p.y.b12, p.y.g22, p.y.b22})
-      line += " " + NumberText(v);
+    for (core::Real v : {p.y.g11, p.y.b11, p.y.g21, p.y.b21, p.y.g12, p.y.b12, p.y.g22, p.y.b22}) {
+      line += ' ';
+      AppendNumberText(line, v);
+    }
     return line;
   }
   const core::TwoPort y{{p.y.g11, p.y.b11}, {p.y.g12, p.y.b12}, {p.y.g21, p.y.b21}, {p.y.g22, p.y.b22}};

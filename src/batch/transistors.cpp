@@ -108,6 +108,9 @@ std::string CatalogueLine(const Fields& where, Catalogues& catalogues, std::stri
   if (c.lines.empty() && !core::DataFileFound(file_name))
     Fail(where, "transistor " + shown + ": the " + std::string(kind) + " catalogue " + std::string(file_name) +
                     " is not found; looked in " + FoldersText());
+  if (c.lines.empty() && !c.unreadable.empty())
+    Fail(where, "transistor " + shown + ": the " + std::string(kind) + " catalogue " + c.path +
+                    " cannot be read: " + core::Cp866ToUtf8(c.unreadable));
   if (c.lines.empty())
     Fail(where, "transistor " + shown + ": the " + std::string(kind) + " catalogue " + std::string(file_name) +
                     " is missing or empty");
@@ -140,7 +143,7 @@ const Json& TransistorValue(const Fields& calculation) {
 std::unique_ptr<Catalogues::Catalogue> Catalogues::Read(std::string_view file_name) {
   auto c = std::make_unique<Catalogue>();
   c->path = core::FindDataFile(file_name);
-  c->lines = catalogue::ReadCatalogue(c->path);
+  c->lines = catalogue::ReadCatalogue(c->path, &c->unreadable);
   return c;
 }
 

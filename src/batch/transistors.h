@@ -31,6 +31,7 @@ class Catalogues {
     std::string path;
     std::vector<std::string> lines;  // CP866, as the file has them
     std::vector<std::string> names;  // each line's transistor name, trimmed; "" for none
+    std::string unreadable;          // why the file could not be read (CP866); "" when it was
   };
   // The catalogue file_name; name_of gives a line's trimmed transistor name
   // ("" for the line of a new transistor), used when the file is first read.

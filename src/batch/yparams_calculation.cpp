@@ -84,7 +84,7 @@ calc::YParametersResult FromTouchstone(const TouchstoneTransistor& t, const calc
   r.inputs = point;
   const std::optional<core::TwoPort> s = core::InterpolateS(*t.network, point.F);
   if (!s) {
-    r.impossible = "outside";
+    r.impossible = core::Msg::kRefusalOutsideFile;
     return r;
   }
   const core::TwoPort y = core::SToY(*s, t.network->reference);
@@ -185,9 +185,13 @@ Outcome RunYParameters(const Fields& f, const Needs& needs) {
     return r;
   };
   // Every frequency is run once here: a transistor the model cannot take, or
-  // a frequency its file does not cover, is refused before any output.
+  // a frequency its file does not cover, is refused before any output.  A
+  // sweep's Y are kept for its Touchstone lines (at most kMaxSweepPoints).
+  std::vector<calc::YParameters> sweep_y;
+  if (frequencies.sweep && needs.report) sweep_y.reserve(frequencies.mhz.size());
   for (Real mhz : frequencies.mhz) {
     const calc::YParametersResult r = at(mhz);
+    if (frequencies.sweep && needs.report) sweep_y.push_back(r.y);
     if (file) {
       const core::TouchstoneNetwork& n = *file->network;
       const auto outside = [&](std::string_view what, long double from, long double to) {
@@ -202,7 +206,8 @@ Outcome RunYParameters(const Fields& f, const Needs& needs) {
       continue;
     }
     if (!r.impossible.empty()) FailImpossible(f, r.inputs.TransistorName(), r.impossible);
-    if (!frequencies.sweep && needs.report) out.report = std::move(calc::BuildYParametersReport(r).file);
+    if (!frequencies.sweep && needs.report)
+      out.report = std::move(calc::BuildYParametersReport(r, core::ChosenLanguage()).file);
   }
   out.kind = KindName(in.kind);
   if (needs.json) {
@@ -213,7 +218,12 @@ Outcome RunYParameters(const Fields& f, const Needs& needs) {
   if (frequencies.sweep) {
     out.sweep = true;
     const auto mhz = std::make_shared<const std::vector<Real>>(std::move(frequencies.mhz));
-    out.sweep_point = [at, mhz](std::size_t i) { return SweepPoint{(*mhz)[i], at((*mhz)[i]).y}; };
+    if (needs.report) {
+      const auto y = std::make_shared<const std::vector<calc::YParameters>>(std::move(sweep_y));
+      out.sweep_point = [mhz, y](std::size_t i) { return SweepPoint{(*mhz)[i], (*y)[i]}; };
+    } else {
+      out.sweep_point = [at, mhz](std::size_t i) { return SweepPoint{(*mhz)[i], at((*mhz)[i]).y}; };
+    }
     if (needs.report) {
       out.report = TouchstoneHeader(out.kind);
       out.report_row_count = mhz->size();

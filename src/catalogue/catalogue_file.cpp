@@ -35,9 +35,9 @@ std::string TextField(std::string_view line, std::size_t first, std::size_t last
 
 }  // namespace
 
-CatalogueLines ReadCatalogue(const std::string& path) {
+CatalogueLines ReadCatalogue(const std::string& path, std::string* reason) {
   CatalogueLines lines;
-  auto read = core::ReadTextLines(path);
+  auto read = core::ReadTextLines(path, core::ReadError::kFails, reason);
   if (!read) return lines;
   for (auto& line : *read) {
     if (lines.size() == kMaxCatalogueLines) break;

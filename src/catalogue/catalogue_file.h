@@ -23,8 +23,9 @@ inline constexpr std::string_view kBipolarCatalogue = "tavik_b.dat";
 inline constexpr std::string_view kFieldEffectCatalogue = "tavik_p.dat";
 
 // Reads the file at path: its first 20 lines, each cut to 255 characters.  A
-// file that is missing or cannot be read gives no lines, like an empty one.
-CatalogueLines ReadCatalogue(const std::string& path);
+// file that is missing or cannot be read gives no lines, like an empty one;
+// `reason`, when given, then gets why (CP866: too large, a folder, ...).
+CatalogueLines ReadCatalogue(const std::string& path, std::string* reason = nullptr);
 
 // The line that stands for entering a new transistor: it holds the text
 // "Ввод нового транзистора" anywhere.

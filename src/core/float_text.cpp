@@ -1,5 +1,6 @@
 #include "core/float_text.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -206,6 +207,7 @@ T Read(std::string_view text) {
 }  // namespace
 
 std::string ShortestText(double value) { return Chars(value); }
+char* ShortestChars(double value, char* out) { return std::to_chars(out, out + 32, value).ptr; }
 std::string ShortestText(long double value) { return Chars(value); }
 std::string GeneralText(long double value, int precision) {
   return Chars(value, std::chars_format::general, precision);
@@ -228,6 +230,10 @@ long double ReadLongDouble(std::string_view text) { return Read<long double>(tex
 #else
 
 std::string ShortestText(double value) { return printf_text::ShortestText(value); }
+char* ShortestChars(double value, char* out) {
+  const std::string text = printf_text::ShortestText(value);
+  return std::copy(text.begin(), text.end(), out);
+}
 std::string ShortestText(long double value) { return printf_text::ShortestText(value); }
 std::string GeneralText(long double value, int precision) { return printf_text::GeneralText(value, precision); }
 std::string GeneralText(double value, int precision) { return printf_text::GeneralText(value, precision); }

@@ -18,6 +18,9 @@ namespace core {
 std::string ShortestText(double value);
 // The same for a long double.
 std::string ShortestText(long double value);
+// ShortestText(value) written at out, which has room for 32 characters; the
+// end of what was written.
+char* ShortestChars(double value, char* out);
 // value with `precision` significant digits, trailing zeros dropped, as
 // printf's %.*Lg writes it.
 std::string GeneralText(long double value, int precision);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,35 @@ int FractionDigits(Real magnitude, int e) {
   return std::max(0, 64 - lowest - e);
 }
 
+#if defined(__SIZEOF_INT128__)
+// Fixed notation by whole-number arithmetic, where it holds the exact value:
+// magnitude = significand * 2^-shift below 2^64 and at most 19 decimals, so
+// that magnitude * 10^decimals = significand * 10^decimals * 2^-shift, whose
+// whole part and the half that rounds it up are read off 128 bits.  False
+// elsewhere.
+bool WholeNumberFixedDigits(Real magnitude, int e, int decimals, std::string& digits, std::size_t& integer_digits) {
+  const int shift = 64 - e;
+  if (decimals > 19 || shift < 1 || shift > 127) return false;
+  const auto significand = static_cast<std::uint64_t>(std::ldexp(std::frexp(magnitude, &e), 64));
+  unsigned __int128 scaled = significand;
+  for (int i = 0; i < decimals; ++i) scaled *= 10;
+  unsigned __int128 whole = scaled >> shift;
+  const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
+  if (rest >= static_cast<unsigned __int128>(1) << (shift - 1)) ++whole;  // half up
+  char text[48];
+  char* end = text + sizeof text;
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(whole % 10));
+    whole /= 10;
+  } while (whole != 0);
+  while (end - p < decimals + 1) *--p = '0';
+  digits.assign(p, end);
+  integer_digits = digits.size() - static_cast<std::size_t>(decimals);
+  return true;
+}
+#endif
+
 // Fixed notation of a finite magnitude: the integer digits and `decimals`
 // decimals, rounded half up on the exact value.
 std::string FixedDigits(Real magnitude, int decimals, std::size_t& integer_digits) {
@@ -71,6 +101,9 @@ std::string FixedDigits(Real magnitude, int decimals, std::size_t& integer_digit
     integer_digits = 1;
     return std::string(static_cast<std::size_t>(decimals) + 1, '0');
   }
+#if defined(__SIZEOF_INT128__)
+  if (std::string digits; WholeNumberFixedDigits(magnitude, e, decimals, digits, integer_digits)) return digits;
+#endif
   const int precision = std::max(decimals + 1, FractionDigits(magnitude, e));
   const Printed printed("%.*Lf", precision, magnitude);
   const std::string_view text = printed.Text();

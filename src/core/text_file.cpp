@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/write_all.h"
 
 namespace core {
@@ -82,8 +83,7 @@ std::optional<std::vector<std::string>> ReadTextLines(int fd, ReadError on_error
 }
 
 std::string DescribeTooLarge() {
-  return std::string("файл слишком велик: больше "_cp) + std::to_string(kMaxTextFileBytes >> 20) +
-         std::string(" МБ"_cp);
+  return Format(Msg::kFileTooLarge, ChosenLanguage(), {std::to_string(kMaxTextFileBytes >> 20)});
 }
 
 std::vector<std::string> SplitTextLines(std::string_view bytes) {
@@ -114,8 +114,8 @@ namespace {
 // limit): the file is cut back to its length before it, so that no half of
 // what was appended stays.  The words to add to the reason: what became of it.
 std::string TakeBackAppend(int fd, off_t old_length) {
-  if (old_length >= 0 && ::ftruncate(fd, old_length) == 0) return std::string("; недописанная часть удалена"_cp);
-  return std::string("; в конце файла осталась недописанная часть"_cp);
+  if (old_length >= 0 && ::ftruncate(fd, old_length) == 0) return std::string(Text(Msg::kFileAppendTakenBack));
+  return std::string(Text(Msg::kFileAppendLeftOver));
 }
 
 }  // namespace
@@ -192,11 +192,11 @@ NameKind KindOfName(const std::string& path, int* errno_out) {
 
 std::string DescribeKind(NameKind kind) {
   switch (kind) {
-    case NameKind::kLink: return std::string("это символическая ссылка, она не тронута"_cp);
+    case NameKind::kLink: return std::string(Text(Msg::kFileIsLink));
     case NameKind::kFolder: return DescribeError(EISDIR);
-    case NameKind::kFifo: return std::string("это именованный канал, а не файл"_cp);
-    case NameKind::kDevice: return std::string("это устройство, а не файл"_cp);
-    case NameKind::kOther: return std::string("это не обычный файл"_cp);
+    case NameKind::kFifo: return std::string(Text(Msg::kFileIsFifo));
+    case NameKind::kDevice: return std::string(Text(Msg::kFileIsDevice));
+    case NameKind::kOther: return std::string(Text(Msg::kFileIsOther));
     case NameKind::kMissing:
     case NameKind::kRegular:
     case NameKind::kUnknown: break;
@@ -244,7 +244,7 @@ int OpenRegularForWriting(const std::string& path, bool create, bool exclusive, 
     if ((error == ELOOP || error == ENXIO || error == EISDIR || error == EEXIST) && !DescribeKind(kind).empty())
       reason = DescribeKind(kind);
     else if (error == EEXIST)
-      reason = std::string("файл с таким именем уже есть"_cp);
+      reason = std::string(Text(Msg::kFileExists));
     else
       reason = DescribeError(error);
     return -1;
@@ -355,16 +355,16 @@ std::optional<std::string> AppendFileBytes(const std::string& path, std::string_
   if (fd < 0) {
     if (expected == nullptr) return reason;
     const NameKind kind = KindOfName(path);
-    if (kind == NameKind::kMissing) return std::string("файла больше нет: его удалили или переименовали"_cp);
+    if (kind == NameKind::kMissing) return std::string(Text(Msg::kFileGone));
     if (kind != NameKind::kRegular && kind != NameKind::kUnknown)
-      return std::string("файл подменен: "_cp) + DescribeKind(kind);
+      return Format(Msg::kFileReplaced, ChosenLanguage(), {DescribeKind(kind)});
     return reason;
   }
   struct stat st {};
   ::fstat(fd, &st);
   if (expected != nullptr && IdentityOf(st) != *expected) {
     ::close(fd);
-    return std::string("файл подменен: на его месте другой файл, он не тронут"_cp);
+    return std::string(Text(Msg::kFileReplacedByFile));
   }
   if (identity != nullptr) *identity = IdentityOf(st);
   // An append goes in whole or not at all: one write of all the bytes, and the
@@ -387,23 +387,23 @@ std::optional<std::string> WriteFileBytes(const std::string& path, std::string_v
 
 std::string DescribeError(int errno_value) {
   switch (errno_value) {
-    case ENOENT: return std::string("нет такого файла или каталога"_cp);
+    case ENOENT: return std::string(Text(Msg::kErrorNoEntry));
     case EACCES:
-    case EPERM: return std::string("нет прав доступа"_cp);
+    case EPERM: return std::string(Text(Msg::kErrorAccess));
     case ENOSPC:
-    case EDQUOT: return std::string("нет места на диске"_cp);
-    case EFBIG: return std::string("файл превысил допустимый размер"_cp);
-    case EROFS: return std::string("файловая система только для чтения"_cp);
-    case EISDIR: return std::string("это каталог"_cp);
-    case ENAMETOOLONG: return std::string("слишком длинное имя"_cp);
-    case ENOTDIR: return std::string("часть пути не является каталогом"_cp);
-    case EIO: return std::string("ошибка ввода-вывода"_cp);
+    case EDQUOT: return std::string(Text(Msg::kErrorNoSpace));
+    case EFBIG: return std::string(Text(Msg::kErrorTooBig));
+    case EROFS: return std::string(Text(Msg::kErrorReadOnly));
+    case EISDIR: return std::string(Text(Msg::kErrorIsFolder));
+    case ENAMETOOLONG: return std::string(Text(Msg::kErrorNameTooLong));
+    case ENOTDIR: return std::string(Text(Msg::kErrorNotFolder));
+    case EIO: return std::string(Text(Msg::kErrorIo));
     case EMFILE:
-    case ENFILE: return std::string("слишком много открытых файлов"_cp);
+    case ENFILE: return std::string(Text(Msg::kErrorTooManyFiles));
     case EPIPE:
-    case ECONNRESET: return std::string("соединение разорвано"_cp);
-    case ECONNREFUSED: return std::string("в соединении отказано"_cp);
-    case ETIMEDOUT: return std::string("время ожидания истекло"_cp);
+    case ECONNRESET: return std::string(Text(Msg::kErrorConnectionReset));
+    case ECONNREFUSED: return std::string(Text(Msg::kErrorConnectionRefused));
+    case ETIMEDOUT: return std::string(Text(Msg::kErrorTimedOut));
     default: break;
   }
   // Anything rarer: the system's own words, in English whatever the locale.

@@ -128,7 +128,8 @@ int CreateTemporaryBeside(const std::string& path, std::string& temp_path);
 // then the temporary file is removed and the reason given.
 std::optional<std::string> RenameOver(const std::string& temp_path, const std::string& path);
 
-// The reason for an errno value, in Russian CP866 ("нет такого файла или каталога").
+// The reason for an errno value in the language chosen at start, CP866 ("нет
+// такого файла или каталога", "no such file or folder").
 std::string DescribeError(int errno_value);
 
 // A file operation that failed, in the user's words (CP866) for the red box:

@@ -7,6 +7,7 @@
 #include "calc/allowable_noise/allowable_noise_report.h"
 #include "calc/yparams/yparams_report.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/number_format.h"
 #include "dialogue/allowable_noise_dialogue.h"
 #include "dialogue/yparams_dialogue.h"
@@ -29,7 +30,8 @@ constexpr int kComputedEmfColumn = 67;  // where the EMF found from Pc is shown
 
 // Writes every label of the case's form, then asks its fields in order.
 void AskCaseForm(ReceiverCase c, AllowableNoiseInputs& in) {
-  for (const AllowableNoiseField& field : AllowableNoiseForm(c)) tui::WriteAt(kLabelColumn, field.row, field.label);
+  for (const AllowableNoiseField& field : AllowableNoiseForm(c))
+    tui::WriteAt(kLabelColumn, field.row, core::Tr(field.label));
   FillAllowableNoiseInputs(
       c, in, [](const AllowableNoiseField& field) { return tui::EditReal(kFieldColumn, field.row, field.range); },
       [](const AllowableNoiseField& emf, Real microvolts) {
@@ -41,27 +43,29 @@ void AskCaseForm(ReceiverCase c, AllowableNoiseInputs& in) {
 
 ReceiverCase AskAllowableNoiseInputs(AllowableNoiseInputs& in) {
   in = AllowableNoiseInputs{};
-  tui::MessageBox(false, 5, 3, 75, 3, "ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА"_cp);
-  const auto antenna = static_cast<AntennaKind>(tui::ChoiceList(30, 8, 3, "ТИП АНТЕННЫ"_cp, tui::AntennaItems()));
+  tui::MessageBox(false, 5, 3, 75, 3, core::Tr("ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА"_cp));
+  const auto antenna =
+      static_cast<AntennaKind>(tui::ChoiceList(30, 8, 3, core::Tr("ТИП АНТЕННЫ"_cp), tui::AntennaItems()));
   const auto modulation =
-      static_cast<ModulationKind>(tui::ChoiceList(30, 8, 2, "ВИД МОДУЛЯЦИИ"_cp, tui::ModulationItems()));
+      static_cast<ModulationKind>(tui::ChoiceList(30, 8, 2, core::Tr("ВИД МОДУЛЯЦИИ"_cp), tui::ModulationItems()));
   const ReceiverCase c = ReceiverCaseOf(antenna, modulation);
   const bool magnetic = IsMagnetic(c);
 
   tui::TextWindow w;
-  tui::OpenBox(w, 3, 8, 77, magnetic ? 22 : 19, 7, 0, 1, 4, "ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА ДОПУСТИМОГО КОЭФ. ШУМА"_cp);
-  tui::WriteAt(3, 2, std::string(15, ' ') + CaseTitle(c));
+  tui::OpenBox(w, 3, 8, 77, magnetic ? 22 : 19, 7, 0, 1, 4,
+               core::Tr("ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА ДОПУСТИМОГО КОЭФ. ШУМА"_cp));
+  tui::WriteAt(3, 2, std::string(15, ' ') + CaseTitle(c, core::ChosenLanguage()));
   if (IsMatched(c)) {
     tui::SetForeground(4);
-    tui::WriteAt(3, 3, "              Для ввода ЭДС, Рс задать равной 0."_cp);
+    tui::WriteAt(3, 3, core::Tr("              Для ввода ЭДС, Рс задать равной 0."_cp));
     tui::SetForeground(0);
   }
   AskCaseForm(c, in);
 
   tui::PressSpacePrompt();
   tui::MessageBox(true, 5, 3, 75, 3,
-                  magnetic ? "НАЖМИТЕ КЛАВИЩУ <ПРОБЕЛ> ДЛЯ ПРОДОЛЖЕНИЯ "_cp
-                           : "НАЖМИТЕ КЛАВИШУ <ПРОБЕЛ> ДЛЯ ПРОДОЛЖЕНИЯ "_cp);
+                  magnetic ? core::Tr("НАЖМИТЕ КЛАВИЩУ <ПРОБЕЛ> ДЛЯ ПРОДОЛЖЕНИЯ "_cp)
+                           : core::Tr("НАЖМИТЕ КЛАВИШУ <ПРОБЕЛ> ДЛЯ ПРОДОЛЖЕНИЯ "_cp));
   tui::CloseWindow(w);
   return c;
 }
@@ -81,20 +85,20 @@ void RunAllowableNoiseFigure() {
 
   const AllowableNoiseResult r = CalculateAllowableNoise(in);
   if (!r.impossible.empty()) {
-    tui::ShowAlert(ImpossibleCalculationLines(in.transistor.TransistorName(), r.impossible));
+    tui::ShowAlert(ImpossibleCalculationLines(in.transistor.TransistorName(), r.impossible, core::ChosenLanguage()));
     return;
   }
   if (!r.figure.computed) {
     if (IsMagnetic(c))
-      tui::ShowAlert({std::string("Допустимый коэффициент шума не может быть найден:"_cp),
-                      std::string("входная проводимость транзистора G11 отрицательна,"_cp),
-                      std::string("и у входного контура не остается потерь."_cp)});
+      tui::ShowAlert({std::string(core::Tr("Допустимый коэффициент шума не может быть найден:"_cp)),
+                      std::string(core::Tr("входная проводимость транзистора G11 отрицательна,"_cp)),
+                      std::string(core::Tr("и у входного контура не остается потерь."_cp))});
     else
-      tui::ShowAlert({std::string("Допустимый коэффициент шума не может быть найден:"_cp),
-                      std::string("сопротивление антенны rA равно 0."_cp)});
+      tui::ShowAlert({std::string(core::Tr("Допустимый коэффициент шума не может быть найден:"_cp)),
+                      std::string(core::Tr("сопротивление антенны rA равно 0."_cp))});
     return;
   }
-  const core::Report report = BuildAllowableNoiseReport(r);
+  const core::Report report = BuildAllowableNoiseReport(r, core::ChosenLanguage());
   shell::PublishReport(report.screen, report.file);
 }
 

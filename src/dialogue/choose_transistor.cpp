@@ -9,6 +9,7 @@
 #include "core/cp866.h"
 #include "core/data_files.h"
 #include "core/form_field.h"
+#include "core/messages.h"
 #include "core/real48.h"
 #include "tui/alert.h"
 #include "tui/console.h"
@@ -61,7 +62,10 @@ struct ListView {
 void DrawLine(const ListView& v, int position, bool current) {
   const int row = position - v.top + 2;
   tui::PutChars(1, row, v.width, ' ', kOtherColours);
-  tui::PutText(1, row, (*v.lines)[static_cast<std::size_t>(position - 1)], current ? kCurrentColours : kOtherColours);
+  const std::string& line = (*v.lines)[static_cast<std::size_t>(position - 1)];
+  // The catalogue's last line offers a new transistor: in the program's words.
+  tui::PutText(1, row, catalogue::IsNewTransistorLine(line) ? core::LineInLanguage(line, core::ChosenLanguage()) : line,
+               current ? kCurrentColours : kOtherColours);
 }
 
 void PutFrameCell(int column, int row, std::uint8_t ch) {
@@ -107,8 +111,8 @@ int RunPickKeys(ListView& v) {
 }
 
 void OpenFormWindow(tui::TextWindow& w, int x1, int x2) {
-  tui::StatusLine(" Ввод параметров нового транзистора"_cp);
-  tui::MessageBox(false, 5, 3, 75, 3, "ВВОД ПАРАМЕТРОВ НОВОГО ТРАНЗИСТОРА"_cp);
+  tui::StatusLine(core::Tr(" Ввод параметров нового транзистора"_cp));
+  tui::MessageBox(false, 5, 3, 75, 3, core::Tr("ВВОД ПАРАМЕТРОВ НОВОГО ТРАНЗИСТОРА"_cp));
   tui::OpenBox(w, x1, 8, x2, 21, 7, 0, 1, 4, "");
 }
 
@@ -118,12 +122,13 @@ void ShowNote(std::string_view note) {
 
 void CloseFormWindow(tui::TextWindow& w) {
   tui::PressSpacePrompt();
-  tui::MessageBox(true, 5, 3, 75, 3, "РАСЧЕТ ПРОИЗВОДИТСЯ С ТАКИМ ТРАНЗИСТОРАМИ"_cp);
+  tui::MessageBox(true, 5, 3, 75, 3, core::Tr("РАСЧЕТ ПРОИЗВОДИТСЯ С ТАКИМ ТРАНЗИСТОРАМИ"_cp));
   tui::CloseWindow(w);
 }
 
 std::string MissingCatalogueNote(std::string_view file_name) {
-  return std::string("Каталог "_cp) + std::string(file_name) + std::string(" отсутствует или пуст"_cp);
+  return std::string(core::Tr("Каталог "_cp)) + std::string(file_name) +
+         std::string(core::Tr(" отсутствует или пуст"_cp));
 }
 
 // A line of a form that belongs to no field: at column, row.
@@ -148,13 +153,13 @@ Transistor EnterNewTransistor(int x1, int x2, int x, const std::array<core::Form
                               std::span<const FormNote> notes, std::string_view note) {
   tui::TextWindow w;
   OpenFormWindow(w, x1, x2);
-  for (const auto& f : fields) tui::WriteAt(3, f.row, f.label);
-  for (const FormNote& n : notes) tui::WriteAt(n.column, n.row, n.text);
+  for (const auto& f : fields) tui::WriteAt(3, f.row, core::Tr(f.label));
+  for (const FormNote& n : notes) tui::WriteAt(n.column, n.row, core::Tr(n.text));
   ShowNote(note);
 
   Transistor t;
   for (const auto& f : fields) {
-    if (f.text != nullptr) t.*f.text = tui::EditText(x, f.row, f.text_default);
+    if (f.text != nullptr) t.*f.text = tui::EditText(x, f.row, core::Tr(f.text_default));
     if (f.value != nullptr) t.*f.value = core::StoreReal48(tui::EditReal(x, f.row, f.range));
     if (f.integer != nullptr) t.*f.integer = tui::EditInteger(x, f.row, f.integer_range);
   }
@@ -165,25 +170,32 @@ Transistor EnterNewTransistor(int x1, int x2, int x, const std::array<core::Form
 
 }  // namespace
 
-std::string_view BipolarListHeader() { return " Транз.   тип   h21   f_гр  t_k   C_k   w  I_k"_cp; }
-std::string_view FieldEffectListHeader() { return " Транз.   тип      R_zi   R_ci    R_i  C_cio  C_zio  C_zco  S"_cp; }
+std::string_view BipolarListHeader() { return core::Tr(" Транз.   тип   h21   f_гр  t_k   C_k   w  I_k"_cp); }
+std::string_view FieldEffectListHeader() {
+  return core::Tr(" Транз.   тип      R_zi   R_ci    R_i  C_cio  C_zio  C_zco  S"_cp);
+}
 
 PickedLine PickCatalogueLine(std::string_view file_name, std::string_view header, int left) {
   PickedLine picked;
-  picked.lines = ReadCatalogue(core::FindDataFile(file_name));
+  const std::string path = core::FindDataFile(file_name);
+  std::string reason;
+  picked.lines = ReadCatalogue(path, &reason);
   const int n = static_cast<int>(picked.lines.size());
   if (n == 0) {
-    // A catalogue in none of the folders is said before the form (an empty
-    // one is said by the form's note alone).
+    // A catalogue in none of the folders, or one that cannot be read, is
+    // said before the form (an empty one is said by the form's note alone).
     if (!core::DataFileFound(file_name))
-      tui::ShowAlert(tui::MissingDataFileLines("Каталог транзисторов не найден"_cp, file_name,
-                                               "Параметры транзистора вводятся вручную"_cp));
+      tui::ShowAlert(tui::MissingDataFileLines(core::Tr("Каталог транзисторов не найден"_cp), file_name,
+                                               core::Tr("Параметры транзистора вводятся вручную"_cp)));
+    else if (!reason.empty())
+      tui::ShowAlert({std::string(core::Tr("Каталог транзисторов не удалось прочитать:"_cp)), core::Utf8ToCp866(path),
+                      reason, "", std::string(core::Tr("Параметры транзистора вводятся вручную"_cp))});
     return picked;
   }
 
   tui::ShowCursor(false);
   tui::TransistorChoicePrompt();
-  tui::MessageBox(false, 5, 3, 75, 3, "ВЫБОР ТРАНЗИСТОРА"_cp);
+  tui::MessageBox(false, 5, 3, 75, 3, core::Tr("ВЫБОР ТРАНЗИСТОРА"_cp));
 
   ListView view;
   view.lines = &picked.lines;

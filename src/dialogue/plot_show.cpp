@@ -5,6 +5,7 @@
 
 #include "calc/filter/plot.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "picture/pcx.h"
 #include "picture/png_picture.h"
 #include "platform/graphics/presenter.h"
@@ -27,13 +28,14 @@ bool SpaceTyped() {
 
 // Row 25 of the text rendering: where the pictures are, and the way on.
 std::string Caption(const std::vector<std::string>& saved, const std::string& netlist_name) {
-  std::string line = saved.empty() ? std::string("Рисунок не записан"_cp) : std::string("Рисунок: "_cp);
+  std::string line =
+      saved.empty() ? std::string(core::Tr("Рисунок не записан"_cp)) : std::string(core::Tr("Рисунок: "_cp));
   for (std::size_t i = 0; i < saved.size(); ++i) {
     if (i > 0) line += ", ";
     line += shell::DisplayFileName(saved[i]);
   }
-  if (!netlist_name.empty()) line += std::string(". Схема: "_cp) + shell::DisplayFileName(netlist_name);
-  line += ".  <ПРОБЕЛ> - продолжение"_cp;
+  if (!netlist_name.empty()) line += std::string(core::Tr(". Схема: "_cp)) + shell::DisplayFileName(netlist_name);
+  line += core::Tr(".  <ПРОБЕЛ> - продолжение"_cp);
   return line;
 }
 
@@ -57,7 +59,7 @@ void ShowResponsePlot(const std::vector<calc::filter::ResponsePoint>& table, int
   const auto points =
       static_cast<std::int16_t>(std::clamp(count, 0, static_cast<int>(std::numeric_limits<std::int16_t>::max())));
   calc::filter::PlotResponse(g, calc::filter::kPlotX1, calc::filter::kPlotY1, calc::filter::kPlotX2,
-                             calc::filter::kPlotY2, points, table);
+                             calc::filter::kPlotY2, points, table, core::ChosenLanguage());
 
   // The pictures, while the plot is on the graphics screen.
   struct Picture {
@@ -87,7 +89,8 @@ void ShowResponsePlot(const std::vector<calc::filter::ResponsePoint>& table, int
   // Back in text mode: what could not be saved, one box a picture.
   for (const Picture* p : {&pcx, &png})
     if (!p->written)
-      shell::ShowFileError(p->failure.action, p->name, p->failure.reason, "Рисунок в этот файл не записан"_cp);
+      shell::ShowFileError(p->failure.action, p->name, p->failure.reason,
+                           core::Tr("Рисунок в этот файл не записан"_cp));
 }
 
 }  // namespace dialogue

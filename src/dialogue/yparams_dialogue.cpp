@@ -2,6 +2,7 @@
 
 #include "calc/yparams/yparams_report.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "dialogue/choose_transistor.h"
 #include "shell/report.h"
 #include "tui/alert.h"
@@ -21,16 +22,16 @@ using core::Real;
 // The working-frequency form; the frequency in Hz.
 Real AskWorkingFrequency(const YParametersForm& form, Real default_mhz) {
   const auto& field = form.frequency;
-  tui::StatusLine(form.status);
-  tui::MessageBox(false, 5, 3, 75, 3, "ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА У-ПАРАМЕТРОВ"_cp);
+  tui::StatusLine(core::Tr(form.status));
+  tui::MessageBox(false, 5, 3, 75, 3, core::Tr("ВВОД ИСХОДНЫХ ДАННЫХ ДЛЯ РАСЧЕТА У-ПАРАМЕТРОВ"_cp));
   tui::TextWindow w;
   tui::OpenBox(w, 5, 8, 75, 10, 7, 0, 1, 4, "");
-  tui::WriteAt(2, field.row, field.label);
+  tui::WriteAt(2, field.row, core::Tr(field.label));
   core::FieldRange range = field.range;
   range.default_value = default_mhz;
   const Real mhz = tui::EditReal(60, field.row, range);
   tui::PressSpacePrompt();
-  tui::MessageBox(true, 5, 3, 75, 3, "НАЖМИТЕ КЛАВИШУ <ПРОБЕЛ> ДЛЯ ПРОДОЛЖЕНИЯ "_cp);
+  tui::MessageBox(true, 5, 3, 75, 3, core::Tr("НАЖМИТЕ КЛАВИШУ <ПРОБЕЛ> ДЛЯ ПРОДОЛЖЕНИЯ "_cp));
   tui::CloseWindow(w);
   return field.Working(mhz);
 }
@@ -38,9 +39,9 @@ Real AskWorkingFrequency(const YParametersForm& form, Real default_mhz) {
 }  // namespace
 
 YParametersInputs AskYParametersInputs(Real default_frequency_mhz) {
-  tui::StatusLine("                        Расчет У-параметров транзистора"_cp);
+  tui::StatusLine(core::Tr("                        Расчет У-параметров транзистора"_cp));
   YParametersInputs in;
-  in.kind = tui::ChoiceList(30, 8, 2, "ТИП ТРАНЗИСТОРА"_cp, tui::TransistorKindItems()) == 1
+  in.kind = tui::ChoiceList(30, 8, 2, core::Tr("ТИП ТРАНЗИСТОРА"_cp), tui::TransistorKindItems()) == 1
                 ? TransistorKind::kBipolar
                 : TransistorKind::kFieldEffect;
   if (in.kind == TransistorKind::kBipolar) {
@@ -56,13 +57,13 @@ YParametersInputs AskYParametersInputs(Real default_frequency_mhz) {
 bool RunYParameters(bool show_report, YParameters& y, Real& working_frequency, Real default_frequency_mhz) {
   const YParametersResult r = CalculateYParameters(AskYParametersInputs(default_frequency_mhz));
   if (!r.impossible.empty()) {
-    tui::ShowAlert(ImpossibleCalculationLines(r.inputs.TransistorName(), r.impossible));
+    tui::ShowAlert(ImpossibleCalculationLines(r.inputs.TransistorName(), r.impossible, core::ChosenLanguage()));
     return false;
   }
   y = r.y;
   working_frequency = r.inputs.F;
   if (show_report) {
-    const core::Report report = BuildYParametersReport(r);
+    const core::Report report = BuildYParametersReport(r, core::ChosenLanguage());
     shell::PublishReport(report.screen, report.file);
   }
   return true;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 
 namespace doubles {
 
@@ -32,7 +33,7 @@ std::optional<std::string> FakePrinterPort::SendLine(std::string_view line) {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return std::string("принтер не принимает данные"_cp);
+    return std::string(core::Tr("принтер не принимает данные"_cp));
   }
   lines.emplace_back(line);
   return std::nullopt;

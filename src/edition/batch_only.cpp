@@ -2,11 +2,19 @@
 // else -- no terminal program, no curses, no print service, no presenters.
 // Its batch mode is the terminal edition's, output for output.
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "batch/batch.h"
+#include "core/messages.h"
 
 int main(int argc, char** argv) {
+  std::string wrong;
+  if (const auto language = core::LanguageOfEnvironment(&wrong)) core::ChooseLanguage(*language);
+  if (!wrong.empty()) {
+    std::fputs("tavik: TAVIK_LANG names no language of the program: ru or en\n", stderr);
+    return 2;
+  }
   const std::string_view first = argc > 1 ? argv[1] : "";
   if (first == "batch") return batch::RunBatch(argc - 1, argv + 1);
   if (first == "--version" && argc == 2) {

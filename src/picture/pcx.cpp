@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 #include "core/write_all.h"
 
@@ -34,7 +35,7 @@ void Discard(PcxFile& file) {
 }
 
 std::string ReasonOf(int error) {
-  return error > 0 ? core::DescribeError(error) : std::string("записано меньше, чем нужно"_cp);
+  return error > 0 ? core::DescribeError(error) : std::string(core::Text(core::Msg::kWroteShort));
 }
 
 }  // namespace
@@ -136,15 +137,16 @@ std::int16_t SavePcx(const picture::GraphicsScreen& screen, const std::string& n
                      std::int16_t x2, std::int16_t y2, core::FileFailure* failure) {
   // A folder, FIFO or device of that name is left alone, and nothing is made.
   if (const auto kind = core::KindOfName(name); !core::DescribeKind(kind).empty() && kind != core::NameKind::kLink) {
-    if (failure != nullptr) *failure = {std::string("Не удалось создать файл"_cp), core::DescribeKind(kind)};
+    if (failure != nullptr)
+      *failure = {std::string(core::Text(core::Msg::kCouldNotCreateFile)), core::DescribeKind(kind)};
     return -1;
   }
   PcxFile file;
   if (WritePcxHeader(file, name, x1, y1, x2, y2) != 0) {
     // An empty name: the file could not even be created.
     if (failure != nullptr)
-      *failure = {file.name.empty() ? std::string("Не удалось создать файл"_cp)
-                                    : std::string("Не удалось записать файл"_cp),
+      *failure = {file.name.empty() ? std::string(core::Text(core::Msg::kCouldNotCreateFile))
+                                    : std::string(core::Text(core::Msg::kCouldNotWriteFile)),
                   ReasonOf(file.error)};
     return -1;
   }
@@ -165,7 +167,7 @@ std::int16_t SavePcx(const picture::GraphicsScreen& screen, const std::string& n
       const std::string temp = file.name;
       file.name.clear();
       if (auto reason = core::RenameOver(temp, name)) {
-        if (failure != nullptr) *failure = {std::string("Не удалось записать файл"_cp), *reason};
+        if (failure != nullptr) *failure = {std::string(core::Text(core::Msg::kCouldNotWriteFile)), *reason};
         return -2;
       }
       return 0;
@@ -174,7 +176,7 @@ std::int16_t SavePcx(const picture::GraphicsScreen& screen, const std::string& n
     write_error = errno;
   }
   Discard(file);
-  if (failure != nullptr) *failure = {std::string("Не удалось записать файл"_cp), ReasonOf(write_error)};
+  if (failure != nullptr) *failure = {std::string(core::Text(core::Msg::kCouldNotWriteFile)), ReasonOf(write_error)};
   return -2;
 }
 

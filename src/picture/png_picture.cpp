@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/shared_library.h"
 #include "core/text_file.h"
 #include "core/write_all.h"
@@ -40,7 +41,7 @@ struct Png {
 
   void Bind(core::SharedLibrary& library) {
     if (!library.loaded()) {
-      error = std::string("нет библиотеки "_cp) + kPngLibrary;
+      error = core::Format(core::Msg::kNoLibrary, core::ChosenLanguage(), {kPngLibrary});
       return;
     }
 #define TAVIK_RESOLVE(name) library.Resolve("png_" #name, name)
@@ -49,7 +50,8 @@ struct Png {
              TAVIK_RESOLVE(set_write_fn) && TAVIK_RESOLVE(set_IHDR) && TAVIK_RESOLVE(set_PLTE) &&
              TAVIK_RESOLVE(write_info) && TAVIK_RESOLVE(write_row) && TAVIK_RESOLVE(write_end);
 #undef TAVIK_RESOLVE
-    if (!loaded) error = std::string("в библиотеке "_cp) + kPngLibrary + std::string(" нет "_cp) + library.missing();
+    if (!loaded)
+      error = core::Format(core::Msg::kLibraryLacks, core::ChosenLanguage(), {kPngLibrary, library.missing()});
   }
 };
 
@@ -127,12 +129,13 @@ int SavePng(const picture::GraphicsScreen& screen, const std::string& name, core
   // Without the library nothing is created, so no empty file is left behind.
   const Png& lib = Library();
   if (!lib.loaded) {
-    if (failure != nullptr) *failure = {std::string("Не удалось записать файл"_cp), lib.error};
+    if (failure != nullptr) *failure = {std::string(core::Text(core::Msg::kCouldNotWriteFile)), lib.error};
     return -1;
   }
   // A folder, FIFO or device of that name is left alone, and nothing is made.
   if (const auto kind = core::KindOfName(name); !core::DescribeKind(kind).empty() && kind != core::NameKind::kLink) {
-    if (failure != nullptr) *failure = {std::string("Не удалось создать файл"_cp), core::DescribeKind(kind)};
+    if (failure != nullptr)
+      *failure = {std::string(core::Text(core::Msg::kCouldNotCreateFile)), core::DescribeKind(kind)};
     return -1;
   }
   // Written to a temporary file beside the name and renamed over it when
@@ -142,7 +145,8 @@ int SavePng(const picture::GraphicsScreen& screen, const std::string& name, core
   std::string temp;
   sink.fd = core::CreateTemporaryBeside(name, temp);
   if (sink.fd < 0) {
-    if (failure != nullptr) *failure = {std::string("Не удалось создать файл"_cp), core::DescribeError(errno)};
+    if (failure != nullptr)
+      *failure = {std::string(core::Text(core::Msg::kCouldNotCreateFile)), core::DescribeError(errno)};
     return -1;
   }
   bool ok = EncodePng(sink, rows.data(), row_bytes);
@@ -152,17 +156,17 @@ int SavePng(const picture::GraphicsScreen& screen, const std::string& name, core
   }
   if (ok) {
     if (auto reason = core::RenameOver(temp, name)) {
-      if (failure != nullptr) *failure = {std::string("Не удалось записать файл"_cp), *reason};
+      if (failure != nullptr) *failure = {std::string(core::Text(core::Msg::kCouldNotWriteFile)), *reason};
       return -1;
     }
     return 0;
   }
   ::unlink(temp.c_str());
   if (failure != nullptr)
-    *failure = {std::string("Не удалось записать файл"_cp),
-                sink.error > 0    ? core::DescribeError(sink.error)
-                : sink.error < 0  ? std::string("записано меньше, чем нужно"_cp)
-                                  : std::string("не удалось закодировать рисунок"_cp)};
+    *failure = {std::string(core::Text(core::Msg::kCouldNotWriteFile)),
+                sink.error > 0   ? core::DescribeError(sink.error)
+                : sink.error < 0 ? std::string(core::Text(core::Msg::kWroteShort))
+                                 : std::string(core::Text(core::Msg::kCouldNotEncodePicture))};
   return -1;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 #include "picture/png_picture.h"
 
@@ -105,12 +106,13 @@ std::string EncodePng(const picture::GraphicsScreen& screen) {
 int SavePng(const picture::GraphicsScreen& screen, const std::string& name, core::FileFailure* failure) {
   // A folder or device of that name is left alone, and nothing is made.
   if (const auto kind = core::KindOfName(name); !core::DescribeKind(kind).empty() && kind != core::NameKind::kLink) {
-    if (failure != nullptr) *failure = {std::string("Не удалось создать файл"_cp), core::DescribeKind(kind)};
+    if (failure != nullptr)
+      *failure = {std::string(core::Text(core::Msg::kCouldNotCreateFile)), core::DescribeKind(kind)};
     return -1;
   }
   // Written to a temporary file beside the name and renamed over it when whole.
   if (auto reason = core::ReplaceFileBytes(name, EncodePng(screen))) {
-    if (failure != nullptr) *failure = {std::string("Не удалось записать файл"_cp), *reason};
+    if (failure != nullptr) *failure = {std::string(core::Text(core::Msg::kCouldNotWriteFile)), *reason};
     return -1;
   }
   return 0;

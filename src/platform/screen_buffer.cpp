@@ -54,7 +54,13 @@ void ScreenBuffer::PutCharAtCursor(std::uint8_t ch) {
 }
 
 void ScreenBuffer::WriteText(std::string_view text) {
-  for (char c : text) PutCharAtCursor(static_cast<std::uint8_t>(c));
+  bool overflowed = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool at_edge = cursor_x >= window.Width();
+    PutCharAtCursor(static_cast<std::uint8_t>(text[i]));
+    if (at_edge && i + 1 < text.size()) overflowed = true;
+  }
+  if (overflowed) ++overflowing_texts;
 }
 
 void ScreenBuffer::WriteLine(std::string_view text) {

@@ -37,6 +37,10 @@ struct ScreenBuffer {
   int cursor_y = 1;
   Attribute attr = 0x07;     // current attribute
   bool cursor_visible = true;
+  // How many texts so far ran past the right edge of their window and went on
+  // on the next row: a text too long for its box (the tests of the layout
+  // count them).
+  int overflowing_texts = 0;
 
   Cell& At(int column, int row) { return cells[row - 1][column - 1]; }
   const Cell& At(int column, int row) const { return cells[row - 1][column - 1]; }

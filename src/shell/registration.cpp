@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 #include "tui/console.h"
 #include "tui/fields.h"
@@ -21,15 +22,15 @@ constexpr std::size_t kFileFieldWidth = 40 - kFieldColumn + 1;
 
 void RegistrationStatus() {
   const tui::WindowState form = tui::SaveWindowState();
-  tui::StatusLine("                                  Регистрация"_cp);
+  tui::StatusLine(core::Tr("                                  Регистрация"_cp));
   tui::RestoreWindowState(form);
 }
 
 void WriteLabels() {
   tui::SetForeground(1);
-  tui::WriteAt(kLabelColumn, kNameRow, "ВАШЕ ИМЯ     : "_cp);
-  tui::WriteAt(kLabelColumn, kGroupRow, "ГРУППА       : "_cp);
-  tui::WriteAt(kLabelColumn, kFileRow, "ФАЙЛ ОТЧЕТА  : "_cp);
+  tui::WriteAt(kLabelColumn, kNameRow, core::Tr("ВАШЕ ИМЯ     : "_cp));
+  tui::WriteAt(kLabelColumn, kGroupRow, core::Tr("ГРУППА       : "_cp));
+  tui::WriteAt(kLabelColumn, kFileRow, core::Tr("ФАЙЛ ОТЧЕТА  : "_cp));
   tui::SetForeground(4);
 }
 
@@ -38,18 +39,18 @@ void WriteLabels() {
 void RedrawForm(const std::string& name, const std::string& group) {
   tui::ClearWindow();
   WriteLabels();
-  tui::WriteAt(kFieldColumn, kNameRow, name);
-  tui::WriteAt(kFieldColumn, kGroupRow, group);
+  tui::ShowFieldText(kFieldColumn, kNameRow, name);
+  tui::ShowFieldText(kFieldColumn, kGroupRow, group);
 }
 
 }  // namespace
 
 Lines ResultsHeader(std::string_view name, std::string_view group) {
   return {
-      std::string("      ВАШЕ ИМЯ     : "_cp) + std::string(name),
-      std::string("      ГРУППА       : "_cp) + std::string(group),
+      std::string(core::Tr("      ВАШЕ ИМЯ     : "_cp)) + std::string(name),
+      std::string(core::Tr("      ГРУППА       : "_cp)) + std::string(group),
       "",
-      std::string("      ──────────────────────────────────"_cp),
+      core::LineInLanguage("      ──────────────────────────────────"_cp, core::ChosenLanguage()),
       "",
   };
 }
@@ -68,9 +69,9 @@ enum class ExistingFile { kKeep = 1, kReplace = 2, kOtherName = 3 };
 tui::ChoiceItems ExistingFileItems() {
   tui::ChoiceItems slots;
   slots.fill(" ");
-  slots[0] = " ДОПИСАТЬ В КОНЕЦ ФАЙЛА "_cp;
-  slots[1] = "     ЗАМЕНИТЬ ФАЙЛ      "_cp;
-  slots[2] = "   ВВЕСТИ ДРУГОЕ ИМЯ    "_cp;
+  slots[0] = core::Tr(" ДОПИСАТЬ В КОНЕЦ ФАЙЛА "_cp);
+  slots[1] = core::Tr("     ЗАМЕНИТЬ ФАЙЛ      "_cp);
+  slots[2] = core::Tr("   ВВЕСТИ ДРУГОЕ ИМЯ    "_cp);
   return slots;
 }
 
@@ -78,7 +79,7 @@ ExistingFile AskAboutExistingFile() {
   static const tui::ChoiceItems items = ExistingFileItems();
   const tui::WindowState form = tui::SaveWindowState();
   tui::FileChoicePrompt();
-  const auto choice = static_cast<ExistingFile>(tui::ChoiceList(28, 16, 3, "ФАЙЛ ОТЧЕТА УЖЕ ЕСТЬ"_cp, items));
+  const auto choice = static_cast<ExistingFile>(tui::ChoiceList(28, 16, 3, core::Tr("ФАЙЛ ОТЧЕТА УЖЕ ЕСТЬ"_cp), items));
   tui::RestoreWindowState(form);
   RegistrationStatus();
   tui::ShowCursor(true);
@@ -89,13 +90,13 @@ ExistingFile AskAboutExistingFile() {
 // file's identity on success, else the box has told why and nullopt.
 std::optional<core::FileIdentity> StartResultsFile(const std::string& base, const std::string& file,
                                                    const std::string& bytes) {
-  const std::string_view again = "Введите другое имя файла отчета"_cp;
-  const std::string_view create = "Не удалось создать файл"_cp;
+  const std::string_view again = core::Tr("Введите другое имя файла отчета"_cp);
+  const std::string_view create = core::Text(core::Msg::kCouldNotCreateFile);
   // The name typed is the name used: never cut to what the field shows.
   if (base.size() > kFileFieldWidth) {
-    ShowFileError("Слишком длинное имя файла отчета"_cp, file,
-                  std::string("допускается не более "_cp) + std::to_string(kFileFieldWidth) +
-                      std::string(" знаков"_cp),
+    ShowFileError(core::Tr("Слишком длинное имя файла отчета"_cp), file,
+                  std::string(core::Tr("допускается не более "_cp)) + std::to_string(kFileFieldWidth) +
+                      std::string(core::Tr(" знаков"_cp)),
                   again);
     return std::nullopt;
   }
@@ -106,7 +107,7 @@ std::optional<core::FileIdentity> StartResultsFile(const std::string& base, cons
   if (kind == core::NameKind::kRegular) {
     switch (AskAboutExistingFile()) {
       case ExistingFile::kKeep:
-        action = "Не удалось дописать файл"_cp;
+        action = core::Text(core::Msg::kCouldNotAppendFile);
         failure = core::AppendFileBytes(file, bytes, nullptr, &identity);
         break;
       case ExistingFile::kReplace:
@@ -132,13 +133,13 @@ std::optional<core::FileIdentity> StartResultsFile(const std::string& base, cons
 
 void RegisterUser() {
   tui::ShowCursor(true);
-  tui::StatusLine("                                  Регистрация"_cp);
+  tui::StatusLine(core::Tr("                                  Регистрация"_cp));
   tui::TextWindow w;
-  tui::OpenBox(w, 20, 7, 59, 13, 7, 0, 2, 4, "Регистрация"_cp);
+  tui::OpenBox(w, 20, 7, 59, 13, 7, 0, 2, 4, core::Tr("Регистрация"_cp));
 
   WriteLabels();
-  const std::string name = tui::EditText(kFieldColumn, kNameRow, "Неизвестный"_cp);
-  const std::string group = tui::EditText(kFieldColumn, kGroupRow, "Неизвестная"_cp);
+  const std::string name = tui::EditText(kFieldColumn, kNameRow, core::Tr("Неизвестный"_cp));
+  const std::string group = tui::EditText(kFieldColumn, kGroupRow, core::Tr("Неизвестная"_cp));
   std::string bytes;
   for (const auto& line : ResultsHeader(name, group)) core::AppendLine(bytes, line);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 #include "core/write_all.h"
 #include "platform/signal_cleanup.h"
@@ -26,8 +27,8 @@ std::string JoinLines(const Lines& lines) {
 }
 
 std::string Reason(int error) {
-  if (error == EEXIST) return std::string("файл с таким именем уже есть"_cp);
-  if (error == ELOOP) return std::string("это символическая ссылка"_cp);
+  if (error == EEXIST) return std::string(core::Tr("файл с таким именем уже есть"_cp));
+  if (error == ELOOP) return std::string(core::Tr("это символическая ссылка"_cp));
   return core::DescribeError(error);
 }
 
@@ -65,14 +66,14 @@ void EraseScratch(ScratchReport& scratch) {
 
 void AppendAndTell(const Lines& file_version) {
   if (auto reason = AppendToResultsFile(file_version))
-    ShowFileError("Не удалось дописать файл"_cp, Run().ReportFileName, *reason,
-                  "Этот отчет в файл результатов не попал"_cp);
+    ShowFileError(core::Text(core::Msg::kCouldNotAppendFile), Run().ReportFileName, *reason,
+                  core::Tr("Этот отчет в файл результатов не попал"_cp));
 }
 
 void WriteScratchAndTell(ScratchReport& scratch, const Lines& screen_version) {
   if (auto failure = OpenScratchReport(scratch, screen_version))
     ShowFileError(failure->action, kScratch, failure->reason,
-                  "Отчет будет показан и записан в файл результатов"_cp);
+                  core::Tr("Отчет будет показан и записан в файл результатов"_cp));
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ RunState& Run() {
   return state;
 }
 
-std::string_view ResultsTitle() { return "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"_cp; }
+std::string_view ResultsTitle() { return core::Tr("ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"_cp); }
 
 ScratchReport::~ScratchReport() { EraseScratch(*this); }
 
@@ -92,7 +93,7 @@ std::optional<core::FileFailure> OpenScratchReport(ScratchReport& scratch, const
   auto failed = [](std::string_view action, std::string reason) {
     return std::optional<core::FileFailure>(core::FileFailure{std::string(action), std::move(reason)});
   };
-  const std::string_view create = "Не удалось создать файл"_cp;
+  const std::string_view create = core::Text(core::Msg::kCouldNotCreateFile);
 
   int fd = CreateExclusive();
   if (fd < 0 && errno == EEXIST) {
@@ -100,11 +101,12 @@ std::optional<core::FileFailure> OpenScratchReport(ScratchReport& scratch, const
     // a file that belongs to someone else is not ours to touch.
     struct stat st {};
     if (::lstat(kScratch, &st) == 0) {
-      if (S_ISLNK(st.st_mode)) return failed(create, std::string("это символическая ссылка, она не тронута"_cp));
+      if (S_ISLNK(st.st_mode))
+        return failed(create, std::string(core::Tr("это символическая ссылка, она не тронута"_cp)));
       if (S_ISDIR(st.st_mode)) return failed(create, core::DescribeError(EISDIR));
-      if (!S_ISREG(st.st_mode)) return failed(create, std::string("это не обычный файл"_cp));
+      if (!S_ISREG(st.st_mode)) return failed(create, std::string(core::Tr("это не обычный файл"_cp)));
       if (st.st_uid != ::geteuid())
-        return failed(create, std::string("файл принадлежит другому пользователю"_cp));
+        return failed(create, std::string(core::Tr("файл принадлежит другому пользователю"_cp)));
       if (::unlink(kScratch) != 0 && errno != ENOENT) return failed(create, Reason(errno));
     }
     fd = CreateExclusive();  // once more; a name taken again meanwhile is left alone
@@ -123,7 +125,7 @@ std::optional<core::FileFailure> OpenScratchReport(ScratchReport& scratch, const
   }
   if (!written) {
     EraseScratch(scratch);  // a half-written work.tmp is not shown
-    return failed("Не удалось записать файл"_cp, Reason(error));
+    return failed(core::Text(core::Msg::kCouldNotWriteFile), Reason(error));
   }
   return std::nullopt;
 }
@@ -141,7 +143,7 @@ void ShowScratchReport(ScratchReport& scratch) {
 
 std::optional<std::string> AppendToResultsFile(const Lines& file_version) {
   const std::string& name = Run().ReportFileName;
-  if (name.empty()) return std::string("файл результатов не задан"_cp);
+  if (name.empty()) return std::string(core::Tr("файл результатов не задан"_cp));
   const RunState& run = Run();
   const core::FileIdentity* registered = run.RegisteredFileName == name ? &run.RegisteredFile : nullptr;
   return core::AppendFileBytes(name, JoinLines(file_version), registered);

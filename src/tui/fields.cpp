@@ -46,10 +46,13 @@ bool ReadUntilAccepted(int x, int y, Accept accept) {
 }
 
 // The accepted number in the field: fixed 11.3 from 0.0001 up, exponent form
-// for small, zero and negative values.
+// for small, zero and negative values, and for a number too large for the
+// blank in the fixed form (the form's next column is not the field's).
 void EchoReal(int x, int y, core::Real value) {
   Blank(x, y, kEchoBlank);
-  WriteText(value >= 0.0001L ? core::FormatReal(value, 11, 3) : core::FormatReal(value, 11));
+  std::string text = value >= 0.0001L ? core::FormatReal(value, 11, 3) : core::FormatReal(value, 11);
+  if (text.size() > static_cast<std::size_t>(kEchoBlank)) text = core::FormatReal(value, 11);
+  WriteText(text);
 }
 
 // A real field with its own test of the stored value.  Typed values, bounds and
@@ -80,9 +83,11 @@ std::string EditText(int x, int y, std::string_view default_value) {
   const std::size_t room = Room(x, y);
   std::string line = ReadLine(room);
   std::string text = line.empty() ? std::string(default_value.substr(0, kMaxText)) : line;
-  WriteAt(x, y, std::string_view(text).substr(0, room));
+  ShowFieldText(x, y, text);
   return text;
 }
+
+void ShowFieldText(int x, int y, std::string_view text) { WriteAt(x, y, text.substr(0, Room(x, y))); }
 
 core::Real EditReal(int x, int y, core::Real min, core::Real max, core::Real default_value) {
   return EditReal(x, y, core::FieldRange{min, max, default_value, false});

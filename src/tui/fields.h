@@ -14,6 +14,9 @@ namespace tui {
 
 // Text field: empty input takes the default; anything else is kept unchanged.
 std::string EditText(int x, int y, std::string_view default_value);
+// A text field's text shown again at x, y as the field shows it: what fits on
+// its row of the window.
+void ShowFieldText(int x, int y, std::string_view text);
 
 // Real field: empty input takes the default (without a range check); a value
 // outside min..max is asked again silently; text that is not a number reads as 0.

@@ -6,6 +6,7 @@
 
 #include "core/cp866.h"
 #include "core/data_files.h"
+#include "core/messages.h"
 #include "core/number_read.h"
 #include "core/text_file.h"
 #include "tui/console.h"
@@ -78,8 +79,8 @@ void HelpLegends() {
   SetBackground(7);
   ClearWindow();
   SetForeground(0);
-  WriteAt(3, 2, "Home - начало  ESC - конец  PgUp"_cp);
-  WriteText(" - страница вперед   PgDn - страница назад "_cp);
+  WriteAt(3, 2, core::Tr("Home - начало  ESC - конец  PgUp"_cp));
+  WriteText(core::Tr(" - страница вперед   PgDn - страница назад "_cp));
   SetForeground(4);
   WriteAt(3, 2, "Home");
   WriteAt(18, 2, "End");
@@ -90,12 +91,12 @@ void HelpLegends() {
   SetBackground(7);
   ClearWindow();
   SetForeground(0);
-  WriteAt(5, 1, "ESC - Выход  Управление движением"_cp);
-  WriteText(" текста стрелки \"вверх\",\"вниз\""_cp);
+  WriteAt(5, 1, core::Tr("ESC - Выход  Управление движением"_cp));
+  WriteText(core::Tr(" текста стрелки \"вверх\",\"вниз\""_cp));
   SetForeground(4);
   WriteAt(5, 1, "ESC");
-  WriteAt(55, 1, "вверх"_cp);
-  WriteAt(63, 1, "вниз"_cp);
+  WriteAt(55, 1, core::Tr("вверх"_cp));
+  WriteAt(63, 1, core::Tr("вниз"_cp));
 
   SetForeground(15);
   SetTextWindow(1, 2, 80, 24);
@@ -103,9 +104,11 @@ void HelpLegends() {
   ClearWindow();
 }
 
-std::vector<std::string> LoadHelpLines(const std::string& file_name) {
+// The help file's lines, as many as the viewer shows; none, with the reason
+// (CP866) in `reason`, for a file that cannot be read.
+std::vector<std::string> LoadHelpLines(const std::string& file_name, std::string& reason) {
   std::vector<std::string> lines;
-  if (auto read = core::ReadTextLines(file_name, core::ReadError::kKeepWhatWasRead)) {
+  if (auto read = core::ReadTextLines(file_name, core::ReadError::kKeepWhatWasRead, &reason)) {
     lines = std::move(*read);
     if (lines.size() > kMaxHelpLines) lines.resize(kMaxHelpLines);
     for (auto& line : lines)
@@ -160,8 +163,9 @@ void MoveHelp(Help& help, int b, std::uint8_t scan) {
   ParkCursor();
 }
 
-// The red box of a help file that is not there, over the empty page, laid out
-// as the program's other red boxes (a long line broken every 70 characters).
+// The red box of a help file that is not there or cannot be read, over the
+// empty page, laid out as the program's other red boxes (a long line broken
+// every 70 characters).
 // It waits for no key: the viewer's keys stay as they are, Esc leaves, and
 // the panel takes the box away with the viewer.
 void ShowMissingFileBox(const std::vector<std::string>& lines) {
@@ -239,8 +243,9 @@ std::vector<std::string> MissingDataFileLines(std::string_view what, std::string
                                               std::string_view consequence) {
   const std::vector<std::string> folders = core::DataFileFolders();
   std::vector<std::string> lines = {std::string(what) + ":", core::Utf8ToCp866(file_name)};
-  lines.push_back(std::string("Искали в текущем каталоге "_cp) + core::Utf8ToCp866(folders.front()));
-  if (folders.size() > 1) lines.push_back(std::string("и в каталоге данных "_cp) + core::Utf8ToCp866(folders.back()));
+  lines.push_back(std::string(core::Tr("Искали в текущем каталоге "_cp)) + core::Utf8ToCp866(folders.front()));
+  if (folders.size() > 1)
+    lines.push_back(std::string(core::Tr("и в каталоге данных "_cp)) + core::Utf8ToCp866(folders.back()));
   if (!consequence.empty()) {
     lines.emplace_back();
     lines.emplace_back(consequence);
@@ -254,13 +259,17 @@ void ShowHelp(const std::string& file_name) {
   HelpLegends();
 
   Help help;
-  help.lines = LoadHelpLines(file_name);
+  std::string reason;
+  help.lines = LoadHelpLines(file_name, reason);
   help.bottom = kHelpRows;
   DrawHelpPage(help);
   ParkCursor();
 
   if (!core::DataFileFound(file_name)) {
-    ShowMissingFileBox(MissingDataFileLines("Файл помощи не найден"_cp, file_name));
+    ShowMissingFileBox(MissingDataFileLines(core::Tr("Файл помощи не найден"_cp), file_name));
+    ParkCursor();
+  } else if (!reason.empty()) {  // there, but too large or unreadable
+    ShowMissingFileBox({std::string(core::Tr("Файл помощи не удалось прочитать:"_cp)), core::Utf8ToCp866(file_name), reason});
     ParkCursor();
   }
 

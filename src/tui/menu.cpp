@@ -1,9 +1,12 @@
 #include "tui/menu.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <utility>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "tui/console.h"
 #include "tui/window.h"
 
@@ -12,13 +15,6 @@ namespace tui {
 namespace {
 
 constexpr std::size_t kMaxMenuItem = 48;
-
-ChoiceItems MakeItems(std::initializer_list<std::string> first) {
-  ChoiceItems items;
-  items.fill(" ");
-  std::copy(first.begin(), first.end(), items.begin());
-  return items;
-}
 
 // One line on row 25: parts written one after the other in their colours.
 void PromptLine(std::initializer_list<std::pair<std::string_view, int>> parts) {
@@ -59,23 +55,38 @@ int RunListKeys(const std::vector<std::string_view>& items, int first_row) {
   }
 }
 
+// The items of a list in a language (each list keeps both, made once).
+template <std::size_t N>
+ChoiceItems ItemsIn(core::Language language, const std::array<std::string_view, N>& russian) {
+  ChoiceItems items;
+  items.fill(" ");
+  for (std::size_t i = 0; i < N; ++i) items[i] = core::InLanguage(russian[i], language);
+  return items;
+}
+
 }  // namespace
 
 const ChoiceItems& TransistorKindItems() {
-  static const ChoiceItems items =
-      MakeItems({" БИПОЛЯРНЫЙ ТРАНЗИСТОР "_cp, "  ПОЛЕВОЙ ТРАНЗИСТОР   "_cp});
-  return items;
+  static constexpr std::array<std::string_view, 2> kItems = {" БИПОЛЯРНЫЙ ТРАНЗИСТОР "_cp,
+                                                             "  ПОЛЕВОЙ ТРАНЗИСТОР   "_cp};
+  static const ChoiceItems both[] = {ItemsIn(core::Language::kRussian, kItems),
+                                     ItemsIn(core::Language::kEnglish, kItems)};
+  return both[static_cast<std::size_t>(core::ChosenLanguage())];
 }
 
 const ChoiceItems& ModulationItems() {
-  static const ChoiceItems items = MakeItems({"         ЧМ         "_cp, "         АМ        "_cp});
-  return items;
+  static constexpr std::array<std::string_view, 2> kItems = {"         ЧМ         "_cp, "         АМ        "_cp};
+  static const ChoiceItems both[] = {ItemsIn(core::Language::kRussian, kItems),
+                                     ItemsIn(core::Language::kEnglish, kItems)};
+  return both[static_cast<std::size_t>(core::ChosenLanguage())];
 }
 
 const ChoiceItems& AntennaItems() {
-  static const ChoiceItems items =
-      MakeItems({"НЕ СОГЛАСОВАННАЯ "_cp, "  СОГЛАСОВАННАЯ  "_cp, "    МАГНИТНАЯ    "_cp});
-  return items;
+  static constexpr std::array<std::string_view, 3> kItems = {"НЕ СОГЛАСОВАННАЯ "_cp, "  СОГЛАСОВАННАЯ  "_cp,
+                                                             "    МАГНИТНАЯ    "_cp};
+  static const ChoiceItems both[] = {ItemsIn(core::Language::kRussian, kItems),
+                                     ItemsIn(core::Language::kEnglish, kItems)};
+  return both[static_cast<std::size_t>(core::ChosenLanguage())];
 }
 
 void SetColours(int foreground, int background) {
@@ -92,7 +103,7 @@ std::uint8_t MainMenu(int x, int y, const std::vector<std::string>& all_items) {
   const int count = static_cast<int>(items.size());
 
   TextWindow w;
-  OpenBox(w, x, y, x + width, y + count - 1, 7, 0, 1, 4, "ГЛАВНОЕ МЕНЮ"_cp);
+  OpenBox(w, x, y, x + width, y + count - 1, 7, 0, 1, 4, core::Tr("ГЛАВНОЕ МЕНЮ"_cp));
   for (int i = 1; i <= count; ++i) WriteItem(i, items[i - 1], i == 1);
   int choice = RunListKeys(items, 1);
   CloseWindow(w);
@@ -116,23 +127,27 @@ std::int16_t ChoiceList(int x, int y, int count, std::string_view title, const C
 }
 
 void PressSpacePrompt() {
-  PromptLine({{"                       Нажмите < "_cp, 0}, {"ПРОБЕЛ "_cp, 4}, {"> для продолжения "_cp, 0}});
+  PromptLine({{core::Tr("                       Нажмите < "_cp), 0},
+              {core::Tr("ПРОБЕЛ "_cp), 4},
+              {core::Tr("> для продолжения "_cp), 0}});
 }
 
 void TransistorChoicePrompt() {
-  PromptLine({{"            Нажмите < "_cp, 0},
-              {"Вверх, Вниз и ENTER "_cp, 4},
-              {"> для выбора транзистора"_cp, 0}});
+  PromptLine({{core::Tr("            Нажмите < "_cp), 0},
+              {core::Tr("Вверх, Вниз и ENTER "_cp), 4},
+              {core::Tr("> для выбора транзистора"_cp), 0}});
 }
 
 void ModeChoicePrompt() {
-  PromptLine({{"            Нажмите < "_cp, 0},
-              {"Вверх, Вниз и ENTER "_cp, 4},
-              {"> для выбора режима работы "_cp, 0}});
+  PromptLine({{core::Tr("            Нажмите < "_cp), 0},
+              {core::Tr("Вверх, Вниз и ENTER "_cp), 4},
+              {core::Tr("> для выбора режима работы "_cp), 0}});
 }
 
 void FileChoicePrompt() {
-  PromptLine({{"        Нажмите < "_cp, 0}, {"Вверх, Вниз и ENTER "_cp, 4}, {"> для выбора, что делать с файлом"_cp, 0}});
+  PromptLine({{core::Tr("        Нажмите < "_cp), 0},
+              {core::Tr("Вверх, Вниз и ENTER "_cp), 4},
+              {core::Tr("> для выбора, что делать с файлом"_cp), 0}});
 }
 
 void StatusLine(std::string_view text) { PromptLine({{text, 1}}); }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,7 +69,10 @@ class MemoryLines final : public LineStore {
 // before it stand.
 class FileLines final : public LineStore {
  public:
-  FileLines(TextSource& source, std::uint64_t size) : source_(source), limit_(size), memory_(kSlots * kBlock) {}
+  // The blocks' memory is taken as it is, not cleared (new char[n], not
+  // new char[n]()): every byte looked at was read into it first.
+  FileLines(TextSource& source, std::uint64_t size)
+      : source_(source), limit_(size), memory_(new char[kSlots * kBlock]) {}
 
   // Reads the first bytes; false when a read fails before any (a file that
   // ends at once is only empty).
@@ -99,7 +103,7 @@ class FileLines final : public LineStore {
   // of them are text; nullptr past the end of the text.
   const char* Bytes(std::uint64_t at, std::uint64_t& start, std::size_t& length);
 
-  char* Memory(const Slot& slot) { return memory_.data() + (&slot - slots_) * kBlock; }
+  char* Memory(const Slot& slot) { return memory_.get() + (&slot - slots_) * kBlock; }
 
   // Reads `wanted` bytes at `start`; where the file fails or ends early the
   // text ends there.
@@ -118,7 +122,7 @@ class FileLines final : public LineStore {
   std::uint64_t limit_;  // the end of the text: the file's size, or where a read failed
   bool shrank_ = false;
   bool failed_ = false;  // a read failed (rather than the file ending early)
-  std::vector<char> memory_;
+  std::unique_ptr<char[]> memory_;
   Slot slots_[kSlots];
   std::uint64_t clock_ = 0;
   std::string line_;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 #include "tui/alert.h"
 #include "tui/console.h"
@@ -43,11 +44,11 @@ void PagerLegend() {
   SetBackground(7);
   ClearWindow();
   WriteParts({{"      ESC"_cp, 4},
-              {" - конец   "_cp, 0},
+              {core::Tr(" - конец   "_cp), 0},
               {"PageUp"_cp, 4},
-              {" - страница вперед   "_cp, 0},
+              {core::Tr(" - страница вперед   "_cp), 0},
               {"Pagedown"_cp, 4},
-              {" - страница назад "_cp, 0}});
+              {core::Tr(" - страница назад "_cp), 0}});
 }
 
 using Pos = LineStore::Pos;
@@ -244,7 +245,7 @@ void ShowTextFile(const std::string& file_name, std::string_view title) {
   const int fd = core::OpenRegularForReading(file_name, reason);
   if (fd < 0) {
     if (errno != 0) return RunPager(nullptr, title);  // no such file, no access, a folder: an empty pager
-    return ShowAlert({std::string("Файл не удалось прочитать:"_cp), core::Utf8ToCp866(file_name), reason});
+    return ShowAlert({std::string(core::Tr("Файл не удалось прочитать:"_cp)), core::Utf8ToCp866(file_name), reason});
   }
   struct stat st {};
   if (::fstat(fd, &st) == 0) {

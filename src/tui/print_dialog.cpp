@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 #include "tui/alert.h"
 #include "tui/console.h"
@@ -23,20 +24,18 @@ constexpr std::size_t kMaxLine = 255;  // the longest line the program handles
 
 std::string_view StateText(PrinterStatus status) {
   switch (status) {
-    case PrinterStatus::NotSelected:
-      return "Принтер не подключен ...."_cp;
-    case PrinterStatus::Busy:
-      return "Нажмите <ON LINE> ! ...."_cp;
+    case PrinterStatus::NotSelected: return core::Tr("Принтер не подключен ...."_cp);
+    case PrinterStatus::Busy: return core::Tr("Нажмите <ON LINE> ! ...."_cp);
     case PrinterStatus::Ready:
       break;
   }
-  return "Результаты выводятся ...."_cp;
+  return core::Tr("Результаты выводятся ...."_cp);
 }
 
 void ShowStateText(std::string_view text) {
   MoveCursor(2, 3);
   WriteText(text);
-  WriteText("Отказ - ПРОБЕЛ"_cp);
+  WriteText(core::Tr("Отказ - ПРОБЕЛ"_cp));
   // The texts differ in length: blank the rest of the row, so that no letter
   // of a longer one stays behind a shorter one.
   PutChars(CursorColumn(), 3, CurrentWindow().Width() - CursorColumn() + 1, ' ', CurrentAttribute());
@@ -114,22 +113,22 @@ std::array<std::string, 2> NotConnectedHint(const std::string& described, const 
   std::array<std::string, 2> hint;
   // The printer chosen, or (as the port describes one still looked for)
   // what was looked for and not found.
-  if (!sources.forced.empty() || described != std::string_view("принтер не выбран"_cp)) {
-    hint[0] = std::string("Не принимает задания: "_cp) + described;
+  if (!sources.forced.empty() || described != std::string_view(core::Tr("принтер не выбран"_cp))) {
+    hint[0] = std::string(core::Tr("Не принимает задания: "_cp)) + described;
   } else {
     std::string devices;
     for (const std::string& path : sources.device_paths) devices += (devices.empty() ? "" : ", ") + ShownName(path);
     if (sources.service && !devices.empty())
-      hint[0] = std::string("Нет очереди печати по умолчанию (CUPS), нет "_cp) + devices;
+      hint[0] = std::string(core::Tr("Нет очереди печати по умолчанию (CUPS), нет "_cp)) + devices;
     else if (sources.service)
-      hint[0] = std::string("Нет очереди печати по умолчанию (CUPS)"_cp);
+      hint[0] = std::string(core::Tr("Нет очереди печати по умолчанию (CUPS)"_cp));
     else if (!devices.empty())
-      hint[0] = std::string("Нет "_cp) + devices;
+      hint[0] = std::string(core::Tr("Нет "_cp)) + devices;
   }
   if (!sources.forced.empty())
-    hint[1] = std::string("Принтер задан: TAVIK_PRINTER="_cp) + ShownName(sources.forced);
+    hint[1] = std::string(core::Tr("Принтер задан: TAVIK_PRINTER="_cp)) + ShownName(sources.forced);
   else if (sources.service || sources.device)
-    hint[1] = std::string("Другой принтер: TAVIK_PRINTER=очередь или устройство"_cp);
+    hint[1] = std::string(core::Tr("Другой принтер: TAVIK_PRINTER=очередь или устройство"_cp));
   return hint;
 }
 
@@ -146,7 +145,7 @@ void PrintReport(const std::string& file_name, platform::PrinterPort& printer, c
                  const platform::PrinterSources& sources) {
   TextWindow w;
   InitWindow(w, 5, 5, 75, 7, 4, 15);
-  SetFrame(w, 2, 15, "Печать"_cp);
+  SetFrame(w, 2, 15, core::Tr("Печать"_cp));
   SetShadow(w, 8);
   OpenWindow(w);
 
@@ -166,8 +165,9 @@ void PrintReport(const std::string& file_name, platform::PrinterPort& printer, c
   const auto lines = core::ReadTextLines(file_name, core::ReadError::kFails, &reason);
   if (!lines) {
     // Nothing is printed, but the user is told why.
-    ShowAlert({std::string("Файл не удалось прочитать:"_cp), ShownName(file_name),
-               reason.empty() ? std::string("ошибка чтения"_cp) : reason, std::string("Ничего не напечатано."_cp)});
+    ShowAlert({std::string(core::Tr("Файл не удалось прочитать:"_cp)), ShownName(file_name),
+               reason.empty() ? std::string(core::Tr("ошибка чтения"_cp)) : reason,
+               std::string(core::Tr("Ничего не напечатано."_cp))});
     CloseWindow(w);
     return;
   }
@@ -184,18 +184,19 @@ void PrintReport(const std::string& file_name, platform::PrinterPort& printer, c
     // Given up: the job is taken back, not printed in part.  A key pressed
     // again stops waiting for that too.
     keys.Reset();
-    ShowStateText("Задание отменяется ...."_cp);
+    ShowStateText(core::Tr("Задание отменяется ...."_cp));
     (void)KeyWaiting();  // shown now: the cancel may keep us a moment
     if (auto reason = printer.CancelJob())
-      ShowAlert({std::string("Печать прервана"_cp), ShownName(file_name), printer.Describe() + ":",
-                 std::string("задание не удалось отменить: "_cp) + *reason});
+      ShowAlert({std::string(core::Tr("Печать прервана"_cp)), ShownName(file_name), printer.Describe() + ":",
+                 std::string(core::Tr("задание не удалось отменить: "_cp)) + *reason});
     CloseWindow(w);
     return;
   }
   if (failure) {
-    std::string count = std::string("Передано строк: "_cp) + std::to_string(sent) + std::string(" из "_cp) +
-                        std::to_string(lines->size());
-    ShowAlert({std::string("Печать не удалась"_cp), ShownName(file_name), printer.Describe() + ":", *failure, count});
+    std::string count = std::string(core::Tr("Передано строк: "_cp)) + std::to_string(sent) +
+                        std::string(core::Tr(" из "_cp)) + std::to_string(lines->size());
+    ShowAlert({std::string(core::Tr("Печать не удалась"_cp)), ShownName(file_name), printer.Describe() + ":", *failure,
+               count});
   }
   CloseWindow(w);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/number_format.h"
 
 namespace tui {
@@ -67,12 +68,12 @@ void SetFrame(TextWindow& w, int style, int frame_colour, std::string_view title
   w.FrameRect = Rect{w.X1 - 1, w.Y1 - 1, w.X2 + 1, w.Y2 + 1};
 
   if (changed) {
-    WriteText("Изменены размеры окна из-за рамки"_cp);
+    WriteText(core::Tr("Изменены размеры окна из-за рамки"_cp));
     WriteLine(WindowNumbers(w));
     PressEnterToContinue();
   }
   if ((w.FrameRect.x2 - w.FrameRect.x1) - w.TitleLength - 3 <= 0) {
-    WriteLine("Не поместился заголовок : "_cp);
+    WriteLine(core::Tr("Не поместился заголовок : "_cp));
     WriteText(std::string_view(w.Title).substr(0, static_cast<std::size_t>(w.TitleLength)));
     WriteLine();
     PressEnterToContinue();
@@ -100,9 +101,9 @@ void SetShadow(TextWindow& w, int shadow_colour) {
       moved = true;
     }
     if (!moved) return;
-    WriteText("Изменены размеры окна из-за тени:"_cp);
+    WriteText(core::Tr("Изменены размеры окна из-за тени:"_cp));
     WriteText(WindowNumbers(w));
-    WriteText("стещ. ="_cp);
+    WriteText(core::Tr("стещ. ="_cp));
     WriteLine(core::FormatInteger(w.HasShadow ? 1 : 0));
     PressEnterToContinue();
   }
@@ -256,7 +257,7 @@ void WriteCentered(int x, int y, int width, std::string_view text) {
 }
 
 void PressEnterToContinue() {
-  WriteLine("Для продолжения нажмите ENTER"_cp);
+  WriteLine(core::Tr("Для продолжения нажмите ENTER"_cp));
   ReadLine();
 }
 

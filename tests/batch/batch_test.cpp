@@ -29,6 +29,7 @@
 #include "core/cp866.h"
 #include "core/number_format.h"
 #include "core/real48.h"
+#include "core/text_file.h"
 #include "dialogue/allowable_noise_dialogue.h"
 #include "dialogue/filter_dialogue.h"
 #include "dialogue/real_noise_dialogue.h"
@@ -492,6 +493,13 @@ TEST(BatchErrors, TransistorDataThatMakeTheCalculationImpossible) {
   const BatchRun run = Batch({"-"}, R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": "КТ315Б"})");
   EXPECT_EQ(run.code, batch::kDocumentFailed);
   EXPECT_NE(run.err.find("the bipolar catalogue tavik_b.dat is missing or empty"), std::string::npos) << run.err;
+  // One too large to read (a sparse file past the limit) is told as such.
+  std::filesystem::resize_file(w.dir.path() / "tavik_b.dat", core::kMaxTextFileBytes + 1);
+  const BatchRun large = Batch({"-"}, R"({"calculation": "y-parameters", "kind": "bipolar", "transistor": "КТ315Б"})");
+  EXPECT_EQ(large.code, batch::kDocumentFailed);
+  EXPECT_NE(large.err.find("the bipolar catalogue tavik_b.dat cannot be read: файл слишком велик: больше 64 МБ"),
+            std::string::npos)
+      << large.err;
 }
 
 TEST(BatchErrors, UsageErrorsExitWith2) {

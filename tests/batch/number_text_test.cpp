@@ -3,15 +3,19 @@
 // (kept here as the reference).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/document.h"
 #include "batch/shortest_digits.h"
+#include "core/float_text.h"
 #include "core/real48.h"
 
 namespace batch {
@@ -47,6 +51,165 @@ std::string NumberText(Real value) {
 }
 
 }  // namespace reference
+
+// The digits as the program found them before they were taken from the
+// double's shortest text: from its first 25 digits at every precision.
+namespace previous {
+
+// True when a double lies exactly halfway between two neighbouring stored
+// reals (40-bit significands): 41 significant bits, the last of them set.
+bool HalfwayBetweenStoredReals(double d) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &d, sizeof bits);
+  return (bits & 0x1FFF) == 0x1000;
+}
+
+// A double's first 25 significant digits and its decimal exponent, from
+// which its digits at any smaller precision are rounded.
+struct LeadingDigits {
+  static constexpr int kCount = 25;
+  bool negative = false;
+  char digits[kCount];
+  int exponent = 0;  // of the first digit
+};
+
+LeadingDigits DigitsOf(double d) {
+  LeadingDigits out;
+  const std::string text = core::ScientificText(d, LeadingDigits::kCount - 1);
+  const char* p = text.data();
+  if (*p == '-') {
+    out.negative = true;
+    ++p;
+  }
+  out.digits[0] = *p++;
+  ++p;  // the point
+  for (int i = 1; i < LeadingDigits::kCount; ++i) out.digits[i] = *p++;
+  ++p;  // 'e'
+  const bool minus = *p++ == '-';
+  std::from_chars(p, text.data() + text.size(), out.exponent);
+  if (minus) out.exponent = -out.exponent;
+  return out;
+}
+
+// The text to_chars writes for the double at `precision` significant digits
+// (general format: printf's %.*g), rounded from its leading digits.  False
+// when those digits end exactly halfway at that precision: only the exact
+// value can tell which way that rounds.
+bool PrecisionText(const LeadingDigits& d, int precision, char* out, char*& end) {
+  const int p = precision;
+  const char next = d.digits[p];
+  bool rest = false;  // any digit after the next one that is not 0
+  for (int i = p + 1; i < LeadingDigits::kCount && !rest; ++i) rest = d.digits[i] != '0';
+  if (next == '5' && !rest) return false;
+  char digits[LeadingDigits::kCount];
+  std::memcpy(digits, d.digits, static_cast<std::size_t>(p));
+  int exponent = d.exponent;
+  if (next > '5' || (next == '5' && rest)) {
+    int i = p - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      digits[0] = '1';  // 9.99 became 10.0
+      ++exponent;
+    }
+  }
+  int used = p;  // without the trailing zeros
+  while (used > 1 && digits[used - 1] == '0') --used;
+  char* o = out;
+  if (d.negative) *o++ = '-';
+  if (exponent >= -4 && exponent < p) {
+    if (exponent >= 0) {
+      for (int i = 0; i <= exponent; ++i) *o++ = i < used ? digits[i] : '0';
+      if (used > exponent + 1) {
+        *o++ = '.';
+        for (int i = exponent + 1; i < used; ++i) *o++ = digits[i];
+      }
+    } else {
+      *o++ = '0';
+      *o++ = '.';
+      for (int i = 0; i < -exponent - 1; ++i) *o++ = '0';
+      for (int i = 0; i < used; ++i) *o++ = digits[i];
+    }
+  } else {
+    *o++ = digits[0];
+    if (used > 1) {
+      *o++ = '.';
+      for (int i = 1; i < used; ++i) *o++ = digits[i];
+    }
+    *o++ = 'e';
+    *o++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) *o++ = '0';
+    o = std::to_chars(o, o + 8, magnitude).ptr;
+  }
+  end = o;
+  return true;
+}
+
+// 10^k for the exponents of the stored reals' digits, to within a rounding.
+double TenTo(int k) {
+  static const auto table = [] {
+    std::array<double, 200> t{};
+    for (int i = 0; i < 200; ++i) t[static_cast<std::size_t>(i)] = std::pow(10.0, i - 100);
+    return t;
+  }();
+  if (k < -100 || k >= 100) return std::pow(10.0, k);
+  return table[static_cast<std::size_t>(k + 100)];
+}
+
+// The fewest significant digits that read back as the same stored real.  A
+// stored real is exactly a double, so its digits at each precision are the
+// double's, rounded here from its first 25 digits; read back as a double they
+// round to the same stored real as read back in extended precision, unless
+// the double read lands exactly halfway between two stored reals -- only then
+// is the extended read taken.
+std::string ShortestDigits(Real stored) {
+  if (stored == 0) return "0";
+  const double exact = static_cast<double>(stored);
+  const LeadingDigits leading = DigitsOf(exact);
+  // Half the last place of the 40-bit significand (the wider side).  A text
+  // farther than that from the value cannot read back as it -- except above
+  // the largest stored real, where every larger value is stored as it.
+  const double half_place = std::ldexp(1.0, std::ilogb(exact) - 40);
+  const bool may_skip = std::fabs(stored) != core::kReal48Max;
+  char buffer[64];
+  for (int precision = 1; precision <= 21; ++precision) {
+    if (may_skip && precision <= 15) {
+      // The text at this precision is the nearest multiple of its last
+      // digit's unit; its distance, computed here to far better than 1 %,
+      // decides the precisions that plainly fall short.
+      const double unit = TenTo(leading.exponent - precision + 1);
+      const double q = std::fabs(exact) / unit;
+      if (std::fabs(q - std::nearbyint(q)) * unit > 1.01 * half_place) continue;
+    }
+    char* end = buffer;
+    if (precision >= LeadingDigits::kCount || !PrecisionText(leading, precision, buffer, end)) {
+      const std::string text = core::GeneralText(exact, precision);
+      std::memcpy(buffer, text.data(), text.size());
+      end = buffer + text.size();
+    }
+    const std::string_view written(buffer, static_cast<std::size_t>(end - buffer));
+    const double back = core::ReadDouble(written);
+    if (HalfwayBetweenStoredReals(back)) {
+      const Real extended = core::ReadLongDouble(written);
+      if (core::StoreReal48(extended) == stored) return std::string(buffer, end);
+    } else if (core::StoreReal48(back) == stored) {
+      return std::string(buffer, end);
+    }
+  }
+  // Never reached: 14 digits always hold a 40-bit significand.
+  return core::ShortestText(static_cast<long double>(stored));
+}
+
+std::string NumberText(Real value) {
+  const Real stored = core::StoreReal48(value);
+  const double d = core::ReadDouble(ShortestDigits(stored));
+  if (core::StoreReal48(d) != stored) return ShortestDigits(stored);
+  return core::ShortestText(d);
+}
+
+}  // namespace previous
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -85,6 +248,46 @@ TEST(NumberText, ShortestDigitsAsThroughLongDoubles) {
   // The tie goes to the even significand: the shorter text belongs to it.
   EXPECT_EQ(NumberText(17592186045184.0L), "17592186045200");
   EXPECT_EQ(NumberText(17592186045216.0L), "17592186045220");
+}
+
+// The digits rounded from the double's shortest text are the digits rounded
+// from its exact value, on a large sample: every power of two and of ten a
+// stored real reaches with its neighbours, the ends of the range and beyond
+// (subnormal doubles included), ties at every short precision, values that
+// are no stored reals, and stored reals of random significands.
+TEST(NumberText, DigitsAsFromTheExactValue) {
+  std::vector<Real> values;
+  const auto with_neighbours = [&values](Real v) {
+    const Real stored = core::StoreReal48(v);
+    const Real place = stored == 0 ? 0 : std::ldexp(1.0L, std::ilogb(stored) - 39);
+    for (int k = -2; k <= 2; ++k) {
+      values.push_back(stored + k * place);
+      values.push_back(-(stored + k * place));
+    }
+  };
+  for (int e = -140; e <= 130; ++e) with_neighbours(std::ldexp(1.0L, e));
+  for (int e = -45; e <= 45; ++e) {
+    with_neighbours(std::pow(10.0L, e));
+    for (int m : {5, 15, 25, 125, 995, 9995}) with_neighbours(m * std::pow(10.0L, e));
+  }
+  for (Real v : {core::kReal48Max, core::kReal48Min, 1e-310L, 4.9e-324L, 1e38L, 1.7e38L, 2.9e-39L, 0x1p-129L,
+                 0x1.fffffffffep+126L, 1e4000L, 1e-4000L})
+    with_neighbours(v);
+  std::mt19937_64 random(20261231);
+  for (int i = 0; i < 300000; ++i) {
+    const auto significand = static_cast<Real>((random() >> 24) | (std::uint64_t{1} << 39));
+    values.push_back(std::ldexp(significand, static_cast<int>(random() % 270) - 180));
+    values.push_back(static_cast<Real>(random() % 100000001) / std::pow(10.0L, static_cast<int>(random() % 16)));
+    values.push_back(std::ldexp(static_cast<Real>(random()), static_cast<int>(random() % 200) - 160));
+  }
+  int differing = 0;
+  for (Real v : values) {
+    const Real stored = core::StoreReal48(v);
+    const std::string now = NumberText(v), before = previous::NumberText(v);
+    if (ShortestDigits(stored) != previous::ShortestDigits(stored) || now != before)
+      if (++differing <= 10) ADD_FAILURE() << std::hexfloat << v << ": " << now << " against " << before;
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST(CalculateYParameters, TheKindTakesItsTransistorAndGivesItsQuantities) {
   };
   for (const auto& c : cases) {
     const calc::YParametersResult r = calc::CalculateYParameters(c.in);
-    ASSERT_EQ(r.impossible, "") << c.name;
+    ASSERT_TRUE(r.impossible.empty()) << c.name;
     ExpectRatio(r.y.g11, c.g11, c.name);
     EXPECT_EQ(Given(calc::kYParametersResults, r), c.symbols) << c.name;
     EXPECT_EQ(ValueOf(calc::kYParametersResults, r, "F"), 1e7L) << c.name;
@@ -106,13 +106,14 @@ TEST(CalculateYParameters, ATransistorTheModelCannotTakeIsRefusedWithItsFigure) 
   YParametersInputs in = Transistor(TransistorKind::kBipolar, 1e7L);
   in.bipolar.C_k = 0;
   const calc::YParametersResult r = calc::CalculateYParameters(in);
-  EXPECT_EQ(core::Cp866ToUtf8(r.impossible), "емкость коллекторного перехода Cк = 0");
+  EXPECT_EQ(core::Cp866ToUtf8(r.impossible.Text(core::Language::kRussian)), "емкость коллекторного перехода Cк = 0");
   EXPECT_EQ(r.inputs.TransistorName(), in.bipolar.name);
   EXPECT_EQ(r.y.g11, 0);
 
   in = Transistor(TransistorKind::kFieldEffect, 1e7L);
   in.field_effect.R_ci = 0;
-  EXPECT_EQ(core::Cp866ToUtf8(calc::CalculateYParameters(in).impossible), "сопротивление сток-исток R_си = 0");
+  EXPECT_EQ(core::Cp866ToUtf8(calc::CalculateYParameters(in).impossible.Text(core::Language::kRussian)),
+            "сопротивление сток-исток R_си = 0");
 }
 
 // The defaults of a case's form, as FillAllowableNoiseInputs stores them.
@@ -142,7 +143,7 @@ TEST(CalculateAllowableNoise, EachCaseGivesItsOwnQuantities) {
     in.transistor = Transistor(TransistorKind::kBipolar, 1e7L);
     const calc::AllowableNoiseResult r = calc::CalculateAllowableNoise(in);
     const std::string name = "case " + std::to_string(static_cast<int>(c.c));
-    ASSERT_EQ(r.impossible, "") << name;
+    ASSERT_TRUE(r.impossible.empty()) << name;
     EXPECT_TRUE(r.figure.computed) << name;
     EXPECT_EQ(Given(calc::kAllowableNoiseResults, r), c.symbols) << name;
     EXPECT_EQ(ValueOf(calc::kAllowableNoiseResults, r, "Nadm"), r.figure.Nadm) << name;
@@ -177,7 +178,7 @@ TEST(CalculateAllowableNoise, AMagneticAntennaIsLoadedByTheTransistorAtItsWorkin
   // A transistor the Y-parameter model cannot take: refused, nothing computed.
   fm.transistor.bipolar.I_k = 0;
   const calc::AllowableNoiseResult refused = calc::CalculateAllowableNoise(fm);
-  EXPECT_EQ(core::Cp866ToUtf8(refused.impossible), "ток коллектора Iк = 0");
+  EXPECT_EQ(core::Cp866ToUtf8(refused.impossible.Text(core::Language::kRussian)), "ток коллектора Iк = 0");
   EXPECT_FALSE(refused.figure.computed);
 }
 
@@ -230,7 +231,7 @@ TEST(CalculateRealNoise, TheKindTakesItsStageAndItsTable) {
   for (const auto& c : cases) {
     const calc::RealNoiseResult r = calc::CalculateRealNoise(StageDefaults(c.kind));
     const auto table = calc::RealNoiseResults(c.kind);
-    ASSERT_EQ(r.impossible, "") << c.name;
+    ASSERT_TRUE(r.impossible.empty()) << c.name;
     EXPECT_EQ(Given(table, r), c.symbols) << c.name;
     ExpectRatio(ValueOf(table, r, "K0"), c.K0, c.name);
     EXPECT_EQ(ValueOf(table, r, "F"), 1e7L) << c.name;
@@ -240,16 +241,18 @@ TEST(CalculateRealNoise, TheKindTakesItsStageAndItsTable) {
 TEST(CalculateRealNoise, RefusalsAndAFigureWithoutSource) {
   RealNoiseInputs in = StageDefaults(TransistorKind::kFieldEffect);
   in.field_effect.S = 0;
-  EXPECT_EQ(core::Cp866ToUtf8(calc::CalculateRealNoise(in).impossible), "крутизна характеристики S = 0");
+  EXPECT_EQ(core::Cp866ToUtf8(calc::CalculateRealNoise(in).impossible.Text(core::Language::kRussian)),
+            "крутизна характеристики S = 0");
   in = StageDefaults(TransistorKind::kBipolar);
   in.bipolar.h21 = -5;
-  EXPECT_EQ(core::Cp866ToUtf8(calc::CalculateRealNoise(in).impossible), "коэффициент усиления тока H21э < 0");
+  EXPECT_EQ(core::Cp866ToUtf8(calc::CalculateRealNoise(in).impossible.Text(core::Language::kRussian)),
+            "коэффициент усиления тока H21э < 0");
 
   // Without a source the bipolar stage has no K0, and says why.
   in = StageDefaults(TransistorKind::kBipolar);
   in.G_i = 0;
   const calc::RealNoiseResult r = calc::CalculateRealNoise(in);
-  ASSERT_EQ(r.impossible, "");
+  ASSERT_TRUE(r.impossible.empty());
   for (const auto& field : calc::kBipolarRealNoiseResults) {
     if (field.symbol != "K0") continue;
     EXPECT_FALSE(field.Of(r).value);

@@ -57,7 +57,7 @@ void ExpectStored(Real value, const char* what) { EXPECT_EQ(StoreReal48(value), 
 
 TEST(BipolarRealNoise, WorkedExampleWithTheFormDefaults) {
   const auto r = calc::ComputeBipolarNoiseFigures(BipolarDefaults(), DefaultBipolar());
-  ASSERT_EQ(r.impossible, "");
+  ASSERT_TRUE(r.impossible.empty());
   const struct {
     Real value;
     const char* figure;
@@ -132,7 +132,7 @@ TEST(BipolarRealNoise, CouplingBranchesOfMismatchAndMatching) {
     auto in = BipolarDefaults();
     in.G_i = StoreReal48(c.G_i);
     const auto r = calc::ComputeBipolarNoiseFigures(in, DefaultBipolar());
-    ASSERT_EQ(r.impossible, "") << c.name;
+    ASSERT_TRUE(r.impossible.empty()) << c.name;
     EXPECT_EQ(r.N1 == 1, c.N1_is_one) << c.name;
     EXPECT_EQ(r.M1 == 1, c.M1_is_one) << c.name;
     EXPECT_EQ(r.N3 == 1, c.N3_is_one) << c.name;
@@ -151,7 +151,7 @@ TEST(BipolarRealNoise, WithoutCircuitLossesK0TakesItsShortForm) {
   auto in = BipolarDefaults();
   in.Go = 0;
   const auto r = calc::ComputeBipolarNoiseFigures(in, DefaultBipolar());
-  ASSERT_EQ(r.impossible, "");
+  ASSERT_TRUE(r.impossible.empty());
   EXPECT_EQ(r.q.G2, 0);
   const auto& q = r.q;
   const Real base = 1 + q.model.r_b * q.G1;
@@ -167,7 +167,7 @@ TEST(BipolarRealNoise, WithoutSourceK0IsUndefinedAndTheRestIsComputed) {
   in.G_i = 0;
   const auto r = calc::ComputeBipolarNoiseFigures(in, DefaultBipolar());
   const auto reference = calc::ComputeBipolarNoiseFigures(BipolarDefaults(), DefaultBipolar());
-  ASSERT_EQ(r.impossible, "");
+  ASSERT_TRUE(r.impossible.empty());
   EXPECT_EQ(r.K0_status, K0Status::kNoSource);
   EXPECT_EQ(r.K0, 0);
   EXPECT_EQ(r.q.G1, 0);
@@ -197,7 +197,7 @@ TEST(BipolarRealNoise, K0StatesOfAWeakOrMissingSource) {
   };
   for (const auto& c : cases) {
     const auto r = calc::ComputeBipolarNoiseFigures(c.in, DefaultBipolar());
-    ASSERT_EQ(r.impossible, "") << c.name;
+    ASSERT_TRUE(r.impossible.empty()) << c.name;
     EXPECT_EQ(r.K0_status, c.status) << c.name;
     if (c.status != K0Status::kComputed) {
       EXPECT_EQ(r.K0, 0) << c.name;
@@ -229,7 +229,7 @@ TEST(BipolarRealNoise, FormExtremesGiveFiniteFigures) {
                       for (Real I_k : {0.01L, 1000.0L}) {
                         const auto r = calc::ComputeBipolarNoiseFigures(Stage(M, N, G_i, Go, F, I_k), t);
                         ++runs;
-                        ASSERT_EQ(r.impossible, "") << runs;
+                        ASSERT_TRUE(r.impossible.empty()) << runs;
                         for (Real v : {r.K0, r.Koc, r.K1, r.N1, r.M1, r.K3, r.N3, r.M3, r.K0 * r.Koc}) {
                           ASSERT_TRUE(std::isfinite(v)) << runs;
                           ASSERT_GE(v, 0) << runs;
@@ -271,18 +271,18 @@ TEST(BipolarRealNoise, TransistorDataThatAllowNoCalculation) {
     auto t = DefaultBipolar();
     c.spoil(t);
     const auto r = calc::ComputeBipolarNoiseFigures(BipolarDefaults(), t);
-    EXPECT_EQ(core::Cp866ToUtf8(r.impossible), c.why);
+    EXPECT_EQ(core::Cp866ToUtf8(r.impossible.Text(core::Language::kRussian)), c.why);
     for (Real v : {r.K0, r.Koc, r.K1, r.N1, r.M1, r.K3, r.N3, r.M3}) EXPECT_EQ(v, 0) << c.why;
   }
   // The catalogue current is only shown, so 0 there is no obstacle.
   auto t = DefaultBipolar();
   t.I_k = 0;
-  EXPECT_EQ(calc::ComputeBipolarNoiseFigures(BipolarDefaults(), t).impossible, "");
+  EXPECT_TRUE(calc::ComputeBipolarNoiseFigures(BipolarDefaults(), t).impossible.empty());
 }
 
 TEST(FieldEffectRealNoise, WorkedExampleWithTheFormDefaults) {
   const auto r = calc::ComputeFieldEffectNoiseFigures(FieldEffectDefaults(), DefaultFieldEffect());
-  ASSERT_EQ(r.impossible, "");
+  ASSERT_TRUE(r.impossible.empty());
   const struct {
     Real value;
     const char* figure;
@@ -315,7 +315,7 @@ TEST(FieldEffectRealNoise, MatchingAndLeastNoiseCouplings) {
   };
   for (const auto& c : cases) {
     const auto r = calc::ComputeFieldEffectNoiseFigures(c.in, t);
-    ASSERT_EQ(r.impossible, "") << c.name;
+    ASSERT_TRUE(r.impossible.empty()) << c.name;
     const Real Gp = r.G2 + r.g11;
     EXPECT_NEAR(static_cast<double>(r.M1 * r.M1 * c.in.G_i / Gp), 1.0, 1e-11) << c.name;
     EXPECT_NEAR(static_cast<double>(r.M2 * r.M2 * c.in.G_i / (Gp * std::sqrt(1 + 1 / (r.R_n * Gp)))), 1.0,
@@ -349,7 +349,7 @@ TEST(FieldEffectRealNoise, FormExtremesGiveFiniteFigures) {
                 for (Real F : {0.01L, 1000.0L}) {
                   const auto r = calc::ComputeFieldEffectNoiseFigures(Stage(M, N, G_i, Go, F), t);
                   ++runs;
-                  ASSERT_EQ(r.impossible, "") << runs;
+                  ASSERT_TRUE(r.impossible.empty()) << runs;
                   for (Real v : {r.K0, r.K1, r.N1, r.M1, r.K2, r.N2, r.M2}) {
                     ASSERT_TRUE(std::isfinite(v)) << runs;
                     ASSERT_GT(v, 0) << runs;
@@ -373,7 +373,7 @@ TEST(FieldEffectRealNoise, TransistorDataThatAllowNoCalculation) {
     auto t = DefaultFieldEffect();
     c.spoil(t);
     const auto r = calc::ComputeFieldEffectNoiseFigures(FieldEffectDefaults(), t);
-    EXPECT_EQ(core::Cp866ToUtf8(r.impossible), c.why);
+    EXPECT_EQ(core::Cp866ToUtf8(r.impossible.Text(core::Language::kRussian)), c.why);
     for (Real v : {r.K0, r.K1, r.M1, r.K2, r.M2}) EXPECT_EQ(v, 0) << c.why;
   }
   // Without source resistance or input capacitance the input draws no current:
@@ -383,7 +383,7 @@ TEST(FieldEffectRealNoise, TransistorDataThatAllowNoCalculation) {
     auto t = DefaultFieldEffect();
     t.*zero = 0;
     const auto r = calc::ComputeFieldEffectNoiseFigures(FieldEffectDefaults(), t);
-    ASSERT_EQ(r.impossible, "");
+    ASSERT_TRUE(r.impossible.empty());
     EXPECT_TRUE(std::isfinite(r.K2));
     EXPECT_GT(r.K2, 1);
   }

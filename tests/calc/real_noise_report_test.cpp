@@ -204,7 +204,7 @@ TEST(BipolarNoiseReport, TwoCollectorCurrentsAndOtherValues) {
     EXPECT_EQ(file[c.line - 1], c.file) << "line " << c.line;
   }
   // The feedback block is the result block multiplied by Koc, couplings as they are.
-  ASSERT_EQ(r.impossible, "");
+  ASSERT_TRUE(r.impossible.empty());
   ASSERT_GT(r.Koc, 1);
   const std::string K0 = core::Cp866ToUtf8(core::FormatReal(r.K0, 10));
   const std::string K0_feedback = core::Cp866ToUtf8(core::FormatReal(r.K0 * r.Koc, 10));

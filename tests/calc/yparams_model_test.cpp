@@ -143,7 +143,7 @@ TEST(BipolarModel, ADivisorOfZeroNamesTheFigureAndGivesNoNumbers) {
     c.change(t);
     const BipolarYModel m = calc::ComputeBipolarModel(t, 1e7L);
     EXPECT_FALSE(m.impossible.empty()) << c.name;
-    EXPECT_EQ(core::Cp866ToUtf8(m.impossible), c.figure) << c.name;
+    EXPECT_EQ(core::Cp866ToUtf8(m.impossible.Text(core::Language::kRussian)), c.figure) << c.name;
     EXPECT_TRUE(AllZero(m.y)) << c.name;
   }
 }
@@ -152,7 +152,7 @@ TEST(FieldEffectModel, ZeroDrainResistanceOrCancellingGainNamesTheFigure) {
   FieldEffectTransistor t = DefaultFieldEffect();
   t.R_ci = 0;
   FieldEffectYModel m = calc::ComputeFieldEffectModel(t, 1e7L);
-  EXPECT_EQ(core::Cp866ToUtf8(m.impossible), "сопротивление сток-исток R_си = 0");
+  EXPECT_EQ(core::Cp866ToUtf8(m.impossible.Text(core::Language::kRussian)), "сопротивление сток-исток R_си = 0");
   EXPECT_TRUE(AllZero(m.y));
 
   t = DefaultFieldEffect();

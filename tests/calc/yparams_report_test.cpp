@@ -107,12 +107,19 @@ TEST(YReports, NameWrittenAsStoredShiftsTheBorderWhenShort) {
             "│ Транзистор          │        КП303Е           │");
 }
 
-TEST(ImpossibleCalculationLines, NameTheTransistorAndTheFigure) {
-  const auto lines = calc::ImpossibleCalculationLines("КТ315Б   "_cp, "ток коллектора Iк = 0"_cp);
+TEST(ImpossibleCalculationLines, NameTheTransistorAndTheFigureInEitherLanguage) {
+  const auto lines =
+      calc::ImpossibleCalculationLines("КТ315Б   "_cp, core::Msg::kRefusalIkZero, core::Language::kRussian);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(core::Cp866ToUtf8(lines[0]), "РАСЧЕТ НЕВОЗМОЖЕН");
   EXPECT_EQ(core::Cp866ToUtf8(lines[2]), "Транзистор КТ315Б:");
   EXPECT_EQ(core::Cp866ToUtf8(lines[3]), "ток коллектора Iк = 0");
+  // The name is data: it stands as it is in English too.
+  const auto english =
+      calc::ImpossibleCalculationLines("КТ315Б   "_cp, core::Msg::kRefusalIkZero, core::Language::kEnglish);
+  ASSERT_EQ(english.size(), lines.size());
+  EXPECT_EQ(core::Cp866ToUtf8(english[2]), "Transistor КТ315Б:");
+  EXPECT_EQ(english[3], "collector current I_k = 0");
 }
 
 }  // namespace

@@ -9,12 +9,15 @@ noise figure.  The filter's noise figure follows its available loss where the
 budget takes its loss into R0 (A0), so the two agree within 0.2 dB.  Exit 77
 without ngspice or numpy."""
 import json
+import math
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+
+import spice_run
 
 RECEIVER = {"antenna": "unmatched", "modulation": "FM", "Ea": 5, "D": 10, "Fv": 10, "M": 5, "rA": 75}
 BUDGETS = [
@@ -41,18 +44,7 @@ def ngspice_cascade(deck, F2, Fc, workdir):
     R0 = float(re.search(r"^RL out 0 (\S+)$", deck, flags=re.M).group(1))
     stage = ["RN out x %r" % ((F2 - 1) * R0), "RIN x 0 %r noisy=0" % R0, "E1 y 0 x 0 10", "RY y 0 1k noisy=0"]
     deck = re.sub(r"^RL out 0 .*$", "\n".join(stage), deck, flags=re.M)
-    deck = re.sub(r"^\.ac .*$", ".noise v(y) V1 lin 1 %r %r 1" % (Fc, Fc), deck, flags=re.M)
-    deck = re.sub(r"^\.print .*$", ".control\nrun\nsetplot noise1\nprint all\nquit 0\n.endc", deck, flags=re.M)
-    path = os.path.join(workdir, "budget.cir")
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(deck)
-    run = subprocess.run(["ngspice", "-b", path], capture_output=True, text=True, timeout=60, cwd=workdir)
-    output = run.stdout + run.stderr
-    if run.returncode != 0 or re.search(r"warning|error", output, re.IGNORECASE):
-        raise AssertionError("ngspice did not run the deck cleanly:\n" + output)
-    parts = {m.group(1): float(m.group(2))
-             for m in re.finditer(r"^onoise_(r[a-z0-9]+) = ([-+0-9.eE]+)$", run.stdout, flags=re.M)}
-    import math
+    parts = spice_run.output_noise(deck, "y", Fc, workdir, "budget.cir")
     return 10 * math.log10(sum(v * v for v in parts.values()) / parts["rs"] ** 2)
 
 

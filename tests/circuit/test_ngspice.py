@@ -17,6 +17,8 @@ import subprocess
 import sys
 import tempfile
 
+import spice_run
+
 DESIGNS = [
     ("defaults", {}),
     ("narrow, N=1", {"d0": 0.002, "m": 0.03, "n": 0.03, "Se": 20, "dFsp": 2000,
@@ -49,15 +51,8 @@ SKIRT_LIMIT = 2.0
 
 def simulate(deck_text, workdir):
     """ngspice in batch mode: frequency -> vdb(out); fails on any warning."""
-    deck = os.path.join(workdir, "deck.cir")
-    with open(deck, "w", encoding="utf-8") as f:
-        f.write(deck_text)
-    run = subprocess.run(["ngspice", "-b", deck], capture_output=True, text=True, timeout=60, cwd=workdir)
-    output = run.stdout + run.stderr
-    if run.returncode != 0 or re.search(r"warning|error", output, re.IGNORECASE):
-        raise AssertionError("ngspice did not run the deck cleanly:\n" + output)
     points = {}
-    for line in run.stdout.splitlines():
+    for line in spice_run.run_deck(deck_text, workdir).splitlines():
         m = re.match(r"^\d+\s+([-+0-9.eE]+)\s+([-+0-9.eE]+)", line)
         if m:
             points[float(m.group(1))] = float(m.group(2))
@@ -68,18 +63,8 @@ def noise_figure(deck_text, Fc, workdir):
     """The filter's noise figure at Fc in dB from ngspice's .noise (the output
     noise of every element but the load, over that of the source resistance)
     and the transducer loss it gives."""
-    deck = re.sub(r"^\.ac .*$", ".noise v(out) V1 lin 1 %r %r 1" % (Fc, Fc), deck_text, flags=re.M)
-    deck = re.sub(r"^\.print .*$", ".control\nrun\nsetplot noise1\nprint all\nquit 0\n.endc", deck, flags=re.M)
-    path = os.path.join(workdir, "noise.cir")
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(deck)
-    run = subprocess.run(["ngspice", "-b", path], capture_output=True, text=True, timeout=60, cwd=workdir)
-    output = run.stdout + run.stderr
-    if run.returncode != 0 or re.search(r"warning|error", output, re.IGNORECASE):
-        raise AssertionError("ngspice did not run the noise deck cleanly:\n" + output)
     # Each element's output noise in V/sqrt(Hz): the total is their root sum of squares.
-    parts = {m.group(1): float(m.group(2))
-             for m in re.finditer(r"^onoise_(r[a-z0-9]+) = ([-+0-9.eE]+)$", run.stdout, flags=re.M)}
+    parts = spice_run.output_noise(deck_text, "out", Fc, workdir)
     filter_noise = sum(v * v for k, v in parts.items() if k != "rl")
     # The noise figure is the loss of the available power; the load's own
     # noise gives the output's mismatch, 1 - |G|^2 = (e^2 - e_RL^2) / (kT RL)

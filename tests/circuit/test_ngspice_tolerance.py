@@ -19,6 +19,8 @@ import subprocess
 import sys
 import tempfile
 
+import spice_run
+
 RUNS = 1000
 # The design, its tolerances and whether the yield against Se is compared.
 # Far from the band the image-parameter model and the circuit part (the
@@ -37,14 +39,8 @@ SPREAD_LIMIT = 0.25
 
 
 def ngspice(deck_text, workdir):
-    path = os.path.join(workdir, "run.cir")
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(deck_text)
-    run = subprocess.run(["ngspice", "-b", path], capture_output=True, text=True, timeout=250, cwd=workdir)
-    output = run.stdout + run.stderr
-    if run.returncode != 0 or re.search(r"warning|error", output, re.IGNORECASE):
-        raise AssertionError("ngspice did not run the deck cleanly:\n" + output[-3000:])
-    return run.stdout
+    """The deck's output: a thousand runs take a while."""
+    return spice_run.run_deck(deck_text, workdir, "run.cir", timeout=250)
 
 
 def monte_carlo(deck, tolerance, frequencies, runs):

@@ -251,11 +251,18 @@ TEST(FastPaths, FormatRealAsThroughTheFullExpansion) {
     values.push_back(typed);
     values.push_back(reference::StoreReal48(typed));
   }
+  // Exact halves at every number of decimals, and the ends of the range that
+  // whole-number arithmetic takes (below 2^64, down to 2^-63).
+  for (int j = 1; j <= 70; ++j)
+    for (Real m : {1.0L, 3.0L, 5.0L, 2049.0L, 1e6L + 1})
+      for (Real sign : {1.0L, -1.0L}) values.push_back(sign * std::ldexp(m, -j));
+  for (int e : {-66, -65, -64, -63, -62, 60, 61, 62, 63, 64, 65})
+    for (Real m : {1.0L, 1.5L, 1.9999999999999999999L}) values.push_back(std::ldexp(m, e));
   struct Field {
     int width, decimals;
   };
-  const Field fields[] = {{0, -1}, {10, -1}, {12, -1}, {16, -1}, {20, -1}, {8, 0}, {9, 1}, {9, 2},
-                          {10, 3}, {10, 4}, {12, 6}, {0, 8}, {0, 17}, {0, 30}};
+  const Field fields[] = {{0, -1}, {10, -1}, {12, -1}, {16, -1}, {20, -1}, {8, 0},  {9, 1},  {9, 2},
+                          {10, 3}, {10, 4},  {12, 6},  {0, 8},   {0, 17},  {0, 19}, {0, 20}, {0, 30}};
   int differing = 0;
   for (Real v : values)
     for (const Field& f : fields) {

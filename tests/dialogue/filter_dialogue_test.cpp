@@ -171,7 +171,8 @@ TEST(DesignFaultLines, SayWhatWentWrongAndGiveTheAdvice) {
   d.fault = calc::filter::DesignFault::kTooFewLinks;
   d.N = -373;
   std::vector<std::string> lines;
-  for (const auto& line : calc::filter::DesignFaultLines(d)) lines.push_back(core::Cp866ToUtf8(line));
+  for (const auto& line : calc::filter::DesignFaultLines(d, core::Language::kRussian))
+    lines.push_back(core::Cp866ToUtf8(line));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Фильтр с такими данными рассчитать нельзя:");
   EXPECT_EQ(lines[1], "число звеньев фильтра N = -373 меньше единицы.");

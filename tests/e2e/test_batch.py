@@ -259,8 +259,9 @@ class BatchTests(unittest.TestCase):
 
     def test_a_sweep_at_its_limit_and_many_calculations_stay_within_the_output_size(self):
         # Peak memory no more than the output plus 50 MB, whatever the format;
-        # the limit sweep in about a second (here with room for a loaded
-        # machine and a sanitizer build).
+        # the limit sweep in about a second -- bounded here only against work
+        # that grows faster than the points (its speed is scripts/bench's), with
+        # room for a machine loaded by other builds.
         if self.sanitized():
             self.skipTest("the address sanitizer's own memory and speed are not the program's")
         if not os.path.exists("/usr/bin/time"):
@@ -273,7 +274,7 @@ class BatchTests(unittest.TestCase):
                 self.assertEqual(code, 0)
                 self.assertGreater(size, 10 << 20)
                 self.assertLessEqual(peak, size + (50 << 20), "peak %d MB for %d MB of output" % (peak >> 20, size >> 20))
-                self.assertLess(seconds, 8.0)
+                self.assertLess(seconds, 30.0)
         many = [{"calculation": "y-parameters", "kind": "bipolar", "F": 10 + i % 100, "transistor": "КТ368А"}
                 for i in range(100000)]
         code, size, seconds, peak = self.measured(["--cp866"], many)

@@ -26,11 +26,20 @@ def project_version(source_dir):
     return m.group(1)
 
 
-def run(*args, stdout=subprocess.PIPE):
+def run(*args, stdout=subprocess.PIPE, lang=None, locale=None):
     # stdin from /dev/null: a program that wrongly starts its screen fails
-    # at once instead of waiting for keys.
+    # at once instead of waiting for keys.  TAVIK_LANG as given (unset by
+    # default, whatever the caller's environment has).
+    env = {k: v for k, v in os.environ.items() if k != "TAVIK_LANG"}
+    if lang is not None:
+        env["TAVIK_LANG"] = lang
+    if locale is not None:
+        env.update(LANG=locale, LC_ALL=locale, LC_MESSAGES=locale, LANGUAGE="en")
     return subprocess.run([BINARY] + list(args), stdin=subprocess.DEVNULL, stdout=stdout,
-                          stderr=subprocess.PIPE, timeout=10)
+                          stderr=subprocess.PIPE, timeout=10, env=env)
+
+
+CYRILLIC = re.compile("[\u0400-\u052f]")
 
 
 class CommandLineTests(unittest.TestCase):
@@ -94,6 +103,56 @@ class CommandLineTests(unittest.TestCase):
                 result = run(*args, stdout=full)
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(b"tavik: cannot write to standard output", result.stderr)
+
+
+class LanguageTests(unittest.TestCase):
+    def test_the_language_is_chosen_by_lang_or_tavik_lang_and_russian_is_the_default(self):
+        russian = run("--help").stdout.decode("utf-8")
+        self.assertTrue(russian.startswith("Использование: tavik"))
+        # A locale alone changes nothing.
+        self.assertEqual(run("--help", locale="en_US.UTF-8").stdout, run("--help").stdout)
+        cases = (
+            (["--lang", "en", "--help"], None),
+            (["--lang=en", "--help"], None),
+            (["--help"], "en"),
+            (["--lang", "en", "--help"], "ru"),  # the command line over the environment
+        )
+        for args, lang in cases:
+            with self.subTest(args=args, lang=lang):
+                result = run(*args, lang=lang)
+                self.assertEqual(result.returncode, 0)
+                out = result.stdout.decode("utf-8")
+                self.assertTrue(out.startswith("Usage: tavik [--lang ru|en]"), out)
+                self.assertIsNone(CYRILLIC.search(out), out)
+        for args, lang in ((["--lang", "ru", "--help"], None), (["--help"], "ru"), (["--lang=ru", "--help"], "en")):
+            with self.subTest(args=args, lang=lang):
+                self.assertEqual(run(*args, lang=lang).stdout.decode("utf-8"), russian)
+
+    def test_a_language_the_program_has_not_is_a_usage_error(self):
+        for args, lang, named in ((["--lang", "de"], None, "'de'"), (["--lang"], None, "needs a language"),
+                                  (["--lang=", "--help"], None, "''"), (["--help"], "fr", "TAVIK_LANG='fr'"),
+                                  (["--lang", "\x1b[2J"], None, "\\x1B")):
+            with self.subTest(args=args, lang=lang):
+                result = run(*args, lang=lang)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"")
+                err = result.stderr.decode("utf-8")
+                self.assertIn(named, err)
+                self.assertIn("ru or en", err)
+                self.assertEqual(err.count("\n"), 1)
+
+    def test_batch_follows_the_choice_and_takes_its_own(self):
+        for args, lang in ((["--lang", "en", "batch", "--help"], None), (["batch", "--lang", "en", "--help"], None),
+                           (["batch", "--help"], "en")):
+            with self.subTest(args=args, lang=lang):
+                result = run(*args, lang=lang)
+                self.assertEqual(result.returncode, 0)
+                out = result.stdout.decode("utf-8")
+                self.assertIn("--lang", out)
+                self.assertIsNone(CYRILLIC.search(out), out)
+        result = run("batch", "--lang", "xx", "-")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"--lang", result.stderr)
 
 
 if __name__ == "__main__":

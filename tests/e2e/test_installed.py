@@ -25,7 +25,7 @@ import tmux_harness as h  # noqa: E402
 BINARY = None
 SOURCE_DIR = None
 
-DATA_FILES = ("tavik_b.dat", "tavik_p.dat", "tavik.hlp")
+DATA_FILES = ("tavik_b.dat", "tavik_p.dat", "tavik.hlp", "tavik.en.hlp")
 PAGER_TITLE = "ВЫВОД РЕЗУЛЬТАТОВ РАСЧЕТА"
 
 

@@ -22,6 +22,7 @@
 #include "app/program.h"
 #include "core/cp866.h"
 #include "core/data_files.h"
+#include "core/text_file.h"
 #include "dialogue/choose_transistor.h"
 #include "doubles/headless_device.h"
 #include "platform/signal_cleanup.h"
@@ -239,6 +240,30 @@ TEST(BadHelpFiles, EachIsShownAsFarAsItGoesAndEscLeaves) {
     if (auto k = ScreenWithControlCharacter(run.screens)) ADD_FAILURE() << "screen " << *k;
     c.check(run);
   }
+}
+
+// A help file or catalogue past the size no real one reaches is told in a red
+// box, never read (a sparse file: nothing of it is on the disk).
+TEST(BadDataFiles, OnesTooLargeToReadAreToldAndTheProgramGoesOn) {
+  TempDir dir;
+  for (const char* name : {"tavik.hlp", "tavik_b.dat"}) {
+    dir.Write(name, "");
+    fs::resize_file(dir.path() / name, core::kMaxTextFileBytes + 1);
+  }
+  const auto help = RunWithKeys(Esc(), [] { tui::ShowHelp("tavik.hlp"); });
+  ASSERT_TRUE(help.finished);
+  EXPECT_TRUE(Shows(help.screens.at(0), "Файл помощи не удалось прочитать:")) << ScreenText(help.screens.at(0));
+  EXPECT_TRUE(Shows(help.screens.at(0), "файл слишком велик: больше 64 МБ"));
+
+  // The catalogue's box first (Space closes it), then the new-transistor form.
+  catalogue::BipolarTransistor t;
+  const auto choice = RunWithKeys(Space() + Enter(9) + Space(), [&] { t = dialogue::ChooseBipolarTransistor(); });
+  ASSERT_TRUE(choice.finished) << "the program goes on";
+  const auto& box = choice.screens.at(0);
+  EXPECT_TRUE(Shows(box, "Каталог транзисторов не удалось прочитать:")) << ScreenText(box);
+  EXPECT_TRUE(Shows(box, "файл слишком велик: больше 64 МБ"));
+  EXPECT_TRUE(Shows(box, "Параметры транзистора вводятся вручную"));
+  EXPECT_EQ(t.name, "Неизвес. "_cp.view());
 }
 
 // ---------------------------------------------------------------------------

@@ -204,6 +204,26 @@ TEST(RegisterUser, ANameLongerThanTheFieldIsRefusedNotCut) {
   EXPECT_TRUE(told);
 }
 
+// The form drawn again after a refused name shows a long user's name as its
+// field did: inside the window, never wrapped over the rows below or the frame.
+TEST(RegisterUser, TheFormDrawnAgainKeepsALongNameInsideItsWindow) {
+  TempDir dir;
+  const std::string name(126, 'n');
+  auto result =
+      Register(Type(name) + Enter() + Enter() + Type(std::string(24, 'a')) + Enter() + Space() + Enter() + Space());
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(shell::Run().ReportFileName, "Noname.res");
+  EXPECT_NE(dir.Read("Noname.res").find(std::string("ВАШЕ ИМЯ     : "_cp) + name + "\r\n"), std::string::npos)
+      << "the name is kept whole";
+  // (The name's row is 8; the Enter of a file name that fills its field to the
+  // window's edge scrolls the form a row up until the form is drawn again.)
+  for (std::size_t k = 0; k < result.screens.size(); ++k) {
+    const auto& s = result.screens[k];
+    for (int r = 9; r <= 25; ++r) EXPECT_EQ(Row(s, r).find("nnn"), std::string::npos) << "screen " << k << " row " << r;
+    for (int r : {7, 8}) EXPECT_EQ(Row(s, r, 60, 80).find('n'), std::string::npos) << "screen " << k << " row " << r;
+  }
+}
+
 // A header that does not fit (a full disk, here a file-size limit) leaves no
 // empty file behind, and the name is asked again.
 TEST(RegisterUser, AFailedRegistrationLeavesNoFileBehind) {

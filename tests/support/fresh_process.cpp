@@ -1,9 +1,10 @@
 // Every test starts from the state the program starts in, whatever ran before
 // it in this process and in whichever order: no results file registered, a
-// blank console with no device, a blank graphics screen.  The program keeps
+// blank console with no device, a blank graphics screen, Russian.  The program keeps
 // these for the whole run; here they are set back before each test.
 #include <gtest/gtest.h>
 
+#include "core/messages.h"
 #include "dialogue/plot_show.h"
 #include "picture/graphics_screen.h"
 #include "shell/report.h"
@@ -19,6 +20,7 @@ class FreshProcessState : public testing::EmptyTestEventListener {
     shell::Run() = shell::RunState{};
     tui::AttachConsole(nullptr);
     dialogue::GraphicsFrame() = picture::GraphicsScreen{};
+    core::ChooseLanguage(core::Language::kRussian);
   }
 };
 

@@ -181,6 +181,19 @@ TEST(FieldEntry, WritesInTheCallersColoursRelativeToTheWindow) {
 // A field shows what fits on its row of the window; nothing typed or pasted
 // is drawn outside the window.  The line itself is read as before (up to 126
 // characters), for the field's own check.
+// An accepted number too long for the echo's blank in the fixed form is shown
+// in the exponent form, so that it never runs into the column after it.
+TEST(FieldEntry, AHugeAcceptedNumberIsEchoedWithinItsBlank) {
+  core::Real value = 0;
+  auto result = RunWithKeys(Type("7.7e21") + Enter(), [&] {
+    PrepareScreen();
+    value = tui::EditReal(kX, kY, 0, 1e30L, 1);
+  });
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(value, core::StoreReal48(7.7e21L));
+  EXPECT_EQ(FieldRow(result.final_screen), " 7.70E+0021    xxxxxx");
+}
+
 TEST(FieldEntry, ALongPasteIsDrawnOnlyInsideTheWindow) {
   for (const bool text : {true, false}) {
     std::string got;

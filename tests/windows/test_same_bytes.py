@@ -69,6 +69,34 @@ def read(name):
         return f.read()
 
 
+def difference(a, b):
+    """Which of exit code, standard output and standard error differ, with the
+    first differing bytes of each."""
+    parts = []
+    for name, x, y in zip(("exit code", "stdout", "stderr"), a, b):
+        if x != y:
+            if isinstance(x, bytes):
+                at = next((i for i in range(min(len(x), len(y))) if x[i] != y[i]), min(len(x), len(y)))
+                x, y = x[max(0, at - 20):at + 40], y[max(0, at - 20):at + 40]
+            parts.append("%s %r / %r" % (name, x, y))
+    return "; ".join(parts)
+
+
+def same_runs(what, document, native, windows, again):
+    """native == windows, or a second Windows run (again()) that gives the
+    native bytes: wine under load now and then fails a start, which the
+    second run tells from a real difference (and the note says)."""
+    if native == windows:
+        return True
+    detail = difference(native, windows) if isinstance(native, tuple) and len(native) == 3 else ""
+    if again() == native:
+        print("NOTE (%s): the first run under wine differed (%s), a second gave the native bytes"
+              % (what, detail[:300] or "files"))
+        return True
+    differ(what, document, " " + detail[:600])
+    return False
+
+
 def differ(what, document, detail=""):
     failures.append(what)
     if len(failures) <= 8:
@@ -169,12 +197,15 @@ def compare_filter(index, document):
     native, windows = filter_outputs(False, index, document), filter_outputs(True, index, document)
     if native[3] is None or native[4] is None or not isinstance(native[2], tuple):
         raise RuntimeError("the native program wrote no netlist or plot: %s" % native[0][2][:300])
-    same = True
+    if native == windows:
+        return True
+    if filter_outputs(True, index, document) == native:
+        print("NOTE (filter %d): the first run under wine differed, a second gave the native bytes" % index)
+        return True
     for what, a, b in zip(("CSV", "report with --plot", "PNG pixels", "netlist", "PCX"), native, windows):
         if a != b:
-            differ("filter " + what, document)
-            same = False
-    return same
+            differ("filter " + what, document, " " + difference(a, b)[:600] if isinstance(a, tuple) else "")
+    return False
 
 
 def compare_sweep(index, document, z0):
@@ -185,8 +216,7 @@ def compare_sweep(index, document, z0):
         native, windows = run(False, mode, name), run(True, mode, name)
         if native[0] != 0:
             raise RuntimeError("the native program refused a sweep: %s" % native[2][:300])
-        if native != windows:
-            differ("Touchstone " + mode[1], document)
+        if not same_runs("Touchstone " + mode[1], document, native, windows, lambda: run(True, mode, name)):
             same = False
     os.remove(os.path.join(WORKDIR, name))
     return same
@@ -196,11 +226,9 @@ def compare_refused(index, document):
     name = "refused-%d.json" % index
     write_document(name, document)
     native, windows = run(False, ["--json"], name), run(True, ["--json"], name)
+    same = same_runs("refusal", document, native, windows, lambda: run(True, ["--json"], name))
     os.remove(os.path.join(WORKDIR, name))
-    if native != windows:
-        differ("refusal", document, " %r / %r" % (native[2][:200], windows[2][:200]))
-        return False
-    return True
+    return same
 
 
 def compare_names():

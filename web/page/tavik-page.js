@@ -14,7 +14,35 @@
   var COLUMNS = 80, ROWS = 25;
   var HOME = '/tavik';              // the browser's storage, the program's current folder
   var MIN_SCALE = 0.5;              // below this the screen is too small to read
-  var UPLOADS = ['tavik_b.dat', 'tavik_p.dat', 'tavik.hlp'];
+  var UPLOADS = ['tavik_b.dat', 'tavik_p.dat', 'tavik.hlp', 'tavik.en.hlp'];
+
+  // The language of the program and of the page: the switch's choice, kept
+  // in the browser; Russian unless English was chosen.
+  var LANG = (function () {
+    try { return window.localStorage.getItem('tavik-lang') === 'en' ? 'en' : 'ru'; } catch (e) { return 'ru'; }
+  })();
+  // The page's own words in English.
+  var ENGLISH = {
+    'Экран TAVIK': 'TAVIK screen', 'Пробел или щелчок - продолжить': 'Space or a click - go on',
+    'Клавиши': 'Keys', 'Влево': 'Left', 'Вверх': 'Up', 'Вниз': 'Down', 'Вправо': 'Right', 'Забой': 'Backspace',
+    'Пробел': 'Space', 'Файлы': 'Files',
+    'Хранятся в браузере и остаются после перезагрузки страницы.':
+        'Kept in the browser; they stay when the page is loaded again.',
+    'Свои справочники': 'Your own catalogues',
+    'tavik_b.dat, tavik_p.dat, tavik.hlp — заменяют поставляемые.':
+        'tavik_b.dat, tavik_p.dat, tavik.hlp, tavik.en.hlp take the place of the shipped ones.',
+    'Загрузить…': 'Upload…', 'Удалить все файлы': 'Remove every file',
+    'Скачать': 'Download', 'Рисунок ': 'Picture ', 'Как есть: текст в UTF-8': 'As it is: text in UTF-8',
+    'Как есть: CP866, строки CR LF': 'As it is: CP866, lines ended by CR LF', 'Текстом в UTF-8: ': 'As UTF-8 text: ',
+    'Пока нет файлов.': 'No files yet.', ': не справочник TAVIK': ': not a catalogue of TAVIK',
+    ' загружен': ' uploaded', 'Файлы удалены.': 'The files were removed.',
+    'Удалить все файлы, сохранённые в браузере (файл результатов, рисунки, загруженные справочники)?':
+        'Remove every file kept in the browser (the results file, the pictures, the catalogues uploaded)?',
+    'программа не загрузилась': 'the program did not load', 'ошибка': 'an error',
+    'Хранилище браузера не прочитано: файлы этого сеанса не сохранятся.':
+        'The browser\'s storage could not be read: the files of this session will not be kept.'
+  };
+  function say(russian) { return LANG === 'en' && ENGLISH[russian] ? ENGLISH[russian] : russian; }
   var SCRATCH = 'work.tmp';         // the report on screen; the program's own, erased by it
 
   // CP866 0x80-0xFF; below 0x80 it is ASCII.
@@ -328,12 +356,12 @@
   // every file has a name of its own and opens as plain text.
   function downloads(name) {
     var asIs = function (type) { return function () { download(storedFile(name), name, type); }; };
-    if (/\.png$/i.test(name)) return [['Скачать', 'Рисунок ' + name, asIs('image/png')]];
-    if (/\.pcx$/i.test(name)) return [['Скачать', 'Рисунок ' + name, asIs('image/x-pcx')]];
-    if (/\.cir$/i.test(name)) return [['UTF-8', 'Как есть: текст в UTF-8', asIs('text/plain;charset=utf-8')]];
+    if (/\.png$/i.test(name)) return [[say('Скачать'), say('Рисунок ') + name, asIs('image/png')]];
+    if (/\.pcx$/i.test(name)) return [[say('Скачать'), say('Рисунок ') + name, asIs('image/x-pcx')]];
+    if (/\.cir$/i.test(name)) return [['UTF-8', say('Как есть: текст в UTF-8'), asIs('text/plain;charset=utf-8')]];
     return [
-      ['CP866', 'Как есть: CP866, строки CR LF', asIs('application/octet-stream')],
-      ['UTF-8', 'Текстом в UTF-8: ' + name + '.utf8.txt', function () {
+      ['CP866', say('Как есть: CP866, строки CR LF'), asIs('application/octet-stream')],
+      ['UTF-8', say('Текстом в UTF-8: ') + name + '.utf8.txt', function () {
         download(cp866ToText(storedFile(name)), name + '.utf8.txt', 'text/plain;charset=utf-8');
       }]
     ];
@@ -369,7 +397,7 @@
     if (!names.length) {
       var none = document.createElement('li');
       none.className = 'note';
-      none.textContent = 'Пока нет файлов.';
+      none.textContent = say('Пока нет файлов.');
       fileList.appendChild(none);
     }
   }
@@ -380,12 +408,12 @@
     Promise.all(files.map(function (file) {
       var name = file.name.toLowerCase();
       if (UPLOADS.indexOf(name) < 0) {
-        told.push(file.name + ': не справочник TAVIK');
+        told.push(file.name + say(': не справочник TAVIK'));
         return null;
       }
       return file.arrayBuffer().then(function (buffer) {
         FS.writeFile(HOME + '/' + name, new Uint8Array(buffer));
-        told.push(name + ' загружен');
+        told.push(name + say(' загружен'));
       });
     })).then(function () {
       uploadStatus.textContent = told.join('; ');
@@ -395,15 +423,15 @@
     });
   });
   document.getElementById('remove-all').addEventListener('click', function () {
-    if (!window.confirm('Удалить все файлы, сохранённые в браузере (файл результатов, рисунки, ' +
-                        'загруженные справочники)?')) {
+    if (!window.confirm(say('Удалить все файлы, сохранённые в браузере (файл результатов, рисунки, ' +
+                            'загруженные справочники)?'))) {
       focusScreen();
       return;
     }
     userNames().forEach(function (name) { FS.unlink(HOME + '/' + name); });
     persist();
     refreshFiles();
-    uploadStatus.textContent = 'Файлы удалены.';
+    uploadStatus.textContent = say('Файлы удалены.');
     focusScreen();
   });
 
@@ -558,15 +586,46 @@
     writeOut();
     showFilesPanel();
   }
+  // The program that did not load, and why.
+  function notLoaded(why) {
+    tell('TAVIK: ' + say('программа не загрузилась') + ' (' + why + ').');
+  }
   // Until the program has drawn, a failure (its data not loaded, its start
   // aborted) is told on the screen, which would stay empty.
   window.addEventListener('error', function (event) {
-    var error = (event.error && event.error.message) || event.message || 'ошибка';
-    if (!wrote) tell('TAVIK: программа не загрузилась (' + error + ').');
+    if (!wrote) notLoaded((event.error && event.error.message) || event.message || say('ошибка'));
   });
   plot.addEventListener('click', function () {
     if (plotShown) post('K ');
     focusScreen();
+  });
+
+  // --- the language -------------------------------------------------------------
+
+  // The switch names the other language; the choice is kept and the page
+  // starts again in it (the stored files stay).
+  var langSwitch = document.getElementById('lang');
+  if (LANG === 'en') {
+    document.documentElement.lang = 'en';
+    langSwitch.textContent = 'Русский';
+    langSwitch.lang = 'ru';
+    langSwitch.title = 'Программа и страница на русском';
+    document.querySelectorAll('[aria-label], [title]').forEach(function (el) {
+      if (el === langSwitch) return;
+      if (el.hasAttribute('aria-label')) el.setAttribute('aria-label', say(el.getAttribute('aria-label')));
+      if (el.hasAttribute('title')) el.title = say(el.title);
+    });
+    document.querySelectorAll('#key-bar button, #files-toggle, #files h2, #files h3, #files .note, #files .button, ' +
+                              '#remove-all').forEach(function (el) {
+      if (el.children.length === 0) el.textContent = say(el.textContent);
+    });
+    document.getElementById('hints').textContent = ' Select with the mouse to copy with Ctrl+C or Ctrl+Shift+C (with nothing selected the ' +
+        'program gets Ctrl+C); paste with Ctrl+V or Ctrl+Shift+V. Shift+Tab goes from the screen to the files panel.';
+  }
+  langSwitch.addEventListener('click', function () {
+    // The files are in the storage already: each wait for a key keeps them.
+    try { window.localStorage.setItem('tavik-lang', LANG === 'en' ? 'ru' : 'en'); } catch (e) { return; }
+    location.reload();
   });
 
   // --- the program's module ---------------------------------------------------
@@ -578,20 +637,21 @@
       programCode.then(function (module) {
         return WebAssembly.instantiate(module, imports).then(function (instance) { return [instance, module]; });
       }).then(function (made) { receive(made[0], made[1]); }, function (e) {
-        tell('TAVIK: программа не загрузилась (' + e.message + ').');
+        notLoaded(e.message);
       });
       return {};
     },
     // The browser's storage, read before the program starts (not before the
     // wasm's memory is there: files are read into it).
     preRun: [function () {
+      ENV.TAVIK_LANG = LANG;
       FS.mkdir(HOME);
       FS.mount(IDBFS, {}, HOME);
       addRunDependency('tavik-storage');
       FS.syncfs(true, function (error) {
         storageRead = !error;
         if (storageRead) keptState = storedState(storedNames());
-        else uploadStatus.textContent = 'Хранилище браузера не прочитано: файлы этого сеанса не сохранятся.';
+        else uploadStatus.textContent = say('Хранилище браузера не прочитано: файлы этого сеанса не сохранятся.');
         removeRunDependency('tavik-storage');
       });
     }],
@@ -650,7 +710,7 @@
     term = new Terminal(Object.assign({}, options, { fontSize: fontSize }));
     term.onData(takeInput);
     term.attachCustomKeyEventHandler(screenKey);
-    if (typeof FS === 'undefined') tell('TAVIK: программа не загрузилась (tavik.js).');
+    if (typeof FS === 'undefined') notLoaded('tavik.js');
     writeOut();
     if (waiter && !queue.length) settleIdle();
   }

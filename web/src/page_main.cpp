@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "core/messages.h"
 #include "edition.h"
 #include "tui/console.h"
 #include "web_device.h"
@@ -20,6 +21,9 @@ EM_JS(void, tavik_program_ended, (const char* failure), {
 
 int main() {
   web::UseWebEdition();
+  // The language the page's switch chose (TAVIK_LANG in the module's
+  // environment), Russian unless it chose English.
+  if (const auto language = core::LanguageOfEnvironment()) core::ChooseLanguage(*language);
   std::setlocale(LC_NUMERIC, "C");
   if (::chdir("/tavik") != 0) ::chdir("/");
   std::string failure;

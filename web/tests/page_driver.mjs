@@ -352,6 +352,33 @@ async function session(url, sessionFile, outdir) {
     checks.problems = page.problems;
     await page.close();
 
+    // The language switch: the program and the page in English after a click,
+    // and still after the next load; then Russian again for what follows.
+    page = await openPage(browser, url);
+    await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#lang')]);
+    await page.evaluate(() => window.tavik.ready);
+    await idle(page);
+    checks.english = {
+      screen: await screen(page),
+      html: await page.evaluate(() => document.documentElement.lang),
+      switch: await page.$eval('#lang', (b) => b.textContent),
+      // The page's own words: its texts, labels and titles, the screen and the switch aside.
+      words: await page.evaluate(() => {
+        const desk = document.getElementById('desk').cloneNode(true);
+        desk.querySelector('#screen').remove();
+        desk.querySelector('#lang').remove();
+        const labels = Array.from(desk.querySelectorAll('[aria-label], [title]'))
+          .map((e) => (e.getAttribute('aria-label') || '') + ' ' + (e.getAttribute('title') || ''));
+        return desk.textContent + ' ' + labels.join(' ');
+      }),
+    };
+    checks.english.problems = page.problems;
+    await page.close();
+    page = await openPage(browser, url);
+    checks.english.again = await screen(page);
+    await page.evaluate(() => window.localStorage.removeItem('tavik-lang'));
+    await page.close();
+
     // A phone-sized window, storage empty again: the start-up through the key
     // bar, paste into the name, the panel unfolded, and every key of the bar
     // against the same key pressed on a keyboard.

@@ -19,6 +19,7 @@ Run: /usr/bin/python3 web/tests/test_page.py <tavik binary> <source dir>
 import functools
 import http.server
 import json
+import re
 import os
 import shutil
 import subprocess
@@ -232,6 +233,16 @@ class PageTests(unittest.TestCase):
         self.assertIn("Окно терминала слишком мало: нужно 80×25, сейчас", small)
         self.assertIn("Увеличьте окно.", small)
         self.assertIn("ГЛАВНОЕ МЕНЮ", "\n".join(self.checks["screenAfterSmall"]))
+
+    def test_the_language_switch_makes_the_program_and_the_page_english_and_is_kept(self):
+        english = self.checks["english"]
+        about = "\n".join(english["screen"])
+        self.assertIn("About", about)
+        self.assertIn("TAVIK - the noise figure and", about)
+        self.assertEqual(english["again"], english["screen"])
+        self.assertEqual((english["html"], english["switch"]), ("en", "Русский"))
+        self.assertIsNone(re.search("[\u0400-\u04ff]", english["words"] + about), english["words"])
+        self.assertEqual(english["problems"], [])
 
     def test_focus_storage_removal_and_no_errors(self):
         self.assertTrue(self.checks["focused"])

@@ -3,6 +3,7 @@
 
 #include "calc/allowable_noise/allowable_noise_model.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 
 namespace calc {
 
@@ -28,7 +29,7 @@ ReceiverCase ReceiverCaseOf(AntennaKind antenna, ModulationKind modulation) {
   return fm ? ReceiverCase::FmUnmatched : ReceiverCase::AmUnmatched;
 }
 
-std::string CaseTitle(ReceiverCase c) {
+std::string CaseTitle(ReceiverCase c, core::Language language) {
   std::string title(IsFm(c) ? "ЧМ РПрУ"_cp : "АМ РПрУ"_cp);
   if (IsUnmatched(c))
     title += " С НЕСОГЛАСОВАННОЙ АНТЕННОЙ"_cp;
@@ -36,7 +37,7 @@ std::string CaseTitle(ReceiverCase c) {
     title += " С СОГЛАСОВАННОЙ АНТЕННОЙ"_cp;
   else
     title += " С МАГНИТНОЙ АНТЕННОЙ"_cp;
-  return title;
+  return std::string(core::InLanguage(title, language));
 }
 
 AllowableNoiseFigure ComputeAllowableNoiseFigure(ReceiverCase c, AllowableNoiseInputs& in, Real g11) {

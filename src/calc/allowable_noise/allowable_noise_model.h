@@ -11,6 +11,7 @@
 #include <string>
 
 #include "calc/yparams/yparams_model.h"
+#include "core/messages.h"
 #include "core/real48.h"
 
 namespace calc {
@@ -39,7 +40,7 @@ constexpr bool IsMatched(ReceiverCase c) { return c == ReceiverCase::FmMatched |
 constexpr bool IsMagnetic(ReceiverCase c) { return c == ReceiverCase::AmMagnetic || c == ReceiverCase::FmMagnetic; }
 
 // The case title (CP866), the modulation prefix and the antenna suffix.
-std::string CaseTitle(ReceiverCase receiver_case);
+std::string CaseTitle(ReceiverCase receiver_case, core::Language language = core::Language::kRussian);
 
 inline constexpr Real kMatchedAntennaResistance = 75;  // ohm
 inline constexpr Real kAmbientTemperature = 293;       // K, every run
@@ -88,8 +89,8 @@ struct AllowableNoiseResult {
   // and for a magnetic antenna the working frequency f of the transistor.
   AllowableNoiseInputs inputs;
   // Empty unless the transistor's data make its Y-parameters impossible: the
-  // figure (CP866) the Y-parameter model gives, and nothing else is computed.
-  std::string impossible;
+  // figure the Y-parameter model gives, and nothing else is computed.
+  core::Refusal impossible;
   Real g11 = 0;  // input conductance of the transistor at f, S (magnetic antenna)
   AllowableNoiseFigure figure;
 };

@@ -7,6 +7,7 @@
 
 #include "calc/allowable_noise/allowable_noise_report.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/number_format.h"
 
 namespace calc {
@@ -138,8 +139,8 @@ core::Report BuildAllowableNoiseReport(ReceiverCase c, const AllowableNoiseInput
   return w.out;
 }
 
-core::Report BuildAllowableNoiseReport(const AllowableNoiseResult& r) {
-  return BuildAllowableNoiseReport(r.inputs.receiver_case, r.inputs, r.figure);
+core::Report BuildAllowableNoiseReport(const AllowableNoiseResult& r, core::Language language) {
+  return core::ReportInLanguage(BuildAllowableNoiseReport(r.inputs.receiver_case, r.inputs, r.figure), language);
 }
 
 }  // namespace calc

@@ -12,6 +12,8 @@ namespace calc {
 core::Report BuildAllowableNoiseReport(ReceiverCase receiver_case, const AllowableNoiseInputs& in,
                                        const AllowableNoiseFigure& r);
 // The report of a calculation that was computed.
-core::Report BuildAllowableNoiseReport(const AllowableNoiseResult& r);
+// In a language (the same numbers in the same columns in both).
+core::Report BuildAllowableNoiseReport(const AllowableNoiseResult& r,
+                                       core::Language language = core::Language::kRussian);
 
 }  // namespace calc

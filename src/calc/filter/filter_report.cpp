@@ -163,43 +163,42 @@ core::Report BuildReport(const FilterInputs& in, const FilterResult& result, boo
 
 }  // namespace
 
-core::Report BuildFilterReport(const FilterInputs& in, const FilterResult& r) { return BuildReport(in, r, true); }
-
-core::Lines BuildFilterFileReport(const FilterInputs& in, const FilterResult& r) {
-  return std::move(BuildReport(in, r, false).file);
+core::Report BuildFilterReport(const FilterInputs& in, const FilterResult& r, core::Language language) {
+  return core::ReportInLanguage(BuildReport(in, r, true), language);
 }
 
-std::vector<std::string> DesignFaultLines(const FilterDesign& d) {
+core::Lines BuildFilterFileReport(const FilterInputs& in, const FilterResult& r, core::Language language) {
+  return core::LinesInLanguage(std::move(BuildReport(in, r, false).file), language);
+}
+
+std::vector<std::string> DesignFaultLines(const FilterDesign& d, core::Language language) {
+  using core::Msg;
+  const auto text = [language](Msg id) { return std::string(core::Text(id, language)); };
   std::vector<std::string> lines;
-  lines.push_back("Фильтр с такими данными рассчитать нельзя:"_cp);
+  lines.push_back(text(Msg::kFilterFaultTitle));
   switch (d.fault) {
     case DesignFault::kNone:
       break;
-    case DesignFault::kCutoffAtZero:
-      lines.push_back("нижняя частота среза опустилась до нуля."_cp);
-      break;
-    case DesignFault::kZeroBand:
-      lines.push_back("полоса пропускания так узка, что частоты среза совпали."_cp);
-      break;
+    case DesignFault::kCutoffAtZero: lines.push_back(text(Msg::kFilterFaultCutoffAtZero)); break;
+    case DesignFault::kZeroBand: lines.push_back(text(Msg::kFilterFaultZeroBand)); break;
     case DesignFault::kZeroDenominator:
-      lines.push_back("ослабление звена на побочном канале равно ослаблению"_cp);
-      lines.push_back("на частоте сигнала, число звеньев N не определено."_cp);
+      lines.push_back(text(Msg::kFilterFaultZeroDenominator1));
+      lines.push_back(text(Msg::kFilterFaultZeroDenominator2));
       break;
     case DesignFault::kNonPositiveLog:
-      lines.push_back(std::string("потери рассогласования не определены на частоте "_cp) +
-                      core::FormatReal(d.fault_frequency / 1000, 0, 3) + std::string(" кГц."_cp));
+      lines.push_back(
+          core::Format(Msg::kFilterFaultNonPositiveLog, language, {core::FormatReal(d.fault_frequency / 1000, 0, 3)}));
       break;
     case DesignFault::kEndlessWidening:
-      lines.push_back(std::string("полоса расширена "_cp) + core::FormatInteger(kMaxWideningPasses) +
-                      std::string(" раз, но ослабление на ее границе"_cp));
-      lines.push_back("так и не стало меньше Se_0.7."_cp);
+      lines.push_back(
+          core::Format(Msg::kFilterFaultEndlessWidening1, language, {core::FormatInteger(kMaxWideningPasses)}));
+      lines.push_back(text(Msg::kFilterFaultEndlessWidening2));
       break;
     case DesignFault::kTooFewLinks:
-      lines.push_back(std::string("число звеньев фильтра N = "_cp) + core::FormatReal(d.N, 0, 0) +
-                      std::string(" меньше единицы."_cp));
+      lines.push_back(core::Format(Msg::kFilterFaultTooFewLinks, language, {core::FormatReal(d.N, 0, 0)}));
       break;
   }
-  lines.push_back(std::string(kDesignAdvice));
+  lines.push_back(text(kDesignAdvice));
   return lines;
 }
 

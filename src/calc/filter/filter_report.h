@@ -10,20 +10,25 @@
 
 #include "calc/filter/filter_model.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/report.h"
 
 namespace calc::filter {
 
 // The advice the filter form shows and a failed design repeats.
-inline constexpr std::string_view kDesignAdvice = "Уменьшите d_е или увеличьте расстройку dF_п."_cp;
+inline constexpr core::Msg kDesignAdvice = core::Msg::kFilterDesignAdvice;
 
 // Both versions of the report of a designed filter, from its inputs and the
 // result of its calculation.
-core::Report BuildFilterReport(const FilterInputs& in, const FilterResult& r);
+// In a language (the same numbers in the same columns in both).
+core::Report BuildFilterReport(const FilterInputs& in, const FilterResult& r,
+                               core::Language language = core::Language::kRussian);
 // The file version alone, line for line as BuildFilterReport(...).file.
-core::Lines BuildFilterFileReport(const FilterInputs& in, const FilterResult& r);
+core::Lines BuildFilterFileReport(const FilterInputs& in, const FilterResult& r,
+                                  core::Language language = core::Language::kRussian);
 
-// What the red box says about a design fault (CP866 lines), the advice last.
-std::vector<std::string> DesignFaultLines(const FilterDesign& d);
+// What the red box says about a design fault (CP866 lines) in a language, the
+// advice last.
+std::vector<std::string> DesignFaultLines(const FilterDesign& d, core::Language language);
 
 }  // namespace calc::filter

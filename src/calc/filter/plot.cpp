@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/number_format.h"
 #include "core/real48.h"
 
@@ -24,7 +25,8 @@ int Coordinate(int origin, Real offset) {
 }  // namespace
 
 void PlotResponse(picture::GraphicsScreen& g, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                  std::int16_t count, std::vector<ResponsePoint> table) {
+                  std::int16_t count, std::vector<ResponsePoint> table, core::Language language) {
+  const auto text = [language](std::string_view russian) { return core::InLanguage(russian, language); };
   const std::size_t points = std::min<std::size_t>(count > 0 ? static_cast<std::size_t>(count) : 0, table.size());
 
   // 1. The scale.
@@ -47,13 +49,13 @@ void PlotResponse(picture::GraphicsScreen& g, std::int16_t x1, std::int16_t y1, 
   // 4. Axis names in red.
   g.SetColour(4);
   g.SetLineStyle(LineStyle::kDotted, picture::kNormalWidth);
-  g.Text(x1 + 3, y1 - 12, "Se, дБ"_cp);
-  g.Text(x2 - 15, y2 + 5, "f, кГц"_cp);
+  g.Text(x1 + 3, y1 - 12, text("Se, дБ"_cp));
+  g.Text(x2 - 15, y2 + 5, text("f, кГц"_cp));
 
   // 5. Title and prompt in green, centred over the plot area.
   g.SetColour(2);
-  const std::string_view title = "ЧАСТОТНАЯ ХАРАКТЕРИСТИКА ФСС"_cp;
-  const std::string_view prompt = "Нажмите <ПРОБЕЛ> для продолжения"_cp;
+  const std::string_view title = text("ЧАСТОТНАЯ ХАРАКТЕРИСТИКА ФСС"_cp);
+  const std::string_view prompt = text("Нажмите <ПРОБЕЛ> для продолжения"_cp);
   g.Text(x1 + ((x2 - x1) - picture::GraphicsScreen::TextWidth(title)) / 2, y1 - 12, title);
   g.Text(x1 + ((x2 - x1) - picture::GraphicsScreen::TextWidth(prompt)) / 2, y2 + 17, prompt);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calc/filter/synthesis.h"
+#include "core/messages.h"
 #include "picture/graphics_screen.h"
 
 namespace calc::filter {
@@ -21,6 +22,7 @@ inline constexpr int kPlotX1 = 30, kPlotY1 = 30, kPlotX2 = 600, kPlotY2 = 450;
 // frequencies or equal selectivities at the ends of the scale, the frame, grid
 // and texts are drawn without the curve.
 void PlotResponse(picture::GraphicsScreen& g, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                  std::int16_t count, std::vector<ResponsePoint> table);
+                  std::int16_t count, std::vector<ResponsePoint> table,
+                  core::Language language = core::Language::kRussian);
 
 }  // namespace calc::filter

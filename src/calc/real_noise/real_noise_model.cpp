@@ -7,29 +7,30 @@
 
 #include "calc/real_noise/real_noise_model.h"
 #include "calc/yparams/yparams_model.h"
-#include "core/cp866.h"
+#include "core/messages.h"
 
 namespace calc {
 
 namespace {
 
+using core::Msg;
 using core::StoreReal48;
 
 // Negative transistor data have no physical meaning and would make the noise
 // conductances negative or the roots of the optimal couplings imaginary.  (A
 // zero the model divides by is the Y-parameter model's own check.)
-std::string NegativeBipolarData(const catalogue::BipolarTransistor& t) {
-  if (t.h21 < 0) return std::string("коэффициент усиления тока H21э < 0"_cp);
-  if (t.f_gr < 0) return std::string("граничная частота F.гр < 0"_cp);
-  if (t.t_k < 0) return std::string("постоянная времени обратной связи Tк < 0"_cp);
-  if (t.C_k < 0) return std::string("емкость коллекторного перехода Cк < 0"_cp);
-  if (t.w < 0) return std::string("коэффициент технологии W < 0"_cp);
+core::Refusal NegativeBipolarData(const catalogue::BipolarTransistor& t) {
+  if (t.h21 < 0) return Msg::kRefusalH21Negative;
+  if (t.f_gr < 0) return Msg::kRefusalFgrNegative;
+  if (t.t_k < 0) return Msg::kRefusalTkNegative;
+  if (t.C_k < 0) return Msg::kRefusalCkNegative;
+  if (t.w < 0) return Msg::kRefusalWNegative;
   return {};
 }
 
 // Data that are each sound can still, at the extremes of what a catalogue line
 // holds, round a divisor to 0 or a figure beyond the stored range.
-std::string OutOfRange() { return std::string("данные выводят расчет за пределы диапазона чисел"_cp); }
+core::Refusal OutOfRange() { return Msg::kRefusalOutOfRange; }
 
 bool Positive(std::initializer_list<Real> values) {
   for (Real v : values)
@@ -47,9 +48,9 @@ bool AllStorable(std::initializer_list<Real> values) {
 }
 
 template <typename Results>
-Results Impossible(std::string why) {
+Results Impossible(core::Refusal why) {
   Results r;
-  r.impossible = std::move(why);
+  r.impossible = why;
   return r;
 }
 
@@ -144,9 +145,9 @@ FieldEffectNoiseResults ComputeFieldEffectNoiseFigures(const RealNoiseInputs& in
   using Results = FieldEffectNoiseResults;
   // R_n = 0.75 / g21 with g21 = S / (S * R_i + 1); a negative source resistance
   // would make g11 and with it the optimal couplings meaningless.
-  if (t.S == 0) return Impossible<Results>(std::string("крутизна характеристики S = 0"_cp));
-  if (t.S < 0) return Impossible<Results>(std::string("крутизна характеристики S < 0"_cp));
-  if (t.R_i < 0) return Impossible<Results>(std::string("проходное сопротивление R_и < 0"_cp));
+  if (t.S == 0) return Impossible<Results>(Msg::kRefusalSZero);
+  if (t.S < 0) return Impossible<Results>(Msg::kRefusalSNegative);
+  if (t.R_i < 0) return Impossible<Results>(Msg::kRefusalRiNegative);
 
   Results r;
   r.omega = StoreReal48(kTwoPi * in.F);

@@ -49,9 +49,9 @@ struct BipolarStageQuantities {
 
 struct BipolarNoiseResults {
   // Empty when the transistor's data allow the calculation; otherwise the
-  // figure (CP866) that makes it impossible, for the red box, and the
+  // figure that makes it impossible, for the red box, and the
   // results are all 0.
-  std::string impossible;
+  core::Refusal impossible;
   // K0 exists only when the source conductance reaches the transistor input
   // (G1 > 0) and its value is one a stored real holds; otherwise K0 holds 0
   // and the report says why.
@@ -71,7 +71,7 @@ struct BipolarNoiseResults {
 };
 
 struct FieldEffectNoiseResults {
-  std::string impossible;  // as for the bipolar stage
+  core::Refusal impossible;  // as for the bipolar stage
   Real omega = 0, g11 = 0, g21 = 0, G1 = 0, G2 = 0, R_n = 0, G_sum = 0;
   Real K0 = 0;
   Real K1 = 0, N1 = 0, M1 = 0;  // matching of the source to circuit and transistor
@@ -81,7 +81,7 @@ struct FieldEffectNoiseResults {
 // The whole calculation: the figures of the stage of the inputs' kind.
 struct RealNoiseResult {
   RealNoiseInputs inputs;                // as the calculation took them
-  std::string impossible;                // the figure that makes it impossible, as the stage's results give it
+  core::Refusal impossible;              // the figure that makes it impossible, as the stage's results give it
   BipolarNoiseResults bipolar;           // a bipolar stage's figures
   FieldEffectNoiseResults field_effect;  // a field-effect stage's figures
 };

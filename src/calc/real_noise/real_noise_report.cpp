@@ -6,6 +6,7 @@
 
 #include "calc/real_noise/real_noise_report.h"
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/number_format.h"
 
 namespace calc {
@@ -206,9 +207,10 @@ core::Report BuildFieldEffectNoiseReport(const RealNoiseInputs& in, const catalo
   return r;
 }
 
-core::Report BuildRealNoiseReport(const RealNoiseResult& r) {
-  if (r.inputs.Bipolar()) return BuildBipolarNoiseReport(r.inputs, r.inputs.bipolar, r.bipolar);
-  return BuildFieldEffectNoiseReport(r.inputs, r.inputs.field_effect, r.field_effect);
+core::Report BuildRealNoiseReport(const RealNoiseResult& r, core::Language language) {
+  if (r.inputs.Bipolar())
+    return core::ReportInLanguage(BuildBipolarNoiseReport(r.inputs, r.inputs.bipolar, r.bipolar), language);
+  return core::ReportInLanguage(BuildFieldEffectNoiseReport(r.inputs, r.inputs.field_effect, r.field_effect), language);
 }
 
 }  // namespace calc

@@ -5,6 +5,7 @@
 
 #include "calc/real_noise/real_noise_model.h"
 #include "catalogue/transistor.h"
+#include "core/messages.h"
 #include "core/report.h"
 
 namespace calc {
@@ -14,6 +15,7 @@ core::Report BuildBipolarNoiseReport(const RealNoiseInputs& in, const catalogue:
 core::Report BuildFieldEffectNoiseReport(const RealNoiseInputs& in, const catalogue::FieldEffectTransistor& t,
                                          const FieldEffectNoiseResults& r);
 // The report of a calculation, by its transistor's kind (the result computed).
-core::Report BuildRealNoiseReport(const RealNoiseResult& r);
+// In a language (the same numbers in the same columns in both).
+core::Report BuildRealNoiseReport(const RealNoiseResult& r, core::Language language = core::Language::kRussian);
 
 }  // namespace calc

@@ -1,6 +1,6 @@
 #include "calc/yparams/yparams_model.h"
 
-#include "core/cp866.h"
+#include "core/messages.h"
 
 namespace calc {
 
@@ -15,20 +15,20 @@ constexpr Real kOutputConductance = 1.0L / 10000.0L;
 
 // The first figure of a bipolar transistor's data, in the order of its form,
 // that a divisor of the model would be zero with.
-std::string ImpossibleBipolarData(const catalogue::BipolarTransistor& t) {
-  if (t.h21 == 0) return std::string("коэффициент усиления тока H21э = 0"_cp);
-  if (t.h21 == -1) return std::string("коэффициент усиления тока H21э = -1"_cp);
-  if (t.f_gr == 0) return std::string("граничная частота F.гр = 0"_cp);
-  if (t.t_k == 0) return std::string("постоянная времени обратной связи Tк = 0"_cp);
-  if (t.C_k == 0) return std::string("емкость коллекторного перехода Cк = 0"_cp);
-  if (t.I_k == 0) return std::string("ток коллектора Iк = 0"_cp);
-  if (t.w == 0) return std::string("коэффициент технологии W = 0"_cp);
+core::Refusal ImpossibleBipolarData(const catalogue::BipolarTransistor& t) {
+  if (t.h21 == 0) return core::Msg::kRefusalH21Zero;
+  if (t.h21 == -1) return core::Msg::kRefusalH21MinusOne;
+  if (t.f_gr == 0) return core::Msg::kRefusalFgrZero;
+  if (t.t_k == 0) return core::Msg::kRefusalTkZero;
+  if (t.C_k == 0) return core::Msg::kRefusalCkZero;
+  if (t.I_k == 0) return core::Msg::kRefusalIkZero;
+  if (t.w == 0) return core::Msg::kRefusalWZero;
   return {};
 }
 
-BipolarYModel Impossible(std::string why) {
+BipolarYModel Impossible(core::Refusal why) {
   BipolarYModel m;
-  m.impossible = std::move(why);
+  m.impossible = why;
   return m;
 }
 
@@ -44,12 +44,12 @@ BipolarYModel ComputeBipolarModel(const catalogue::BipolarTransistor& t, Real F)
   q.r_b = StoreReal48(t.t_k * t.w / t.C_k);
   // Data that are each non-zero can still give a zero divisor: a base
   // resistance too small to store, or negative figures that cancel.
-  if (q.r_b == 0) return Impossible(std::string("сопротивление базы r_б = Tк*W/Cк = 0"_cp));
+  if (q.r_b == 0) return Impossible(core::Msg::kRefusalRbZero);
   q.r_e = StoreReal48(kThermalVoltage * q.alpha / t.I_k);
   q.R_eq = StoreReal48(q.r_e + q.r_b / beta);
-  if (q.R_eq == 0) return Impossible(std::string("сопротивление R_экв = r_э + r_б/H21э = 0"_cp));
+  if (q.R_eq == 0) return Impossible(core::Msg::kRefusalReqZero);
   q.f_S = StoreReal48(t.f_gr * q.R_eq / q.r_b);
-  if (q.f_S == 0) return Impossible(std::string("частота f_S = F.гр*R_экв/r_б = 0"_cp));
+  if (q.f_S == 0) return Impossible(core::Msg::kRefusalFsZero);
   q.xi = StoreReal48(F / q.f_S);
   q.nu = StoreReal48(F / t.f_gr);
   q.D = StoreReal48(1 + q.xi * q.xi);
@@ -72,12 +72,12 @@ BipolarYModel ComputeBipolarModel(const catalogue::BipolarTransistor& t, Real F)
 FieldEffectYModel ComputeFieldEffectModel(const catalogue::FieldEffectTransistor& t, Real F) {
   FieldEffectYModel m;
   if (t.R_ci == 0) {
-    m.impossible = std::string("сопротивление сток-исток R_си = 0"_cp);
+    m.impossible = core::Msg::kRefusalRciZero;
     return m;
   }
   const Real gain_divisor = t.S * t.R_i + 1;
   if (gain_divisor == 0) {
-    m.impossible = std::string("крутизна S и сопротивление R_и дают S*R_и = -1"_cp);
+    m.impossible = core::Msg::kRefusalSRiMinusOne;
     return m;
   }
   m.omega = StoreReal48(kTwoPi * F);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "catalogue/transistor.h"
+#include "core/messages.h"
 #include "core/real48.h"
 
 namespace calc {
@@ -39,17 +40,18 @@ struct BipolarQuantities {
 };
 
 // The outcome of a model.  impossible is empty when the data allow the
-// calculation; otherwise it names, in CP866, the figure of the transistor's
+// calculation; otherwise it names the message of the figure of the transistor's
 // data that the model would have to divide by while it is zero (for example
-// "емкость коллекторного перехода Cк = 0"), and the results are all zero.
+// Msg::kRefusalCkZero, "емкость коллекторного перехода Cк = 0"), and the results
+// are all zero.
 struct BipolarYModel {
-  std::string impossible;
+  core::Refusal impossible;
   BipolarQuantities q;
   YParameters y;
 };
 
 struct FieldEffectYModel {
-  std::string impossible;
+  core::Refusal impossible;
   Real omega = 0;  // angular frequency, 1/s
   YParameters y;
 };
@@ -73,9 +75,9 @@ struct YParametersInputs {
 struct YParametersResult {
   YParametersInputs inputs;  // as the calculation took them
   // Empty when the transistor's data allow the calculation; otherwise the
-  // figure that makes it impossible (CP866, as the models give it), and the
+  // figure that makes it impossible (as the models give it), and the
   // results are all zero.
-  std::string impossible;
+  core::Refusal impossible;
   YParameters y;
   BipolarQuantities q;  // a bipolar transistor's model
   Real omega = 0;       // a field-effect transistor's angular frequency, 1/s

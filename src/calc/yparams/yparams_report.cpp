@@ -1,6 +1,7 @@
 #include "calc/yparams/yparams_report.h"
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/number_format.h"
 
 namespace calc {
@@ -91,22 +92,25 @@ core::Report BuildFieldEffectYReport(const YParameters& y, Real F, const catalog
   return core::Report{lines, lines};
 }
 
-core::Report BuildYParametersReport(const YParametersResult& r) {
-  if (r.inputs.Bipolar()) return BuildBipolarYReport(r.y, r.inputs.F, r.inputs.bipolar);
-  return BuildFieldEffectYReport(r.y, r.inputs.F, r.inputs.field_effect);
+core::Report BuildYParametersReport(const YParametersResult& r, core::Language language) {
+  if (r.inputs.Bipolar())
+    return core::ReportInLanguage(BuildBipolarYReport(r.y, r.inputs.F, r.inputs.bipolar), language);
+  return core::ReportInLanguage(BuildFieldEffectYReport(r.y, r.inputs.F, r.inputs.field_effect), language);
 }
 
-std::vector<std::string> ImpossibleCalculationLines(std::string_view name, std::string_view figure) {
+std::vector<std::string> ImpossibleCalculationLines(std::string_view name, core::Refusal figure,
+                                                    core::Language language) {
+  using core::Msg;
   std::string shown(name);
   while (!shown.empty() && shown.back() == ' ') shown.pop_back();
   return {
-      std::string("РАСЧЕТ НЕВОЗМОЖЕН"_cp),
+      std::string(core::Text(Msg::kImpossibleTitle, language)),
       "",
-      std::string("Транзистор "_cp) + shown + ":",
-      std::string(figure),
+      core::Format(Msg::kImpossibleTransistor, language, {shown}),
+      std::string(figure.Text(language)),
       "",
-      std::string("Проверьте данные транзистора в каталоге:"_cp),
-      std::string("числа стоят по правому краю своих столбцов."_cp),
+      std::string(core::Text(Msg::kImpossibleCheckData, language)),
+      std::string(core::Text(Msg::kImpossibleRightAligned, language)),
   };
 }
 

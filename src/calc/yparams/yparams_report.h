@@ -9,6 +9,7 @@
 
 #include "calc/yparams/yparams_model.h"
 #include "catalogue/transistor.h"
+#include "core/messages.h"
 #include "core/real48.h"
 #include "core/report.h"
 
@@ -18,10 +19,13 @@ namespace calc {
 core::Report BuildBipolarYReport(const YParameters& y, core::Real F, const catalogue::BipolarTransistor& t);
 core::Report BuildFieldEffectYReport(const YParameters& y, core::Real F, const catalogue::FieldEffectTransistor& t);
 // The report of a calculation, by its transistor's kind (the result computed).
-core::Report BuildYParametersReport(const YParametersResult& r);
+// In a language (the same numbers in the same columns in both).
+core::Report BuildYParametersReport(const YParametersResult& r, core::Language language = core::Language::kRussian);
 
 // The red box's lines when a transistor's data make a calculation
-// impossible: the transistor's name and the figure a model reported.
-std::vector<std::string> ImpossibleCalculationLines(std::string_view name, std::string_view figure);
+// impossible: the transistor's name and the figure a model reported, in a
+// language.
+std::vector<std::string> ImpossibleCalculationLines(std::string_view name, core::Refusal figure,
+                                                    core::Language language);
 
 }  // namespace calc

@@ -230,17 +230,19 @@ PresenterKind ShowGraphics(const picture::GraphicsScreen& screen, PresentContext
         break;
       }
       case PresenterKind::kSdl: {
-        RedrawAfterQuery();
         if (!g_presenters.window) break;
         const bool display = !Environment(context, "DISPLAY").empty() ||
                              !Environment(context, "WAYLAND_DISPLAY").empty();
         if (!display && !is_forced) break;
+        RedrawAfterQuery();  // the terminal stays in sight beside the window
         const bool any_driver = is_forced && !Environment(context, "SDL_VIDEODRIVER").empty();
         if (g_presenters.window(screen, context, any_driver)) return kind;
         break;
       }
       case PresenterKind::kText:
-        RedrawAfterQuery();
+        // Through the terminal the picture clears the screen and draws it
+        // again afterwards: drawing it first as well would be for nothing.
+        if (context.terminal == nullptr) RedrawAfterQuery();
         if (ShowAsText(screen, context)) return kind;
         break;
       case PresenterKind::kCanvas: break;  // tried first

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/shared_library.h"
 
 #if __has_include(<SDL2/SDL.h>)
@@ -15,7 +16,7 @@
 
 namespace platform {
 
-std::string WindowNote() { return std::string("График показан в отдельном окне"_cp); }
+std::string WindowNote() { return std::string(core::Tr("График показан в отдельном окне"_cp)); }
 
 namespace {
 

@@ -153,10 +153,24 @@ Cell HalfBlockCell(int top, int bottom) {
 // green, red).
 int Ansi(int colour) { return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2); }
 
-std::string Sgr(int fg, int bg) {
-  const int f = (fg < 8 ? 30 : 90) + Ansi(fg), b = (bg < 8 ? 40 : 100) + Ansi(bg);
-  return "\033[" + std::to_string(f) + ";" + std::to_string(b) + "m";
+// The SGR that changes the colours from fg, bg (-1: not known) to want_fg,
+// want_bg, with only what changes; want_fg -1: any foreground will do (a
+// blank shows none).  "" when nothing changes.
+std::string SgrChange(int& fg, int& bg, int want_fg, int want_bg) {
+  std::string params;
+  if (want_fg >= 0 && want_fg != fg) {
+    params = std::to_string((want_fg < 8 ? 30 : 90) + Ansi(want_fg));
+    fg = want_fg;
+  }
+  if (want_bg != bg) {
+    if (!params.empty()) params += ';';
+    params += std::to_string((want_bg < 8 ? 40 : 100) + Ansi(want_bg));
+    bg = want_bg;
+  }
+  return params.empty() ? std::string() : "\033[" + params + "m";
 }
+
+bool ShowsNoForeground(char32_t glyph) { return glyph == U' ' || glyph == kBrailleBlank; }
 
 }  // namespace
 
@@ -187,16 +201,12 @@ std::string TextPictureBytes(const TextPicture& picture, const TerminalGeometry&
   const int caption_row = std::min(terminal_rows, kScreenRows);
   const int picture_rows = std::min(kTextPictureRows, caption_row - 1);
   std::string out;
+  int fg = -1, bg = -1;  // the terminal's colours as set along the rows
   auto write_row = [&](int source_row, int at_row, int width) {
     out += "\033[" + std::to_string(at_row) + ";1H";
-    int fg = -1, bg = -1;
     for (int column = 1; column <= width; ++column) {
       const TextPictureCell& cell = picture.At(column, source_row);
-      if (cell.fg != fg || cell.bg != bg) {
-        fg = cell.fg;
-        bg = cell.bg;
-        out += Sgr(fg, bg);
-      }
+      out += SgrChange(fg, bg, ShowsNoForeground(cell.glyph) ? -1 : cell.fg, cell.bg);
       core::AppendUtf8(out, cell.glyph);
     }
   };

@@ -59,8 +59,8 @@ TextPicture RenderTextPicture(const picture::GraphicsScreen& screen, std::string
 
 // The rendering as terminal bytes: each row from its first cell (ESC [ r ; 1 H),
 // colours as SGR codes of the 16 colours (30-37 and 90-97 for the foreground,
-// 40-47 and 100-107 for the background), glyphs in UTF-8, attributes reset at
-// the end.  Only rows and columns within geometry are written; the caption
+// 40-47 and 100-107 for the background) only where the colours shown change
+// (a blank shows no foreground), glyphs in UTF-8, attributes reset at the end.  Only rows and columns within geometry are written; the caption
 // goes on row 25, or on the last row of a shorter terminal, one cell short of
 // the width so that nothing scrolls.
 std::string TextPictureBytes(const TextPicture& picture, const TerminalGeometry& geometry);

@@ -14,6 +14,7 @@
 #include "core/text_file.h"
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/shared_library.h"
 #include "platform/printer/sigpipe.h"
 
@@ -137,11 +138,11 @@ class CupsPrinterPort::Connection {
   // Why the last call failed, in the user's words.
   std::string Reason() const {
     if (gave_up_) return GivenUpReason();
-    const std::string prefix = std::string("служба печати: "_cp);
-    if (timed_out_) return prefix + std::string("нет ответа"_cp);
+    const std::string prefix = std::string(core::Tr("служба печати: "_cp));
+    if (timed_out_) return prefix + std::string(core::Tr("нет ответа"_cp));
     const Cups& lib = Library();
     if (http_ == nullptr && connect_error_ != 0)
-      return prefix + std::string("нет связи: "_cp) + core::DescribeError(connect_error_);
+      return prefix + std::string(core::Tr("нет связи: "_cp)) + core::DescribeError(connect_error_);
     // A broken connection leaves the service's last answer as it was
     // ("successful-ok"): the connection's own error says what happened.
     if (IppFailed(lib.LastError())) {
@@ -149,8 +150,8 @@ class CupsPrinterPort::Connection {
       if (message && *message) return prefix + core::Utf8ToCp866(message);
     }
     if (http_ != nullptr && lib.Error(http_) != 0)
-      return prefix + std::string("связь прервана: "_cp) + core::DescribeError(lib.Error(http_));
-    return prefix + std::string("связь прервана"_cp);
+      return prefix + std::string(core::Tr("связь прервана: "_cp)) + core::DescribeError(lib.Error(http_));
+    return prefix + std::string(core::Tr("связь прервана"_cp));
   }
 
  private:
@@ -349,13 +350,14 @@ void CupsPrinterPort::SetFoundName(std::string name) {
 
 std::optional<std::string> CupsPrinterPort::StartJob() {
   const Cups& lib = Library();
-  if (!lib.loaded) return std::string("нет библиотеки службы печати "_cp) + kCupsLibrary;
+  if (!lib.loaded) return std::string(core::Tr("нет библиотеки службы печати "_cp)) + kCupsLibrary;
   job_ = std::make_unique<Job>();
   http_t* http = connection_->Begin(kCallLimit);
   job_->dest = FindDestination(http, name_);
   if (!job_->dest) {
-    std::string reason =
-        http == nullptr || connection_->gave_up() ? connection_->Reason() : std::string("нет такой очереди печати"_cp);
+    std::string reason = http == nullptr || connection_->gave_up()
+                             ? connection_->Reason()
+                             : std::string(core::Tr("нет такой очереди печати"_cp));
     connection_->End(true);
     job_.reset();
     return reason;
@@ -412,7 +414,7 @@ std::optional<std::string> CupsPrinterPort::DropJob(bool cancel, bool finish) {
     if (http == nullptr || IppFailed(lib.CancelDestJob(http, job_->dest, job_->id))) {
       if (!finish)
         failure = connection_->gave_up() || connection_->timed_out()
-                      ? std::string("служба печати не ответила на отмену"_cp)
+                      ? std::string(core::Tr("служба печати не ответила на отмену"_cp))
                       : connection_->Reason();
       connection_->End(true);
     }
@@ -460,7 +462,7 @@ std::optional<std::string> CupsPrinterPort::EndJob() {
 std::optional<std::string> CupsPrinterPort::CancelJob() {
   const Outcome failure = std::make_shared<std::optional<std::string>>();
   if (!Call([this, failure] { *failure = DropJob(true, false); }))
-    return std::string("служба печати не ответила на отмену"_cp);
+    return std::string(core::Tr("служба печати не ответила на отмену"_cp));
   return *failure;
 }
 
@@ -471,8 +473,8 @@ std::string CupsPrinterPort::Describe() const {
     found = found_name_;
   }
   const std::string& shown = found.empty() ? name_ : found;
-  if (shown.empty()) return std::string("очередь печати по умолчанию"_cp);
-  return std::string("очередь печати "_cp) + core::Utf8ToCp866(shown);
+  if (shown.empty()) return std::string(core::Tr("очередь печати по умолчанию"_cp));
+  return std::string(core::Tr("очередь печати "_cp)) + core::Utf8ToCp866(shown);
 }
 
 }  // namespace platform

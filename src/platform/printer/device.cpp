@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 #include "core/text_file.h"
 #include "core/write_all.h"
 #include "platform/printer/sigpipe.h"
@@ -120,7 +121,8 @@ std::optional<std::string> DevicePrinterPort::SendLine(std::string_view line) {
   options.give_up = [this] { return GivingUp(); };
   const int error = core::WriteAll(fd_, bytes, options);
   if (error == ECANCELED) return GivenUpReason();
-  if (error == ETIMEDOUT || error == core::kWroteNothing) return std::string("принтер не принимает данные"_cp);
+  if (error == ETIMEDOUT || error == core::kWroteNothing)
+    return std::string(core::Tr("принтер не принимает данные"_cp));
   if (error != 0) return core::DescribeError(error);
   return std::nullopt;
 }
@@ -128,7 +130,7 @@ std::optional<std::string> DevicePrinterPort::SendLine(std::string_view line) {
 std::optional<std::string> DevicePrinterPort::EndJob() { return std::nullopt; }
 
 std::string DevicePrinterPort::Describe() const {
-  return std::string("устройство "_cp) + core::Utf8ToCp866(path_);
+  return std::string(core::Tr("устройство "_cp)) + core::Utf8ToCp866(path_);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/cp866.h"
+#include "core/messages.h"
 
 namespace platform {
 
@@ -47,7 +48,7 @@ class SearchingPrinterPort : public PrinterPort {
     return found_->Status();
   }
   std::optional<std::string> SendLine(std::string_view line) override {
-    if (!found_) return std::string("принтер не найден"_cp);
+    if (!found_) return std::string(core::Tr("принтер не найден"_cp));
     found_->give_up = give_up;
     return found_->SendLine(line);
   }
@@ -58,7 +59,7 @@ class SearchingPrinterPort : public PrinterPort {
     return found_->CancelJob();
   }
   std::string Describe() const override {
-    return found_ ? found_->Describe() : std::string("принтер не выбран"_cp);
+    return found_ ? found_->Describe() : std::string(core::Tr("принтер не выбран"_cp));
   }
 
  private:
@@ -69,7 +70,7 @@ class SearchingPrinterPort : public PrinterPort {
 
 }  // namespace
 
-std::string GivenUpReason() { return std::string("печать прервана"_cp); }
+std::string GivenUpReason() { return std::string(core::Tr("печать прервана"_cp)); }
 
 void SetSystemPrinterSources(std::function<PrinterSources()> sources) { g_system_sources = std::move(sources); }
 

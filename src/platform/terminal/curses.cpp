@@ -4,11 +4,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "core/cp866.h"
 #include "platform/terminal/colours.h"
@@ -60,21 +65,97 @@ std::string WithoutPadding(const char* s) {
 void WriteAll(int fd, const std::string& bytes) { WriteToTerminal(fd, bytes); }
 
 // A capability with parameters as a function; "" where the terminal lacks it.
+// What tiparm makes is kept for its arguments: the same cursor addresses and
+// colours are asked for again and again, and tiparm reads the capability's
+// string anew each time.  Kept for arguments below kKeptArgument (rows,
+// columns, colours, counts); made anew for others.  The usual forms are
+// written straight from the numbers instead (UsualForm).
+constexpr int kKeptArgument = 1024;
+
+std::string Made(const char* s) { return s != nullptr ? WithoutPadding(s) : std::string(); }
+
+bool Kept(int a) { return a >= 0 && a < kKeptArgument; }
+
+// The usual form of a capability with numbers, ESC [ %i %p1 %d ; %p2 %d and
+// a final character (the cursor address, the scroll region, moves, counts):
+// written here straight from the numbers.
+struct CsiForm {
+  int add = 0;  // %i: the numbers are 1-based
+  int numbers = 1;
+  char final = 0;
+};
+
+std::optional<CsiForm> UsualForm(std::string_view cap, int numbers) {
+  CsiForm form;
+  form.numbers = numbers;
+  auto take = [&](std::string_view part) {
+    if (!cap.starts_with(part)) return false;
+    cap.remove_prefix(part.size());
+    return true;
+  };
+  if (!take("\033[")) return std::nullopt;
+  if (take("%i")) form.add = 1;
+  if (!take("%p1%d")) return std::nullopt;
+  if (numbers == 2 && !take(";%p2%d")) return std::nullopt;
+  if (cap.size() != 1 || cap[0] < 0x40 || cap[0] > 0x7E) return std::nullopt;
+  form.final = cap[0];
+  return form;
+}
+
+std::string Written(const CsiForm& form, int a, int b = 0) {
+  // Two ints of at most 11 characters each, with the introducer, ';' and final.
+  char buffer[2 + 11 + 1 + 11 + 1];
+  char* const end = buffer + sizeof buffer;
+  buffer[0] = '\033';
+  buffer[1] = '[';
+  char* p = std::to_chars(buffer + 2, end - 1, a + form.add).ptr;
+  if (form.numbers == 2) {
+    *p++ = ';';
+    p = std::to_chars(p, end - 1, b + form.add).ptr;
+  }
+  *p++ = form.final;
+  return std::string(buffer, p);
+}
+
+// The form, where it gives tiparm's own bytes for a few numbers of each
+// length.
+std::optional<CsiForm> CheckedForm(const char* cap, int numbers) {
+  const std::optional<CsiForm> form = UsualForm(cap, numbers);
+  if (!form) return std::nullopt;
+  for (const auto& [a, b] : {std::pair{0, 0}, {8, 9}, {24, 79}, {99, 123}, {1234, 5}}) {
+    const std::string made = numbers == 2 ? Made(tiparm(cap, a, b)) : Made(tiparm(cap, a));
+    if (made != Written(*form, a, b)) return std::nullopt;
+  }
+  return form;
+}
+
 std::function<std::string(int)> With1(const char* name) {
   const char* cap = Capability(name);
   if (cap == nullptr) return {};
-  return [cap](int a) {
-    const char* s = tiparm(cap, a);
-    return s != nullptr ? WithoutPadding(s) : std::string();
+  if (const auto form = CheckedForm(cap, 1)) return [form = *form](int a) { return Written(form, a); };
+  auto kept = std::make_shared<std::vector<std::string>>();  // "": not made yet
+  return [cap, kept](int a) {
+    if (!Kept(a)) return Made(tiparm(cap, a));
+    if (kept->size() <= static_cast<std::size_t>(a)) kept->resize(static_cast<std::size_t>(a) + 1);
+    std::string& bytes = (*kept)[static_cast<std::size_t>(a)];
+    if (bytes.empty()) bytes = Made(tiparm(cap, a));
+    return bytes;
   };
 }
 
 std::function<std::string(int, int)> With2(const char* name) {
   const char* cap = Capability(name);
   if (cap == nullptr) return {};
-  return [cap](int a, int b) {
-    const char* s = tiparm(cap, a, b);
-    return s != nullptr ? WithoutPadding(s) : std::string();
+  if (const auto form = CheckedForm(cap, 2)) return [form = *form](int a, int b) { return Written(form, a, b); };
+  auto kept = std::make_shared<std::vector<std::vector<std::string>>>();  // by the first argument
+  return [cap, kept](int a, int b) {
+    if (!Kept(a) || !Kept(b)) return Made(tiparm(cap, a, b));
+    if (kept->size() <= static_cast<std::size_t>(a)) kept->resize(static_cast<std::size_t>(a) + 1);
+    std::vector<std::string>& row = (*kept)[static_cast<std::size_t>(a)];
+    if (row.size() <= static_cast<std::size_t>(b)) row.resize(static_cast<std::size_t>(b) + 1);
+    std::string& bytes = row[static_cast<std::size_t>(b)];
+    if (bytes.empty()) bytes = Made(tiparm(cap, a, b));
+    return bytes;
   };
 }
 
@@ -201,6 +282,8 @@ void CursesScreen::SetUpOutput() {
     // Taken only in the form that repeats whatever character came before.
     const char* sample = tiparm(rep, 'x', 3);
     caps.repeat = sample != nullptr && WithoutPadding(sample) == "x\033[2b";
+    // tmux (whatever TERM says inside it) repeats only ASCII characters.
+    caps.repeat_any_character = caps.repeat && std::getenv("TMUX") == nullptr;
   }
   caps.back_colour_erase = Flag("bce");
   caps.auto_margins = Flag("am");

@@ -49,7 +49,9 @@ class CursesScreen {
   // What puts the terminal back from a signal handler, for the size now.
   std::string RestoreBytes() const;
 
-  // Before input is read: the keypad mode the key sequences are for.
+  // Before input is read: the keypad mode the key sequences are for (where
+  // NeedsBeforeRead: it is not on yet).
+  bool NeedsBeforeRead() const { return !keypad_on_; }
   void BeforeRead();
   // After a stop that was not the program's own (SIGSTOP) and a continue:
   // the line settings and the keypad mode are set again and everything is

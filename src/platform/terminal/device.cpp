@@ -109,7 +109,7 @@ KeyDecoder::Got TerminalDevice::State::Next(int timeout_ms, Key& key) {
     OnResize();
     return KeyDecoder::Got::kIgnored;
   }
-  {
+  if (curses.NeedsBeforeRead()) {
     SignalsHeldWhileWriting hold;
     curses.BeforeRead();
   }

@@ -11,6 +11,7 @@ namespace platform {
 namespace {
 
 const Cell kBlank{' ', 0x00};  // the screen's own blank: black on black
+constexpr int kScrollCost = 24;  // bytes: region, scroll, region back, an address
 
 // Keeps the shorter of best and candidate (an empty candidate is no choice).
 void Shorter(std::string& best, std::string candidate, bool& have) {
@@ -212,14 +213,20 @@ int CellWriter::WriteRun(std::string& out, const CellGrid& now, int row, int col
     // The terminal's last cell: where writing it would scroll, it is left.
     if (row == rows_ - 1 && c == columns_ - 1 && caps_.auto_margins && !caps_.eat_newline_glitch) return end;
     SetLook(out, look);
+    // A repeat stops short of the terminal's last cell where writing that
+    // would scroll, as writing does.
+    const int repeat_end =
+        row == rows_ - 1 && end == columns_ && caps_.auto_margins && !caps_.eat_newline_glitch ? end - 1 : end;
     int same = 1;
-    while (c + same < end && glyph_[now[row][c + same].ch] == glyph_[cell.ch] && LookAlike(now[row][c + same], cell))
+    while (c + same < repeat_end && glyph_[now[row][c + same].ch] == glyph_[cell.ch] &&
+           LookAlike(now[row][c + same], cell))
       ++same;
     const std::string& glyph = glyph_[cell.ch];
     out += glyph;
-    // Repeated by the terminal: only plain ASCII, which every terminal that
-    // has the sequence repeats (some forget a UTF-8 character).
-    if (same > 1 && caps_.repeat && glyph.size() == 1) {
+    // Repeated by the terminal: plain ASCII, which every terminal that has
+    // the sequence repeats, and any other character where the terminal
+    // repeats that too.
+    if (same > 1 && caps_.repeat && (glyph.size() == 1 || caps_.repeat_any_character)) {
       const std::string repeat = "\033[" + std::to_string(same - 1) + "b";
       if (repeat.size() < (same - 1) * glyph.size()) {
         out += repeat;
@@ -351,7 +358,9 @@ bool CellWriter::Scroll(std::string& out, const CellGrid& now) {
   // Beyond 80 columns the rows brought in must come out black: the erase
   // must take the colour.
   if (columns_ > kScreenColumns && !caps_.back_colour_erase) return false;
-  const RowScroll scroll = BestScroll(shown_, now, 3);
+  // Worth it where it saves more than the scroll's own bytes and the cursor
+  // address after it cost.
+  const RowScroll scroll = BestScroll(shown_, now, kScrollCost);
   if (scroll.shift == 0) return false;
   const int top = scroll.top - 1, bottom = scroll.bottom - 1, count = scroll.shift > 0 ? scroll.shift : -scroll.shift;
   std::string moves = Call(scroll.shift > 0 ? caps_.scroll_up : caps_.scroll_down, count);
@@ -404,11 +413,13 @@ std::string CellWriter::Frame(const ScreenBuffer& screen) {
   else
     Scroll(out, screen.cells);
   std::vector<CellRun> runs;
+  runs.reserve(4 * kScreenRows);
   for (int r = 0; r < kScreenRows; ++r)
     ChangedRunsInRow(row_known_[r] ? &shown_[r] : nullptr, screen.cells[r], r + 1, runs);
   // Runs of a row with only blanks between them, of the colour at either
   // end, are one: the blanks cost less written (or repeated) than skipped.
   std::vector<CellRun> merged;
+  merged.reserve(runs.size());
   for (const CellRun& run : runs) {
     if (!merged.empty() && merged.back().row == run.row) {
       CellRun& last = merged.back();

@@ -40,6 +40,7 @@ struct OutputCapabilities {
   std::string clear;  // the whole screen, cursor home
   std::string clear_to_end_of_line;
   bool repeat = false;             // ESC [ n b repeats the character before n times
+  bool repeat_any_character = false;  // ... whatever it is, not only ASCII (tmux forgets a UTF-8 one)
   bool back_colour_erase = false;  // clearing takes the current background
   bool auto_margins = true;
   bool eat_newline_glitch = false;  // at the last column the cursor waits for the next character

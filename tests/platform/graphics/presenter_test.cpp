@@ -314,8 +314,9 @@ TEST_F(Presenters, TextRenderingAsTerminalBytes) {
   g.Text(8, 4, "Ф"_cp);
   const platform::TextPicture p = platform::RenderTextPicture(g, "Рисунок"_cp);
   const std::string bytes = platform::TextPictureBytes(p, {80, 25, 0, 0});
-  // Row 1: blue, then a red Ф on bright white, then bright white.
-  EXPECT_TRUE(bytes.starts_with("\033[1;1H\033[34;44m \033[31;107mФ\033[97;107m "));
+  // Row 1: blue, then a red Ф on bright white, then bright white; a blank
+  // shows no foreground, so only the background is set for it.
+  EXPECT_TRUE(bytes.starts_with("\033[1;1H\033[44m \033[31;107mФ "));
   EXPECT_NE(bytes.find("\033[24;1H"), std::string::npos);
   // The caption, black on light grey, in 79 cells so that nothing scrolls.
   const std::size_t caption = bytes.find("\033[25;1H\033[30;47mРисунок");
@@ -330,7 +331,7 @@ TEST_F(Presenters, TextRenderingAsTerminalBytes) {
   EXPECT_NE(small.find("\033[10;1H\033[30;47mРисунок"), std::string::npos);
   const std::size_t row1 = small.find("\033[1;1H"), row2 = small.find("\033[2;1H");
   const std::string first = small.substr(row1, row2 - row1);
-  EXPECT_EQ(first, "\033[1;1H\033[34;44m \033[31;107mФ\033[97;107m" + std::string(38, ' '));
+  EXPECT_EQ(first, "\033[1;1H\033[44m \033[31;107mФ" + std::string(38, ' '));
 }
 
 TEST_F(Presenters, WithoutATerminalTheTextRenderingWaitsForSpace) {
@@ -368,10 +369,10 @@ TEST_F(Presenters, TerminalIsAskedOnceAndTextTakesOverWhenItAnswersNothingUseful
     EXPECT_NE(terminal.writes[k].find("Рисунок: Noname.pcx"), std::string::npos);
     EXPECT_EQ(terminal.writes[k + 1], "\033[0m");
   }
-  // The text screen is drawn again after the question, in case the terminal
-  // showed some of it, and after each rendering.
-  EXPECT_EQ(terminal.suspends, 3);
-  EXPECT_EQ(terminal.resumes, 3);
+  // Stopped for the question and kept so for the rendering, which clears the
+  // terminal anyway: the text screen is drawn again once after each rendering.
+  EXPECT_EQ(terminal.suspends, 2);
+  EXPECT_EQ(terminal.resumes, 2);
   EXPECT_FALSE(terminal.suspended);
 
   // Forced text asks nothing.

@@ -42,21 +42,46 @@ TEST(CellDiff, CellSetBackToWhatIsShownIsNoChange) {
 
 namespace {
 
-TEST(CellDiff, BestScrollFindsTheBlockOfRowsThatMoved) {
+TEST(CellDiff, BestScrollWeighsTheRowsItPutsRightAgainstThoseItBringsIn) {
   CellGrid shown{};
   for (int r = 0; r < 25; ++r) shown[r].fill(platform::Cell{static_cast<std::uint8_t>('a' + r), 0x1E});
   CellGrid now = shown;
   EXPECT_EQ(platform::BestScroll(shown, now, 1), platform::RowScroll{});  // nothing moved
-  // Rows 4..20 (1-based) one up, as a viewer's Down: region 4..21 up by one.
+  // A whole row of ASCII written: an address and its 80 characters.
+  EXPECT_EQ(platform::RowBytes(nullptr, now[0]), 85);
+  // Rows 4..20 (1-based) one up, as a viewer's Down: region 4..21 up by one,
+  // 17 rows put right; the row brought in was to be written anyway.
   for (int r = 3; r < 20; ++r) now[r] = shown[r + 1];
   now[20].fill(platform::Cell{'z', 0x1E});
-  EXPECT_EQ(platform::BestScroll(shown, now, 3), (platform::RowScroll{4, 21, 1, 17}));
-  // Two down (PgUp by two lines): region 2..12 down by two.
+  EXPECT_EQ(platform::BestScroll(shown, now, 24), (platform::RowScroll{4, 21, 1, 17 * 85}));
+  // Two down (PgUp by two lines): region 2..12 down by two; the two rows it
+  // brings in were right and are to be written again.
   now = shown;
   for (int r = 11; r >= 3; --r) now[r] = shown[r - 2];
-  EXPECT_EQ(platform::BestScroll(shown, now, 3), (platform::RowScroll{2, 12, -2, 9}));
-  // Fewer rows right than asked for: none.
-  EXPECT_EQ(platform::BestScroll(shown, now, 10), platform::RowScroll{});
+  EXPECT_EQ(platform::BestScroll(shown, now, 24), (platform::RowScroll{2, 12, -2, 9 * 85 - 2 * 85}));
+  // Less saved than asked for: none.
+  EXPECT_EQ(platform::BestScroll(shown, now, 7 * 85 + 1), platform::RowScroll{});
+  // Three rows at the bottom like the three at the top (a box closed over a
+  // backdrop): scrolling them down would bring in twenty rows that were right.
+  now = shown;
+  for (int r = 20; r < 23; ++r) now[r] = shown[r - 20];
+  EXPECT_EQ(platform::BestScroll(shown, now, 1), platform::RowScroll{});
+  // Lines alike that differ in a digit or two (a table in the viewer): each
+  // costs little written in place, but the twenty together more than the
+  // one line brought in.
+  for (int r = 0; r < 25; ++r) {
+    shown[r].fill(platform::Cell{' ', 0x1E});
+    for (int c = 0; c < 60; ++c) shown[r][c].ch = static_cast<std::uint8_t>(c % 10 == 9 ? ' ' : '0' + c % 7);
+    shown[r][20].ch = static_cast<std::uint8_t>('0' + r % 10);
+    shown[r][50].ch = static_cast<std::uint8_t>('0' + r / 10);
+  }
+  now = shown;
+  for (int r = 1; r < 22; ++r) now[r] = shown[r + 1];
+  now[22][20].ch = 'x';
+  const platform::RowScroll scroll = platform::BestScroll(shown, now, 24);
+  EXPECT_EQ(scroll.top, 2);
+  EXPECT_EQ(scroll.bottom, 23);
+  EXPECT_EQ(scroll.shift, 1);
 }
 
 }  // namespace

@@ -257,15 +257,22 @@ TEST(CellWriter, RendititionsOffMeanAResetMergedWithTheRest) {
 }
 
 TEST(CellWriter, RepeatsAndBlankRowEndsInShortForms) {
-  CellWriter w(Xterm(), Glyphs());
-  ScreenBuffer s = FieldScreen();
-  s.cursor_visible = false;
-  w.Frame(s);
-  // Dashes, box lines (UTF-8: never repeated by the terminal, some get it
-  // wrong), then blanks to the end of the row.
-  for (int c = 1; c <= 80; ++c) s.At(c, 3) = {static_cast<std::uint8_t>(c <= 20 ? '-' : c <= 22 ? 0xCD : ' '), 0x1F};
-  const std::string frame = w.Frame(s);
-  EXPECT_EQ(frame, "\033[3;1H\033[38;5;231;48;5;19m-\033[19b\xe2\x95\x90\xe2\x95\x90\033[K");
+  // Dashes, box lines, then blanks to the end of the row.  A terminal that
+  // repeats any character repeats the box lines too; tmux repeats only
+  // ASCII, so there they are written.
+  for (bool any : {false, true}) {
+    SCOPED_TRACE(any);
+    auto caps = Xterm();
+    caps.repeat_any_character = any;
+    CellWriter w(caps, Glyphs());
+    ScreenBuffer s = FieldScreen();
+    s.cursor_visible = false;
+    w.Frame(s);
+    for (int c = 1; c <= 80; ++c) s.At(c, 3) = {static_cast<std::uint8_t>(c <= 20 ? '-' : c <= 24 ? 0xCD : ' '), 0x1F};
+    const std::string line = "\xe2\x95\x90";
+    EXPECT_EQ(w.Frame(s), "\033[3;1H\033[38;5;231;48;5;19m-\033[19b" +
+                              (any ? line + "\033[3b" : line + line + line + line) + "\033[K");
+  }
 }
 
 TEST(CellWriter, RowsThatMovedAreScrolled) {
@@ -290,12 +297,21 @@ TEST(CellWriter, TheLastCellIsLeftWhereWritingItWouldScroll) {
   for (bool glitch : {true, false}) {
     auto caps = Xterm();
     caps.eat_newline_glitch = glitch;
+    caps.repeat_any_character = true;
     CellWriter w(caps, Glyphs());
     ScreenBuffer s = FieldScreen();
     s.cursor_visible = false;
     w.Frame(s);
     s.At(80, 25) = {'x', 0x07};
     EXPECT_EQ(w.Frame(s).find('x') != std::string::npos, glitch);
+    // Nor is it reached by repeating the character before it.
+    Terminal t;
+    t.Feed(w.Release());
+    w.Invalidate();
+    for (int c = 60; c <= 80; ++c) s.At(c, 25) = {0xB2, 0x07};
+    t.Feed(w.Frame(s));
+    EXPECT_EQ(t.At(79, 25).glyph, "\u2593");
+    EXPECT_EQ(t.At(80, 25).glyph, glitch ? "\u2593" : " ");
   }
 }
 
@@ -319,6 +335,7 @@ TEST(CellWriter, EveryFrameShowsTheScreen) {
     std::mt19937 random(colours + 2);
     auto caps = Xterm(colours < 0 ? 256 : colours);
     caps.repeat = colours >= 0;
+    caps.repeat_any_character = colours == 256 || colours == 8;
     if (colours < 0) colours = 256;
     caps.down_keeps_column = colours != 16;
     CellWriter w(caps, Glyphs());
@@ -334,11 +351,16 @@ TEST(CellWriter, EveryFrameShowsTheScreen) {
         // between the words, as help texts have it (written a colour at a
         // time).
         const auto other = static_cast<std::uint8_t>(random() % 2 == 0 ? random() % 256 : (attr & 0xF0) | (random() % 16));
-        const bool blank = random() % 3 == 0, words = random() % 2 == 0;
+        // Or one glyph throughout, as a backdrop of shaded cells or a box's
+        // line (repeated by the terminal).
+        const bool blank = random() % 3 == 0, words = random() % 2 == 0, backdrop = random() % 4 == 0;
+        const int glyph = random() % 2 == 0 ? 0xB2 : 0xCD;
         for (int y = y1; y <= std::min(25, y1 + h1); ++y)
           for (int x = x1; x <= std::min(80, x1 + w1); ++x) {
             const bool space = blank || (words && x % 5 == 0);
-            s.At(x, y) = {static_cast<std::uint8_t>(space ? ' ' : (x * y + frame) % 224 + 32),
+            s.At(x, y) = {static_cast<std::uint8_t>(space      ? ' '
+                                                    : backdrop ? glyph
+                                                               : (x * y + frame) % 224 + 32),
                           words && (x / 5 + y) % 3 == 0 ? other : attr};
           }
       } else if (kind < 8) {  // rows moving within a block
