@@ -4,6 +4,10 @@
 // and upload them, printing through the browser.
 // The program itself is tavik.js/tavik.wasm (web/src/ is its device code);
 // Module.tavikPage is what that code calls.
+// This script runs first, so that the program's code is fetched and the
+// browser's storage opened while the program's script and xterm.js (after
+// it) are read; the program starts once its code is there and the storage
+// read, and the terminal comes on the page with the first frame it has drawn.
 (function () {
   'use strict';
 
@@ -33,7 +37,10 @@
     'Пока нет файлов.': 'No files yet.', ': не справочник TAVIK': ': not a catalogue of TAVIK',
     ' загружен': ' uploaded', 'Файлы удалены.': 'The files were removed.',
     'Удалить все файлы, сохранённые в браузере (файл результатов, рисунки, загруженные справочники)?':
-        'Remove every file kept in the browser (the results file, the pictures, the catalogues uploaded)?'
+        'Remove every file kept in the browser (the results file, the pictures, the catalogues uploaded)?',
+    'программа не загрузилась': 'the program did not load', 'ошибка': 'an error',
+    'Хранилище браузера не прочитано: файлы этого сеанса не сохранятся.':
+        'The browser\'s storage could not be read: the files of this session will not be kept.'
   };
   function say(russian) { return LANG === 'en' && ENGLISH[russian] ? ENGLISH[russian] : russian; }
   var SCRATCH = 'work.tmp';         // the report on screen; the program's own, erased by it
@@ -52,6 +59,33 @@
     return out;
   }
 
+  // --- the program's code, fetched first --------------------------------------
+
+  // The program's wasm is fetched and compiled (off the page's thread, as it
+  // comes) meanwhile; the program's module takes it when its script has run.
+  var WASM = 'tavik.wasm';
+  var programCode = fetch(WASM, { credentials: 'same-origin' }).then(function (response) {
+    if (!response.ok) throw new Error(WASM + ': ' + [response.status, response.statusText].join(' ').trim());
+    // Compiled as it comes where the server says what it is, else from the whole file.
+    if (WebAssembly.compileStreaming && /^application\/wasm\b/.test(response.headers.get('Content-Type') || '')) {
+      return WebAssembly.compileStreaming(response);
+    }
+    return response.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
+  });
+  programCode.catch(function () {});  // told on the screen when the module asks for it
+
+  // The browser's storage is opened at once: the first opening (of an
+  // origin's storage, when it is made) is the slow one, and the program's
+  // module opens it again, quickly, to read it once the wasm is there.
+  // Opened as it is, at the version it has, and closed.
+  try {
+    var opening = indexedDB.open(HOME);
+    opening.onsuccess = function () { opening.result.close(); };
+    opening.onerror = function (event) { event.preventDefault(); };
+  } catch (e) {
+    // No storage: reading it fails too, and the program runs without it.
+  }
+
   // The CGA colours of the terminal edition, in the ANSI order xterm.js names them.
   var theme = {
     background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000',
@@ -61,17 +95,28 @@
     brightBlue: '#5555ff', brightMagenta: '#ff55ff', brightCyan: '#55ffff', brightWhite: '#ffffff'
   };
 
-  var term = new Terminal({
+  var options = {
     cols: COLUMNS, rows: ROWS, scrollback: 0, fontSize: 16, lineHeight: 1,
     fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
     cursorStyle: 'underline', cursorBlink: true, theme: theme, convertEol: false,
     allowTransparency: false, drawBoldTextInBrightColors: false, minimumContrastRatio: 1
-  });
+  };
+  var term = null;       // made once xterm.js is there (makeScreen)
+  var opened = false;    // on the page (openScreen)
+  // The files panel is laid out once the screen is there (the screen first),
+  // or a moment later whatever becomes of the program.
+  var filesPanel = document.getElementById('files');
+  filesPanel.classList.add('starting');
+  function showFilesPanel() {
+    filesPanel.classList.remove('starting');
+  }
+  setTimeout(showFilesPanel, 3000);
   var screenArea = document.getElementById('screen-area');
   var screenElement = document.getElementById('screen');
   var plot = document.getElementById('plot');
-  term.open(screenElement);
-  term.focus();
+  function focusScreen() {
+    if (term) term.focus();
+  }
 
   // --- events for the program: keys and sizes --------------------------------
 
@@ -87,16 +132,13 @@
   }
   // Long pastes in pieces the program's buffer takes whole (by characters).
   var PIECE = 256;
-  var keyPending = false;
-  term.onData(function (data) {
-    // Key to repainted screen, for the benchmark: from here to the frame
-    // after the program has drawn its answer and waits again.
-    performance.mark('tavik-key');
-    keyPending = true;
-    wroteSinceKey = false;
+  function takeInput(data) {
+    // Key to repainted screen, for the benchmark: from here to the paint of
+    // the frame that shows the program's answer.
+    if (keyTime === null) keyTime = performance.now();
     var chars = Array.from(data);
     for (var i = 0; i < chars.length; i += PIECE) post('K' + chars.slice(i, i + PIECE).join(''));
-  });
+  }
   // Copy and paste as terminals do: Ctrl+C copies what is selected (and is
   // the program's ^C when nothing is), Ctrl+Shift+C copies; Ctrl+V and
   // Ctrl+Shift+V are left to the browser, whose paste xterm.js takes.  The
@@ -110,7 +152,7 @@
     // it the selection; the asynchronous clipboard where the command is refused.
     if (!document.execCommand('copy') && navigator.clipboard) navigator.clipboard.writeText(text).catch(function () {});
   }
-  term.attachCustomKeyEventHandler(function (event) {
+  function screenKey(event) {
     var down = event.type === 'keydown';
     // F1-F10 are the program's, not the browser's (help, find, reload...).
     if (down && /^F([1-9]|10)$/.test(event.key)) event.preventDefault();
@@ -132,9 +174,9 @@
       return false;
     }
     return true;
-  });
-  screenArea.addEventListener('mousedown', function () { setTimeout(function () { term.focus(); }, 0); });
-  window.addEventListener('focus', function () { term.focus(); });
+  }
+  screenArea.addEventListener('mousedown', function () { setTimeout(focusScreen, 0); });
+  window.addEventListener('focus', focusScreen);
 
   // The key bar: the bytes xterm.js sends for these keys, cursor keys by the
   // mode the program has set.  A press leaves the focus where it was (no
@@ -147,7 +189,9 @@
   }
   Array.prototype.forEach.call(document.querySelectorAll('#key-bar button'), function (b) {
     b.addEventListener('mousedown', function (event) { event.preventDefault(); });
-    b.addEventListener('click', function () { term.input(keyBytes(b.dataset.key), true); });
+    b.addEventListener('click', function () {
+      if (term) term.input(keyBytes(b.dataset.key), true);
+    });
   });
 
   // --- scaling to the window -------------------------------------------------
@@ -159,26 +203,48 @@
   var ratio = null;          // the cell's size per pixel of font size
   var narrow = window.matchMedia('(max-width: 800px)');  // the style's narrow layout
   var tooSmall = false;
-  function measure() {
+  function shownScreen() {
     var s = screenElement.querySelector('.xterm-screen');
-    if (!s || !s.offsetWidth) return null;
-    return { width: s.offsetWidth / term.cols / term.options.fontSize,
-             height: s.offsetHeight / term.rows / term.options.fontSize };
+    return s && s.offsetWidth ? { width: s.offsetWidth, height: s.offsetHeight } : null;
+  }
+  function measure() {
+    var shown = shownScreen();
+    if (!shown) return null;
+    return { width: shown.width / term.cols / term.options.fontSize,
+             height: shown.height / term.rows / term.options.fontSize };
+  }
+  // The 80x25 screen's size in pixels at a font size as xterm.js will make
+  // it, told before the terminal is made: a cell as wide as a W and as high
+  // as the font's box (measured as xterm.js measures them), the height in
+  // whole device pixels.  Null where the browser does not measure so.
+  var measuring = null;
+  function expectedScreen(size) {
+    if (!measuring) measuring = document.createElement('canvas').getContext('2d');
+    measuring.font = size + 'px ' + options.fontFamily;
+    var m = measuring.measureText('W');
+    if (!m.width || !m.fontBoundingBoxAscent) return null;
+    var dpr = window.devicePixelRatio || 1;
+    var row = Math.floor(Math.ceil((m.fontBoundingBoxAscent + m.fontBoundingBoxDescent) * dpr) * options.lineHeight) / dpr;
+    return { width: Math.round(m.width * COLUMNS), height: Math.round(row * ROWS) };
+  }
+  // The font size for the area (and whether the screen is too small in it).
+  function fontSizeFor(width, height) {
+    var size = Math.floor(Math.min(width / (ratio.width * COLUMNS), height / (ratio.height * ROWS)));
+    // The cell is a whole number of pixels: one size smaller where rounding
+    // would make 80x25 overflow.
+    size = Math.min(size, MAX_FONT);
+    while (size > MIN_FONT && (Math.ceil(ratio.width * size) * COLUMNS > width || Math.ceil(ratio.height * size) * ROWS > height)) size--;
+    return size < MIN_FONT ? { size: MIN_FONT, small: true } : { size: size, small: false };
   }
   function fit() {
+    if (!opened) return;
     if (!ratio) {
       term.options.fontSize = BASE_FONT;
       ratio = measure();
     }
     if (!ratio) return;
     var width = screenArea.clientWidth, height = screenArea.clientHeight;
-    var size = Math.floor(Math.min(width / (ratio.width * COLUMNS), height / (ratio.height * ROWS)));
-    // The cell is a whole number of pixels: one size smaller where rounding
-    // would make 80x25 overflow.
-    size = Math.min(size, MAX_FONT);
-    while (size > MIN_FONT && (Math.ceil(ratio.width * size) * COLUMNS > width || Math.ceil(ratio.height * size) * ROWS > height)) size--;
-    var small = size < MIN_FONT;
-    if (small) size = MIN_FONT;
+    var chosen = fontSizeFor(width, height), size = chosen.size, small = chosen.small;
     if (term.options.fontSize !== size) term.options.fontSize = size;
     var cellWidth = ratio.width * size, cellHeight = ratio.height * size;
     if (small) {
@@ -203,12 +269,23 @@
   window.addEventListener('resize', fit);
   // The area changes with the window and with the files panel folded or not.
   if (window.ResizeObserver) new ResizeObserver(function () { fit(); }).observe(screenArea);
+  // A font of the page's own may come a moment later: measured again once it
+  // is there.  (The system's fonts are there at once.)
+  if (document.fonts && document.fonts.size && document.fonts.ready) {
+    document.fonts.ready.then(function () {
+      ratio = null;
+      fit();
+    });
+  }
 
   // --- the browser's storage -------------------------------------------------
 
+  // Written only once it has been read whole: what is not in the page's
+  // copy would be removed from the storage.
+  var storageRead = false;
   var syncing = false, syncAgain = false;
   function persist() {
-    if (typeof FS === 'undefined') return;
+    if (!storageRead) return;
     if (syncing) {
       syncAgain = true;
       return;
@@ -238,6 +315,24 @@
   // The user's files: the stored ones but the scratch report.
   function userNames() {
     return storedNames().filter(function (name) { return name !== SCRATCH; });
+  }
+  // What is stored, as each file's name, size and time of change.
+  function storedState(names) {
+    return names.map(function (name) {
+      var stat = FS.stat(HOME + '/' + name);
+      return name + ':' + stat.size + ':' + stat.mtime.getTime();
+    }).join('/');
+  }
+  // Each time the program waits: what it has written or removed since the
+  // storage was read or last written is kept in it, and shown in the panel.
+  var keptState = null;
+  function keepChanges() {
+    var state = storedState(storedNames());
+    if (state !== keptState) {
+      keptState = state;
+      persist();
+    }
+    refreshFiles();
   }
 
   // --- the files panel --------------------------------------------------------
@@ -280,13 +375,13 @@
     // the on-screen keyboard.
     b.addEventListener('click', function (event) {
       action();
-      if (event.pointerType !== 'touch') term.focus();
+      if (event.pointerType !== 'touch') focusScreen();
     });
     return b;
   }
   function refreshFiles() {
     var names = userNames();
-    var key = names.map(function (n) { return n + ':' + storedFile(n).length; }).join('/');
+    var key = storedState(names);
     if (key === shownList) return;
     shownList = key;
     fileList.textContent = '';
@@ -324,24 +419,23 @@
       uploadStatus.textContent = told.join('; ');
       persist();
       refreshFiles();
-      term.focus();
+      focusScreen();
     });
   });
   document.getElementById('remove-all').addEventListener('click', function () {
     if (!window.confirm(say('Удалить все файлы, сохранённые в браузере (файл результатов, рисунки, ' +
                             'загруженные справочники)?'))) {
-      term.focus();
+      focusScreen();
       return;
     }
     userNames().forEach(function (name) { FS.unlink(HOME + '/' + name); });
     persist();
     refreshFiles();
     uploadStatus.textContent = say('Файлы удалены.');
-    term.focus();
+    focusScreen();
   });
 
   // Folded on a narrow window (the style shows it whole on a wide one).
-  var filesPanel = document.getElementById('files');
   var filesToggle = document.getElementById('files-toggle');
   function foldFiles(folded) {
     filesPanel.classList.toggle('folded', folded);
@@ -367,22 +461,40 @@
   var ready = new Promise(function (resolve) { resolveReady = resolve; });
   var wrote = false, readyDone = false;
   var plotShown = false;
+  var keyTime = null;  // of the first key not yet answered on the screen
 
-  // Key to repainted screen: measured when xterm.js has drawn the rows the
-  // program wrote for the key and the program waits again (or, for a key that
-  // drew nothing, at the second frame after it).
-  var wroteSinceKey = false;
-  function measureRepaint() {
-    if (!keyPending) return;
-    keyPending = false;
-    performance.measure('tavik-key-to-screen', 'tavik-key');
+  // Once the browser has painted the frame that shows every byte written so
+  // far: xterm.js draws what it has taken at the next animation frame, the
+  // browser paints it after that frame's callbacks, and a message posted in
+  // one of them comes after the paint.
+  function afterFrame(done) {
+    term.write('', function () {
+      requestAnimationFrame(function () {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function () { done(); };
+        channel.port2.postMessage(null);
+      });
+    });
   }
-  term.onRender(function () { if (wroteSinceKey && waiter && !queue.length) measureRepaint(); });
 
-  // Who waits for the program to wait for a key with the screen drawn.
+  // The program waits for a key: the first screen is there (or the answer to
+  // the keys given) once this frame is painted.  Who waits for the program to
+  // be idle is told then, if it still waits with every key given taken.
   var idleWaiters = [];
   function settleIdle() {
-    term.write('', function () {
+    if (!term) return;  // the screen, when made, settles it
+    var first = wrote && !readyDone, start = keyTime;
+    if (first) readyDone = true;
+    keyTime = null;
+    afterFrame(function () {
+      if (first) {
+        performance.mark('tavik-first-screen');
+        // Once the screen is there: the keys to it, the files panel.
+        term.focus();
+        showFilesPanel();
+        resolveReady();
+      }
+      if (start !== null) performance.measure('tavik-key-to-screen', { start: start, end: performance.now() });
       if (!waiter || queue.length) return;
       var waiting = idleWaiters;
       idleWaiters = [];
@@ -390,28 +502,44 @@
     });
   }
 
+  // What the program writes until it next waits goes to the terminal in one
+  // write, which xterm.js takes in one piece and draws in one frame.
+  var unwritten = '', writeQueued = false;
+  var firstWritten = false;
+  function writeOut() {
+    writeQueued = false;
+    if (!unwritten || !term) return;
+    var text = unwritten;
+    unwritten = '';
+    // The first frame is taken before the terminal is put on the page, so
+    // that it is drawn once, with it.
+    if (firstWritten) {
+      term.write(text);
+    } else {
+      firstWritten = true;
+      term.write(text, openScreen);
+    }
+  }
+
   var page = {
     write: function (text) {
       wrote = true;
-      wroteSinceKey = true;
-      term.write(text);
+      unwritten += text;
+      // Written at the latest when the program's turn ends (it may sleep
+      // other than for a key: a picture being encoded).
+      if (!writeQueued) {
+        writeQueued = true;
+        queueMicrotask(writeOut);
+      }
     },
     nextEvent: function (wake) {
-      if (wrote && !readyDone) {
-        readyDone = true;
-        term.write('', function () {
-          if (window.performance && performance.mark) performance.mark('tavik-first-screen');
-          resolveReady();
-        });
-      }
-      persist();
-      refreshFiles();
+      writeOut();
+      keepChanges();
       if (queue.length) {
         wake(queue.shift());
       } else {
         waiter = wake;
         settleIdle();
-        if (keyPending) requestAnimationFrame(function () { requestAnimationFrame(measureRepaint); });
       }
     },
     pollEvent: function () {
@@ -448,15 +576,28 @@
       setTimeout(function () { window.print(); }, 0);
     },
     ended: function (failure) {
-      persist();
-      refreshFiles();
-      term.write('\x1b[0m\x1b[2J\x1b[H\x1b[?25l');
-      term.write(failure ? 'TAVIK: ' + failure + '\r\n' : 'Работа с TAVIK завершена. Чтобы начать снова, обновите страницу.\r\n');
+      keepChanges();
+      tell(failure ? 'TAVIK: ' + failure : 'Работа с TAVIK завершена. Чтобы начать снова, обновите страницу.');
     }
   };
+  // A line alone on the cleared screen, after all the program wrote.
+  function tell(text) {
+    unwritten += '\x1b[0m\x1b[2J\x1b[H\x1b[?25l' + text + '\r\n';
+    writeOut();
+    showFilesPanel();
+  }
+  // The program that did not load, and why.
+  function notLoaded(why) {
+    tell('TAVIK: ' + say('программа не загрузилась') + ' (' + why + ').');
+  }
+  // Until the program has drawn, a failure (its data not loaded, its start
+  // aborted) is told on the screen, which would stay empty.
+  window.addEventListener('error', function (event) {
+    if (!wrote) notLoaded((event.error && event.error.message) || event.message || say('ошибка'));
+  });
   plot.addEventListener('click', function () {
     if (plotShown) post('K ');
-    term.focus();
+    focusScreen();
   });
 
   // --- the language -------------------------------------------------------------
@@ -492,12 +633,27 @@
   window.Module = {
     tavikPage: page,
     noInitialRun: false,
+    instantiateWasm: function (imports, receive) {
+      programCode.then(function (module) {
+        return WebAssembly.instantiate(module, imports).then(function (instance) { return [instance, module]; });
+      }).then(function (made) { receive(made[0], made[1]); }, function (e) {
+        notLoaded(e.message);
+      });
+      return {};
+    },
+    // The browser's storage, read before the program starts (not before the
+    // wasm's memory is there: files are read into it).
     preRun: [function () {
       ENV.TAVIK_LANG = LANG;
       FS.mkdir(HOME);
       FS.mount(IDBFS, {}, HOME);
       addRunDependency('tavik-storage');
-      FS.syncfs(true, function () { removeRunDependency('tavik-storage'); });
+      FS.syncfs(true, function (error) {
+        storageRead = !error;
+        if (storageRead) keptState = storedState(storedNames());
+        else uploadStatus.textContent = say('Хранилище браузера не прочитано: файлы этого сеанса не сохранятся.');
+        removeRunDependency('tavik-storage');
+      });
     }],
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); }
@@ -507,6 +663,7 @@
   window.tavik = {
     ready: ready,
     screen: function () {
+      if (!term) return [];
       var rows = [], buffer = term.buffer.active;
       for (var i = 0; i < term.rows; i++) {
         var line = buffer.getLine(buffer.viewportY + i);
@@ -522,6 +679,8 @@
         if (waiter && !queue.length) settleIdle();
       });
     },
+    // The terminal's options as they are now, for the benchmark's bare page.
+    terminalOptions: function () { return Object.assign({}, options, { fontSize: term.options.fontSize }); },
     plotShown: function () { return plotShown; },
     // What goes to the program (keys, pastes, the key bar) as xterm.js gives it.
     onInput: function (listener) { term.onData(listener); },
@@ -536,7 +695,31 @@
     navigator.serviceWorker.register('sw.js').catch(function () {});
   }
 
-  fit();
-  // The font may come a moment later: measured again once it is there.
-  if (document.fonts && document.fonts.ready) document.fonts.ready.then(function () { ratio = null; fit(); });
+  // The terminal, once xterm.js has run; it is put on the page with the
+  // first frame the program has drawn (in one frame, not first empty).
+  var fontSize = BASE_FONT, expected = null;
+  function makeScreen() {
+    // Made at the font size it will have (xterm.js would otherwise measure
+    // and draw it again), where its size can be told before; measured afresh
+    // where it does not come out as told.
+    expected = expectedScreen(BASE_FONT);
+    if (expected) {
+      ratio = { width: expected.width / COLUMNS / BASE_FONT, height: expected.height / ROWS / BASE_FONT };
+      fontSize = fontSizeFor(screenArea.clientWidth, screenArea.clientHeight).size;
+    }
+    term = new Terminal(Object.assign({}, options, { fontSize: fontSize }));
+    term.onData(takeInput);
+    term.attachCustomKeyEventHandler(screenKey);
+    if (typeof FS === 'undefined') notLoaded('tavik.js');
+    writeOut();
+    if (waiter && !queue.length) settleIdle();
+  }
+  function openScreen() {
+    opened = true;
+    term.open(screenElement);
+    if (expected && JSON.stringify(shownScreen()) !== JSON.stringify(expectedScreen(fontSize))) ratio = null;
+    fit();
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', makeScreen);
+  else makeScreen();
 })();

@@ -10,16 +10,14 @@
 //       report is shown, the plot covering the screen, the files after a
 //       reload, an uploaded catalogue in use, printing, Space giving up
 //       printing, the small-window message, removing the stored files, copy
-//       and paste, the way out of the screen by keyboard, and a phone-sized
-//       window (the key bar against the keyboard, the folded files panel).
-//   node page_driver.mjs bench URL RUNS
-//       prints the page's figures as JSON.
+//       and paste, the way out of the screen by keyboard, a phone-sized
+//       window (the key bar against the keyboard, the folded files panel),
+//       and the page without its program's wasm or data.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launch } from './chromium.mjs';
 
-const CHROMIUM = process.env.TAVIK_CHROMIUM || '/usr/bin/chromium';
 const KEYS = {
   Space: 'Space', Enter: 'Enter', Escape: 'Escape', Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft',
   Right: 'ArrowRight', PPage: 'PageUp', NPage: 'PageDown', BSpace: 'Backspace', Home: 'Home', End: 'End',
@@ -30,16 +28,6 @@ const PALETTE = [
   [0xAA, 0xAA, 0xAA], [0x55, 0x55, 0x55], [0x55, 0x55, 0xFF], [0x55, 0xFF, 0x55], [0x55, 0xFF, 0xFF],
   [0xFF, 0x55, 0x55], [0xFF, 0x55, 0xFF], [0xFF, 0xFF, 0x55], [0xFF, 0xFF, 0xFF]
 ];
-
-async function launch(profile) {
-  return puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    userDataDir: profile,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check',
-           '--disable-background-networking', '--disable-component-update']
-  });
-}
 
 const DESKTOP = { width: 1280, height: 800 };
 const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
@@ -432,6 +420,19 @@ async function session(url, sessionFile, outdir) {
     }
     phone.problems = page.problems;
     checks.phone = phone;
+
+    // The page without its program's wasm, and without its data (the server
+    // answers 404 for tavik.wasm under without-wasm/, for tavik.data under
+    // without-data/), each in storage of its own: it says so on the screen.
+    checks.without = {};
+    for (const missing of ['wasm', 'data']) {
+      const context = await browser.createBrowserContext();
+      const broken = await context.newPage();
+      await broken.goto(new URL('without-' + missing + '/', url).href, { waitUntil: 'load' });
+      await broken.waitForFunction(() => window.tavik.screen().join('').includes('TAVIK:'), { timeout: 20000 });
+      checks.without[missing] = await screen(broken);
+      await context.close();
+    }
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -439,51 +440,9 @@ async function session(url, sessionFile, outdir) {
   fs.writeFileSync(path.join(outdir, 'checks.json'), JSON.stringify(checks, null, 1));
 }
 
-async function bench(url, runs) {
-  const figures = { firstScreenMs: [], keyToRepaintMs: [], peakHeapBytes: 0 };
-  for (let run = 0; run < runs; run++) {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tavik-chromium-'));
-    const browser = await launch(profile);
-    try {
-      const page = await browser.newPage();
-      await page.setViewport({ width: 1280, height: 800 });
-      await page.setCacheEnabled(false);
-      await page.goto(url, { waitUntil: 'domcontentloaded' });
-      await page.evaluate(() => window.tavik.ready);
-      figures.firstScreenMs.push(await page.evaluate(() => {
-        const mark = performance.getEntriesByName('tavik-first-screen')[0];
-        return mark.startTime;  // from navigation start
-      }));
-      await page.evaluate(() => window.tavik.idle());
-      // Key to repainted screen: the page's own measure from the key event
-      // to the frame after the program has drawn its answer.
-      const keys = ['Space', 'Escape', 'Enter', 'Enter', 'Enter', 'Space', 'ArrowDown', 'ArrowUp', 'ArrowDown',
-                    'ArrowUp', 'ArrowDown', 'ArrowUp', 'Enter', 'PageDown', 'PageUp', 'Escape'];
-      for (const key of keys) {
-        await page.keyboard.press(key);
-        await page.evaluate(() => window.tavik.idle());
-        figures.keyToRepaintMs.push(await page.evaluate(() => new Promise((resolve) => {
-          const last = () => {
-            const all = performance.getEntriesByName('tavik-key-to-screen');
-            return all.length ? all[all.length - 1].duration : null;
-          };
-          requestAnimationFrame(() => requestAnimationFrame(() => resolve(last())));
-        })));
-      }
-      const metrics = await page.metrics();
-      figures.peakHeapBytes = Math.max(figures.peakHeapBytes, metrics.JSHeapTotalSize);
-    } finally {
-      await browser.close();
-      fs.rmSync(profile, { recursive: true, force: true });
-    }
-  }
-  process.stdout.write(JSON.stringify(figures) + '\n');
-}
-
 const [mode, url, ...rest] = process.argv.slice(2);
 if (mode === 'session') await session(url, rest[0], rest[1]);
-else if (mode === 'bench') await bench(url, Number(rest[0] || 3));
 else {
-  console.error('usage: node page_driver.mjs session URL SESSION.json OUTDIR | bench URL RUNS');
+  console.error('usage: node page_driver.mjs session URL SESSION.json OUTDIR');
   process.exit(2);
 }

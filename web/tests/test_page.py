@@ -8,8 +8,9 @@ be the same.  Then, in the page: the panel's files and notes, the plot
 covering the screen, a reload keeps the stored files, an uploaded catalogue is
 the one used, printing goes to the browser's print dialog and Space gives it
 up, a window smaller than 80x25 cells says so, the stored files can be
-removed, copy and paste, the way out of the screen by keyboard, and a
-phone-sized window with its key bar.
+removed, copy and paste, the way out of the screen by keyboard, a
+phone-sized window with its key bar, and a page whose program does not load
+saying so.
 
 Run: /usr/bin/python3 web/tests/test_page.py <tavik binary> <source dir>
 (the web edition built into <source dir>/web/dist by scripts/build-web).
@@ -79,6 +80,19 @@ def rows(capture):
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    """web/dist; under without-wasm/ and without-data/ the same page with no
+    tavik.wasm, no tavik.data."""
+    MISSING = {"/without-wasm/": "tavik.wasm", "/without-data/": "tavik.data"}
+
+    def do_GET(self):
+        for prefix, missing in self.MISSING.items():
+            if self.path.startswith(prefix):
+                if self.path.split("?")[0].endswith("/" + missing):
+                    self.send_error(404)
+                    return
+                self.path = self.path[len(prefix) - 1:]
+        super().do_GET()
+
     def log_message(self, *args):
         pass
 
@@ -258,6 +272,12 @@ class PageTests(unittest.TestCase):
         self.assertTrue(self.checks["focusBackInScreen"])
         # With the panel folded: to its toggle.
         self.assertEqual(self.checks["phone"]["focusOutOfScreen"]["id"], "files-toggle")
+
+    def test_a_program_that_does_not_load_is_told_on_the_screen(self):
+        for missing, told in (("wasm", "(tavik.wasm: 404 Not Found)."), ("data", "/without-data/tavik.data).")):
+            screen = "".join(row.rstrip() for row in self.checks["without"][missing])
+            self.assertTrue(screen.startswith("TAVIK: программа не загрузилась ("), screen)
+            self.assertTrue(screen.endswith(told), screen)
 
     def assert_inside(self, box, outer, what):
         self.assertTrue(box["left"] >= 0 and box["top"] >= 0 and box["right"] <= outer["width"]
