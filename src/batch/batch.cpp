@@ -183,17 +183,24 @@ class Calculations {
 
   // Runs a chunk's calculations in order; each is let go as soon as it has
   // run, and one that fails ends the chunk (its own output is not kept).
+  // Memory that runs out while the output is put together is the chunk's
+  // failure too: nothing may leave a pool thread.
   void Execute(Slot& slot) {
     for (std::size_t k = 0; k < slot.calculations.size(); ++k) {
-      Done one;
-      run_(slot.calculations[k], slot.first + k, one);
-      ReleaseDocument(slot.calculations[k]);
-      if (one.failure) {
-        slot.done.failure = one.failure;
+      try {
+        Done one;
+        run_(slot.calculations[k], slot.first + k, one);
+        ReleaseDocument(slot.calculations[k]);
+        if (one.failure) {
+          slot.done.failure = one.failure;
+          break;
+        }
+        slot.done.text.Take(std::move(one.text));
+        if (one.filter) slot.done.filter = std::move(one.filter);
+      } catch (...) {
+        slot.done.failure = std::current_exception();
         break;
       }
-      slot.done.text.Take(std::move(one.text));
-      if (one.filter) slot.done.filter = std::move(one.filter);
     }
     std::vector<Json>().swap(slot.calculations);
     slot.bytes = slot.done.text.Size();
