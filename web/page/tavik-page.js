@@ -39,6 +39,8 @@
     'Удалить все файлы, сохранённые в браузере (файл результатов, рисунки, загруженные справочники)?':
         'Remove every file kept in the browser (the results file, the pictures, the catalogues uploaded)?',
     'программа не загрузилась': 'the program did not load', 'ошибка': 'an error',
+    'Работа с TAVIK завершена. Чтобы начать снова, обновите страницу.':
+        'TAVIK has ended. To start again, reload the page.',
     'Хранилище браузера не прочитано: файлы этого сеанса не сохранятся.':
         'The browser\'s storage could not be read: the files of this session will not be kept.'
   };
@@ -577,7 +579,7 @@
     },
     ended: function (failure) {
       keepChanges();
-      tell(failure ? 'TAVIK: ' + failure : 'Работа с TAVIK завершена. Чтобы начать снова, обновите страницу.');
+      tell(failure ? 'TAVIK: ' + failure : say('Работа с TAVIK завершена. Чтобы начать снова, обновите страницу.'));
     }
   };
   // A line alone on the cleared screen, after all the program wrote.
