@@ -15,17 +15,13 @@
 #include "app/program.h"
 #include "core/cp866.h"
 #include "core/messages.h"
+#include "support/batch_run.h"
 #include "support/session.h"
 
 namespace {
 
 using namespace testing_support;
 using platform::ScreenBuffer;
-
-std::string SourceFile(const std::string& path) {
-  std::ifstream in(std::string(TAVIK_SOURCE_DIR) + "/" + path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The names and types of the catalogues' transistors (CP866): data.
 std::vector<std::string> CatalogueWords() {

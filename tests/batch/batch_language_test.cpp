@@ -17,39 +17,19 @@
 #include "batch/batch.h"
 #include "core/cp866.h"
 #include "core/messages.h"
+#include "support/batch_run.h"
 #include "support/session.h"
 
 namespace {
 
 using namespace testing_support;
 
-std::string SourceFile(const std::string& path) {
-  std::ifstream in(std::string(TAVIK_SOURCE_DIR) + "/" + path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Workplace = CatalogueFolder;
 
-struct Workplace {
-  TempDir dir;
-  Workplace() {
-    dir.Write("tavik_b.dat", SourceFile("data/tavik_b.dat"));
-    dir.Write("tavik_p.dat", SourceFile("data/tavik_p.dat"));
-  }
-};
-
-struct BatchRun {
-  int code = -1;
-  std::string out, err;
-};
-
+// The run in a language: `--lang` before the arguments.
 BatchRun Batch(std::string_view lang, std::vector<std::string> args, const std::string& document = "") {
   args.insert(args.begin(), {"--lang", std::string(lang)});
-  std::istringstream in(document);
-  std::ostringstream out, err;
-  BatchRun run;
-  run.code = batch::RunBatch(args, in, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
+  return testing_support::Batch(args, document);
 }
 
 // The names and types of the catalogues' transistors, in UTF-8: data, shown as they

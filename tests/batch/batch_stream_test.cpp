@@ -19,6 +19,7 @@
 
 #include "batch/batch.h"
 #include "batch/document.h"
+#include "support/batch_run.h"
 #include "support/child_process.h"
 #include "support/session.h"
 
@@ -26,33 +27,7 @@ namespace {
 
 using namespace testing_support;
 
-std::string SourceFile(const std::string& path) {
-  std::ifstream file(std::string(TAVIK_SOURCE_DIR) + "/" + path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-struct Workplace {
-  TempDir dir;
-  Workplace() {
-    dir.Write("tavik_b.dat", SourceFile("data/tavik_b.dat"));
-    dir.Write("tavik_p.dat", SourceFile("data/tavik_p.dat"));
-  }
-};
-
-struct BatchRun {
-  int code = -1;
-  std::string out, err;
-};
-
-BatchRun Batch(const std::vector<std::string>& args, const std::string& document) {
-  std::istringstream in(document);
-  std::ostringstream out, err;
-  BatchRun run;
-  run.code = batch::RunBatch(args, in, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
+using Workplace = CatalogueFolder;
 
 // More than the program reads before it starts a stream: blanks between two
 // calculations make a short document a stream.

@@ -35,6 +35,7 @@
 #include "dialogue/real_noise_dialogue.h"
 #include "dialogue/yparams_dialogue.h"
 #include "shell/report.h"
+#include "support/batch_run.h"
 #include "support/session.h"
 
 namespace {
@@ -44,39 +45,16 @@ using nlohmann::json;
 
 constexpr const char* kHeader = "      HEADER\r\n\r\n";
 
-std::string SourceFile(const std::string& path) {
-  std::ifstream file(std::string(TAVIK_SOURCE_DIR) + "/" + path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // A working folder with the program's own catalogues and a results file that
 // holds its header, as after registration.
-struct Workplace {
-  TempDir dir;
+struct Workplace : CatalogueFolder {
   Workplace() {
-    dir.Write("tavik_b.dat", SourceFile("data/tavik_b.dat"));
-    dir.Write("tavik_p.dat", SourceFile("data/tavik_p.dat"));
     dir.Write("test.res", kHeader);
     shell::Run().ReportFileName = "test.res";
   }
   // What the interactive entry appended to the results file.
   std::string Appended() const { return dir.Read("test.res").substr(std::string(kHeader).size()); }
 };
-
-struct BatchRun {
-  int code = -1;
-  std::string out, err;
-};
-
-BatchRun Batch(const std::vector<std::string>& args, const std::string& document = "") {
-  std::istringstream in(document);
-  std::ostringstream out, err;
-  BatchRun run;
-  run.code = batch::RunBatch(args, in, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
 
 std::string Lf(std::string text) {
   std::string out;

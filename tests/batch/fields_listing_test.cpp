@@ -15,22 +15,12 @@
 
 #include "batch/batch.h"
 
+#include "support/batch_run.h"
+
 namespace {
 
-struct BatchRun {
-  int code = -1;
-  std::string out, err;
-};
-
-BatchRun Batch(const std::vector<std::string>& args, const std::string& document = "") {
-  std::istringstream in(document);
-  std::ostringstream out, err;
-  BatchRun run;
-  run.code = batch::RunBatch(args, in, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
+using testing_support::Batch;
+using testing_support::BatchRun;
 
 // One row of the listing: the field's symbol and what it takes.
 struct Row {

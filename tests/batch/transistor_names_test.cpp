@@ -12,6 +12,7 @@
 
 #include "batch/batch.h"
 #include "core/data_files.h"
+#include "support/batch_run.h"
 #include "support/environment.h"
 #include "support/session.h"
 
@@ -19,10 +20,7 @@ namespace {
 
 using testing_support::TempDir;
 
-std::string SourceFile(const std::string& path) {
-  std::ifstream in(std::string(TAVIK_SOURCE_DIR) + "/" + path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing_support::SourceFile;
 
 // The refusal of a y-parameter calculation with the transistor named.
 std::string Refusal(const std::string& kind, const std::string& name) {
