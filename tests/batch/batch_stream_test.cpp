@@ -211,6 +211,9 @@ long StatusKb(const std::string& name) {
 // quarter of a gigabyte of output, run in a few megabytes beside what the
 // process had.  (In a child, whose peak is set back to its memory first.)
 TEST(BatchStream, ALongStreamRunsInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine: its peak is not the program's";
+#endif
   Workplace w;
   const ChildResult result = RunInChild([] {
     std::ofstream("/proc/self/clear_refs") << "5";
