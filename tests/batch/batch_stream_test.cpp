@@ -213,7 +213,9 @@ long StatusKb(const std::string& name) {
 TEST(BatchStream, ALongStreamRunsInBoundedMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine: its peak is not the program's";
-#endif
+#elif defined(_WIN32)
+  GTEST_SKIP() << "measured in a child process with /proc, which Windows has not";
+#else
   Workplace w;
   const ChildResult result = RunInChild([] {
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -236,6 +238,7 @@ TEST(BatchStream, ALongStreamRunsInBoundedMemory) {
   });
   if (result.problems.rfind("skipped:", 0) == 0) GTEST_SKIP() << result.problems;
   EXPECT_EQ(result.problems, "");
+#endif
 }
 
 // Output seen by another thread as it is written.
