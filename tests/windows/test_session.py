@@ -146,7 +146,7 @@ class SessionTests(unittest.TestCase):
         with zipfile.ZipFile(os.path.join(os.path.dirname(WINDOWS), "tavik-windows.zip")) as z:
             z.extractall(unpacked)
         self.assertEqual(sorted(os.listdir(os.path.join(unpacked, "tavik"))),
-                         ["README.txt", "tavik.exe", "tavik.hlp", "tavik_b.dat", "tavik_p.dat"])
+                         ["README.txt", "tavik.en.hlp", "tavik.exe", "tavik.hlp", "tavik_b.dat", "tavik_p.dat"])
         h = harness()
         with h.TmuxSession(wine_launcher(self.out, os.path.join(unpacked, "tavik", "tavik.exe"))) as s:
             s.wait_for_about(timeout=60)
