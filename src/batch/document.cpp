@@ -249,6 +249,31 @@ void ReleaseDocument(Json& value) noexcept {
   }
 }
 
+namespace {
+
+// The reader's failure being handled (an underflow, a nesting too deep, a
+// syntax error) told as the document's "malformed JSON".
+[[noreturn]] void TellMalformed(std::string_view document_name) {
+  const std::string malformed = std::string(document_name) + ": malformed JSON: ";
+  try {
+    throw;
+  } catch (const Underflow& u) {
+    throw BatchError(malformed + SafeReason("number underflow parsing '" + u.text + "'"));
+  } catch (const TooDeep&) {
+    throw BatchError(malformed + "arrays and objects nested deeper than " + std::to_string(kMaxDocumentDepth) +
+                     " levels");
+  } catch (const Json::exception& e) {
+    // A syntax error, and also a number beyond the reader's range (1e99999).
+    std::string reason = e.what();
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
+    if (const auto bracket = reason.find("] "); reason.starts_with("[json.") && bracket != std::string::npos)
+      reason = reason.substr(bracket + 2);
+    throw BatchError(malformed + SafeReason(reason));
+  }
+}
+
+}  // namespace
+
 Json ParseDocument(const std::string& text, std::string_view document_name) {
   // The reader takes a NUL byte for the end of the text: what follows would
   // be ignored without a word.
@@ -267,19 +292,12 @@ Json ParseDocument(const std::string& text, std::string_view document_name) {
       throw BatchError(std::string(document_name) + ": the field " + Quoted(reader.twice) +
                        " is given twice in one object");
     return document;
-  } catch (const Underflow& u) {
-    throw BatchError(std::string(document_name) +
-                     ": malformed JSON: " + SafeReason("number underflow parsing '" + u.text + "'"));
+  } catch (const Underflow&) {
+    TellMalformed(document_name);
   } catch (const TooDeep&) {
-    throw BatchError(std::string(document_name) + ": malformed JSON: arrays and objects nested deeper than " +
-                     std::to_string(kMaxDocumentDepth) + " levels");
-  } catch (const Json::exception& e) {
-    // A syntax error, and also a number beyond the reader's range (1e99999).
-    std::string reason = e.what();
-    // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
-    if (const auto bracket = reason.find("] "); reason.starts_with("[json.") && bracket != std::string::npos)
-      reason = reason.substr(bracket + 2);
-    throw BatchError(std::string(document_name) + ": malformed JSON: " + SafeReason(reason));
+    TellMalformed(document_name);
+  } catch (const Json::exception&) {
+    TellMalformed(document_name);
   }
 }
 
@@ -553,15 +571,6 @@ class StreamReader {
 };
 
 // The reader's message without its prefix, named for the document.
-[[noreturn]] void Malformed(std::string_view document_name, const Json::exception& e) {
-  // A syntax error, and also a number beyond the reader's range (1e99999).
-  std::string reason = e.what();
-  // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
-  if (const auto bracket = reason.find("] "); reason.starts_with("[json.") && bracket != std::string::npos)
-    reason = reason.substr(bracket + 2);
-  throw BatchError(std::string(document_name) + ": malformed JSON: " + SafeReason(reason));
-}
-
 // JSON Lines: each line a document of its own.
 void ReadLines(Source& source, std::string_view document_name, const std::function<void(Json&&, std::size_t)>& each) {
   std::string line;
@@ -600,14 +609,12 @@ bool ReadCalculations(const std::string& name, std::istream& in, Layout layout, 
     return reader.Array();
   } catch (const EachFailed& failed) {
     std::rethrow_exception(failed.failure);
-  } catch (const Underflow& u) {
-    throw BatchError(std::string(document_name) +
-                     ": malformed JSON: " + SafeReason("number underflow parsing '" + u.text + "'"));
+  } catch (const Underflow&) {
+    TellMalformed(document_name);
   } catch (const TooDeep&) {
-    throw BatchError(std::string(document_name) + ": malformed JSON: arrays and objects nested deeper than " +
-                     std::to_string(kMaxDocumentDepth) + " levels");
-  } catch (const Json::exception& e) {
-    Malformed(document_name, e);
+    TellMalformed(document_name);
+  } catch (const Json::exception&) {
+    TellMalformed(document_name);
   }
 }
 
