@@ -175,7 +175,8 @@ TEST(LossFunctions, StayFiniteOnDegenerateCutOffs) {
     const Real ml = calc::filter::MismatchLoss(link).value_or(0);
     const Real s = calc::filter::Selectivity(d, c.f);
     EXPECT_TRUE(std::isfinite(la) && std::isfinite(ml) && std::isfinite(s)) << c.name;
-    EXPECT_TRUE(std::isfinite(link.phi) && std::isfinite(link.K) && std::isfinite(link.s)) << c.name;
+    EXPECT_TRUE(std::isfinite(calc::filter::MismatchAngle(link)) && std::isfinite(link.K) && std::isfinite(link.s))
+        << c.name;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "calc/filter/synthesis.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "core/number_format.h"
@@ -55,6 +56,33 @@ Real PositiveSeries(Real x) {
   return sum;
 }
 
+// The nine terms for x > 0, x != 1 in the stored range, each power the one
+// before times x^2 (below 1) or 1/x^2 (above), and how far the sum can lie
+// from PositiveSeries(x).  Both add the same terms in the same order; the
+// terms differ by their rounding: a power through exp(j ln x) by 2 ulp of
+// each of ln and exp and the error of ln x grown j ln x times, a product
+// power by an ulp per product; each addition of either rounds once more.
+SeriesEstimate PositiveSeriesEstimate(Real x) {
+  const bool below_one = x < 1;
+  const Real y = below_one ? x : 1 / x;
+  const Real y2 = y * y;
+  int exponent = 0;
+  std::frexp(x, &exponent);
+  const Real ln_bound = std::abs(exponent) + 1;  // |ln x| <= (|e| + 1) ln 2
+  Real sum = below_one ? Real(0) : kHalfPi, power = y, weighted = 0;
+  for (int k = 0; k <= 8; ++k) {
+    const int j = 2 * k + 1;
+    const Real term = power / j;
+    sum += below_one ? Sign(k) * term : Sign(k + 1) * term;
+    // (1.25 j |ln x| + k + 2.5) 2^-62 of the term, the two errors together.
+    weighted += term * (2 * j * ln_bound + k + 3);
+    power *= y2;
+  }
+  // Taken 4 times over: 2^-60 for 2^-62, and 2^-56 for the 18 additions'
+  // 2^-58.8 (a partial sum stays below 2).
+  return {sum, weighted * 0x1p-60L + 0x1p-56L};
+}
+
 }  // namespace
 
 Real SeriesArcTan(Real x) {
@@ -63,6 +91,21 @@ Real SeriesArcTan(Real x) {
   if (x == 1) return kQuarterPi;
   return PositiveSeries(x);
 }
+
+SeriesEstimate EstimateSeriesArcTan(Real x) {
+  if (x == 0) return {0, 0};
+  if (x < 0) {
+    const SeriesEstimate e = EstimateSeriesArcTan(-x);
+    return {-e.value, e.bound};
+  }
+  if (x == 1) return {kQuarterPi, 0};
+  // Beyond the stored reals the powers may leave the range of the reals,
+  // where an ulp is no longer relative (NaN comes here too).
+  if (!(x >= core::kReal48Min && x <= core::kReal48Max)) return {x, std::numeric_limits<long double>::infinity()};
+  return PositiveSeriesEstimate(x);
+}
+
+Real MismatchAngle(const LinkFigures& link) { return (SeriesArcTan(link.q1) + SeriesArcTan(link.q2)) / 2; }
 
 LinkFigures Link(const FilterDesign& d, Real f) {
   const Real fL = d.fL, fH = d.fH;
@@ -78,9 +121,8 @@ LinkFigures Link(const FilterDesign& d, Real f) {
   // negative number just above the pass band's edge.
   const Real c2 = l.c * l.c - 1;
   l.s = StoreReal48(std::sqrt(c2 > 0 ? c2 : Real(0)));
-  const Real q1 = StoredQuotient(l.a + 1, l.b);
-  const Real q2 = StoredQuotient(l.a - 1, l.b);
-  l.phi = (SeriesArcTan(q1) + SeriesArcTan(q2)) / 2;
+  l.q1 = StoredQuotient(l.a + 1, l.b);
+  l.q2 = StoredQuotient(l.a - 1, l.b);
   return l;
 }
 
@@ -91,8 +133,39 @@ Real LinkAttenuation(const LinkFigures& link) {
   return StoreReal48(std::log(arg) * kNepersToDb);
 }
 
+namespace {
+
+// The power ratio of the mismatch at the angle phi, before it is stored.
+Real MismatchRatio(const LinkFigures& link, Real phi) {
+  return (link.K * link.K + 1 + Quotient(2, link.K) * std::cos(phi)) / 4;
+}
+
+// The ratio as stored, at the angle of MismatchAngle.  Its series through
+// exp and ln are most of a design's time, so the ratio is first taken at the
+// angle of the estimated series; where every ratio as far from that one as
+// the estimate's bound allows stores the same (storing rounds monotonically),
+// that is the stored ratio, else it is taken at MismatchAngle after all.
+Real StoredMismatchRatio(const LinkFigures& link) {
+  const SeriesEstimate s1 = EstimateSeriesArcTan(link.q1), s2 = EstimateSeriesArcTan(link.q2);
+  const Real L = MismatchRatio(link, (s1.value + s2.value) / 2);
+  // How far cos phi can move: the series' bounds, the rounding of their
+  // mean (2^-61) and 4 ulp of cos at either angle (2^-60).
+  const Real cos_bound = (s1.bound + s2.bound) / 2 + 0x1p-61L + 0x1p-60L;
+  // Twice how far L can move with it and with the rounding of the sum, and
+  // an ulp of L for the rounding of L +- spread.
+  const Real Q = std::abs(Quotient(2, link.K)), P = std::abs(link.K * link.K + 1);
+  const Real spread = (Q * cos_bound + (P + Q) * 0x1p-61L) / 2 + std::abs(L) * 0x1p-60L;
+  if (std::isfinite(L) && std::isfinite(spread)) {
+    const Real low = StoreReal48(L - spread);
+    if (low == StoreReal48(L + spread)) return low;
+  }
+  return StoreReal48(MismatchRatio(link, MismatchAngle(link)));
+}
+
+}  // namespace
+
 std::optional<Real> MismatchLoss(const LinkFigures& link) {
-  const Real L = StoreReal48((link.K * link.K + 1 + Quotient(2, link.K) * std::cos(link.phi)) / 4);
+  const Real L = StoredMismatchRatio(link);
   if (!(L > 0)) return std::nullopt;
   return StoreReal48(std::log(L) * kPowerRatioToDb);
 }

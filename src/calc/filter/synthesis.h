@@ -54,17 +54,31 @@ struct FilterDesign {
 
 // One link at a frequency: cosh of its propagation constant a + jb, r1 =
 // |A + 1| and r2 = |A - 1|, the impedance ratio K, c and s of the
-// attenuation, and the angle phi of the mismatch.  Each as it is stored, but
-// phi.
+// attenuation, and q1 = (a + 1) / b and q2 = (a - 1) / b, whose series give
+// the angle of the mismatch.  Each as it is stored.
 struct LinkFigures {
   Real a = 0, b = 0, r1 = 0, r2 = 0, K = 0, c = 0, s = 0;
-  Real phi = 0;
+  Real q1 = 0, q2 = 0;
 };
 
 // The arctangent series of the loss functions: nine terms, powers through
 // exp and ln.  Near |x| = 1 it differs from the true arctangent by a few
 // hundredths of a radian; the filter model is built on this series.
 Real SeriesArcTan(Real x);
+
+// The same nine terms with each power a product of the one before and x^2
+// (1/x^2 above 1): not the same bits as SeriesArcTan, but no further from
+// them than `bound`.  The bound leans on the library's logarithm and
+// exponential being within 2 units in the last place; it is taken 4 times
+// over.  Outside the stored range of x the bound is infinite.
+struct SeriesEstimate {
+  Real value = 0;
+  Real bound = 0;
+};
+SeriesEstimate EstimateSeriesArcTan(Real x);
+
+// The angle phi of the mismatch: the mean of the series at q1 and q2.
+Real MismatchAngle(const LinkFigures& link);
 
 // A link of the design (fL, fH, de) at f (Hz).
 LinkFigures Link(const FilterDesign& d, Real f);
