@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "calc/filter/synthesis.h"
@@ -104,41 +104,56 @@ TEST(SeriesArcTan, EstimateWithinAQuarterOfItsBound) {
   EXPECT_TRUE(std::isinf(EstimateSeriesArcTan(std::numeric_limits<Real>::quiet_NaN()).bound));
 }
 
-// The mismatch loss as at the angle of the series through exp and ln.
-std::optional<Real> ReferenceMismatchLoss(const LinkFigures& l) {
-  const Real Q = l.K == 0 ? core::kReal48Max : 2 / l.K;
-  const Real L = core::StoreReal48((l.K * l.K + 1 + Q * std::cos(MismatchAngle(l))) / 4);
-  if (!(L > 0)) return std::nullopt;
-  return core::StoreReal48(std::log(L) * 4.343L);
-}
-
-bool SameLoss(std::optional<Real> a, std::optional<Real> b) {
-  return a.has_value() == b.has_value() && (!a || SameBits(*a, *b));
-}
-
-// The mismatch loss takes the estimated angle only where it cannot store
-// another ratio: the links of designs of any band and damping at any
-// frequency, and links whose ratio (1 - cos phi) / 2 at a small angle the
-// estimated angle alone would store otherwise.
-TEST(MismatchLoss, SameAsAtTheAngleOfTheSeries) {
-  const LinkFigures near_rounding[] = {
-      {.K = -1, .q1 = 0x8.7afe245eap-3L, .q2 = -0x8.7d3646091p-3L},
-      {.K = -1, .q1 = -0x8.0dd1cbfecp-3L, .q2 = 0x8.0a48975ecp-3L},
-      {.K = -1, .q1 = 0x8.0c3121c86p-3L, .q2 = -0x8.0e1a5b919p-3L},
-      {.K = -1, .q1 = 0x8.cdcaef0c8p-3L, .q2 = -0x8.d134fcc5cp-3L},
-      {.K = -1, .q1 = -0x8.643928affp-3L, .q2 = 0x8.639e5ac74p-3L},
-  };
-  for (const LinkFigures& l : near_rounding) {
-    const Real estimated_angle = (EstimateSeriesArcTan(l.q1).value + EstimateSeriesArcTan(l.q2).value) / 2;
-    const Real at_estimate = core::StoreReal48((l.K * l.K + 1 + 2 / l.K * std::cos(estimated_angle)) / 4);
-    const Real at_series = core::StoreReal48((l.K * l.K + 1 + 2 / l.K * std::cos(MismatchAngle(l))) / 4);
-    ASSERT_NE(at_estimate, at_series) << std::hexfloat << l.q1;  // the fixture still lies near a rounding
-    EXPECT_TRUE(SameLoss(MismatchLoss(l), ReferenceMismatchLoss(l))) << std::hexfloat << l.q1;
+// The cosine by its Taylor series lies within a quarter of its bound of the
+// library's over the angles the series give, up to pi/2 and 0; beyond them
+// it gives no bound.
+TEST(EstimateCos, WithinAQuarterOfItsBoundUpToAHalfPi) {
+  constexpr Real kHalfPi = 1.5707963267948966L;
+  std::vector<Real> angles = {0.0L, -0.0L, kHalfPi, -kHalfPi, 0x1p-64L, 0.7853981633974483L, 1.0L};
+  std::mt19937_64 random(31);
+  for (int i = 0; i < 100000; ++i) angles.push_back(kHalfPi * (std::ldexp(static_cast<Real>(random()), -63) - 1));
+  int outside = 0;
+  for (Real phi : angles) {
+    const SeriesEstimate e = EstimateCos(phi);
+    if (!(std::abs(e.value - std::cos(phi)) <= e.bound / 4) && ++outside <= 10)
+      ADD_FAILURE() << std::hexfloat << phi << ": " << e.value << " against " << std::cos(phi);
   }
+  EXPECT_EQ(outside, 0);
+  EXPECT_LT(EstimateCos(1.0L).bound, 0x1p-50L);
+  for (Real phi : {1.5707963267948967L, -2.0L, std::numeric_limits<Real>::quiet_NaN()})
+    EXPECT_TRUE(std::isinf(EstimateCos(phi).bound)) << phi;
+}
 
+// The ratio of the mismatch loss as at the angle of the series through exp
+// and ln.
+Real ReferenceMismatchRatio(const LinkFigures& l) {
+  const Real Q = l.K == 0 ? core::kReal48Max : 2 / l.K;
+  return core::StoreReal48((l.K * l.K + 1 + Q * std::cos(MismatchAngle(l))) / 4);
+}
+
+// The ratio of the mismatch loss is taken from the estimates only where they
+// cannot store another: links whose ratio (1 - cos phi) / 2 at a small angle (K =
+// -1, q2 near -q1) the estimates alone would often store otherwise, and the
+// links of designs of any band and damping at any frequency.
+TEST(MismatchRatio, SameAsAtTheAngleOfTheSeries) {
   std::mt19937_64 random(28);
+  int near_rounding = 0, differing = 0;
+  for (int i = 0; i < 100000; ++i) {
+    LinkFigures l;
+    l.K = -1;
+    l.q1 =
+        core::StoreReal48(1.0L + std::ldexp(static_cast<Real>(random() >> 11), -53 - static_cast<int>(random() % 12)));
+    l.q2 = core::StoreReal48(-(l.q1 + std::ldexp(static_cast<Real>(random() >> 11), -62)));
+    if (random() % 2) std::swap(l.q1, l.q2);
+    const Real estimated_angle = (EstimateSeriesArcTan(l.q1).value + EstimateSeriesArcTan(l.q2).value) / 2;
+    const Real at_estimate = core::StoreReal48((2 - 2 * EstimateCos(estimated_angle).value) / 4);
+    const Real at_series = core::StoreReal48((2 - 2 * std::cos(MismatchAngle(l))) / 4);
+    near_rounding += at_estimate != at_series;
+    if (!SameBits(MismatchRatio(l), ReferenceMismatchRatio(l)) && ++differing <= 10)
+      ADD_FAILURE() << std::hexfloat << l.q1 << " " << l.q2;
+  }
+  EXPECT_GE(near_rounding, 5);  // the links still lie near a rounding
   std::uniform_real_distribution<double> unit(0, 1);
-  int differing = 0;
   for (int i = 0; i < 20000; ++i) {
     FilterDesign d;
     d.fL = core::StoreReal48(std::exp(std::log(1e5L) + unit(random) * std::log(1e3L)));
@@ -146,7 +161,7 @@ TEST(MismatchLoss, SameAsAtTheAngleOfTheSeries) {
     d.de = core::StoreReal48(std::exp(std::log(1e-3L) + unit(random) * std::log(500.0L)));
     const Real f = core::StoreReal48(d.fL * std::exp((unit(random) * 2 - 1) * std::log(10.0L)));
     const LinkFigures l = Link(d, f);
-    if (!SameLoss(MismatchLoss(l), ReferenceMismatchLoss(l)) && ++differing <= 10)
+    if (!SameBits(MismatchRatio(l), ReferenceMismatchRatio(l)) && ++differing <= 10)
       ADD_FAILURE() << std::hexfloat << d.fL << " " << d.fH << " " << d.de << " " << f;
   }
   EXPECT_EQ(differing, 0);

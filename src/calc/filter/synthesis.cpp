@@ -56,32 +56,46 @@ Real PositiveSeries(Real x) {
   return sum;
 }
 
+// 1 / (2k + 1), k = 0 .. 8.
+constexpr Real kOddInverses[] = {1 / 1.0L,  1 / 3.0L,  1 / 5.0L,  1 / 7.0L, 1 / 9.0L,
+                                 1 / 11.0L, 1 / 13.0L, 1 / 15.0L, 1 / 17.0L};
+
 // The nine terms for x > 0, x != 1 in the stored range, each power the one
 // before times x^2 (below 1) or 1/x^2 (above), and how far the sum can lie
-// from PositiveSeries(x).  Both add the same terms in the same order; the
-// terms differ by their rounding: a power through exp(j ln x) by 2 ulp of
-// each of ln and exp and the error of ln x grown j ln x times, a product
-// power by an ulp per product; each addition of either rounds once more.
+// from PositiveSeries(x).  Both add the same terms in the same order, and
+// they differ by their rounding.  With y = x or 1/x below 1, a power through
+// exp(j ln x) is off by 2 ulp of ln and of exp, the error of ln x grown
+// j |ln y| times, and a term by y^j |ln y| (1.25 2^-62) + y^j / j (1.5 2^-62),
+// the first below 1 / (e j); a product power is off by an ulp a product, a
+// term by y^j / j (k + 1.25) 2^-62.  Over the nine terms that is 2^-58.7, and
+// their 18 additions (the partial sums stay below 2) are 2^-58.8: the bound,
+// 2^-55, is the two taken 4 times over.
 SeriesEstimate PositiveSeriesEstimate(Real x) {
   const bool below_one = x < 1;
   const Real y = below_one ? x : 1 / x;
   const Real y2 = y * y;
-  int exponent = 0;
-  std::frexp(x, &exponent);
-  const Real ln_bound = std::abs(exponent) + 1;  // |ln x| <= (|e| + 1) ln 2
-  Real sum = below_one ? Real(0) : kHalfPi, power = y, weighted = 0;
+  Real sum = below_one ? Real(0) : kHalfPi, power = y;
   for (int k = 0; k <= 8; ++k) {
-    const int j = 2 * k + 1;
-    const Real term = power / j;
-    sum += below_one ? Sign(k) * term : Sign(k + 1) * term;
-    // (1.25 j |ln x| + k + 2.5) 2^-62 of the term, the two errors together.
-    weighted += term * (2 * j * ln_bound + k + 3);
+    sum += Sign(below_one ? k : k + 1) * (power * kOddInverses[k]);
     power *= y2;
   }
-  // Taken 4 times over: 2^-60 for 2^-62, and 2^-56 for the 18 additions'
-  // 2^-58.8 (a partial sum stays below 2).
-  return {sum, weighted * 0x1p-60L + 0x1p-56L};
+  return {sum, 0x1p-55L};
 }
+
+// (-1)^n / (2n)!, n = 0 .. 12.
+constexpr Real kCosineTerms[] = {1.0L,
+                                 -1 / 2.0L,
+                                 1 / 24.0L,
+                                 -1 / 720.0L,
+                                 1 / 40320.0L,
+                                 -1 / 3628800.0L,
+                                 1 / 479001600.0L,
+                                 -1 / 87178291200.0L,
+                                 1 / 20922789888000.0L,
+                                 -1 / 6402373705728000.0L,
+                                 1 / 2432902008176640000.0L,
+                                 -1 / 1124000727777607680000.0L,
+                                 1 / 620448401733239439360000.0L};
 
 }  // namespace
 
@@ -103,6 +117,18 @@ SeriesEstimate EstimateSeriesArcTan(Real x) {
   // where an ulp is no longer relative (NaN comes here too).
   if (!(x >= core::kReal48Min && x <= core::kReal48Max)) return {x, std::numeric_limits<long double>::infinity()};
   return PositiveSeriesEstimate(x);
+}
+
+SeriesEstimate EstimateCos(Real phi) {
+  // Taylor's series to phi^24 in Horner's form: for |phi| <= pi/2 the terms
+  // left out are below 2^-71, and the roundings of the 25 operations and the
+  // coefficients, each a partial value below cosh(pi/2) = 2.51, below
+  // 2^-57.9; the bound is that 4 times over.
+  if (!(std::abs(phi) <= kHalfPi)) return {0, std::numeric_limits<long double>::infinity()};
+  const Real z = phi * phi;
+  Real sum = kCosineTerms[12];
+  for (int n = 11; n >= 0; --n) sum = sum * z + kCosineTerms[n];
+  return {sum, 0x1p-55L};
 }
 
 Real MismatchAngle(const LinkFigures& link) { return (SeriesArcTan(link.q1) + SeriesArcTan(link.q2)) / 2; }
@@ -135,22 +161,27 @@ Real LinkAttenuation(const LinkFigures& link) {
 
 namespace {
 
-// The power ratio of the mismatch at the angle phi, before it is stored.
-Real MismatchRatio(const LinkFigures& link, Real phi) {
-  return (link.K * link.K + 1 + Quotient(2, link.K) * std::cos(phi)) / 4;
+// The power ratio of the mismatch at cos phi, before it is stored.
+Real RatioAtCos(const LinkFigures& link, Real cos_phi) {
+  return (link.K * link.K + 1 + Quotient(2, link.K) * cos_phi) / 4;
 }
 
-// The ratio as stored, at the angle of MismatchAngle.  Its series through
-// exp and ln are most of a design's time, so the ratio is first taken at the
-// angle of the estimated series; where every ratio as far from that one as
-// the estimate's bound allows stores the same (storing rounds monotonically),
-// that is the stored ratio, else it is taken at MismatchAngle after all.
-Real StoredMismatchRatio(const LinkFigures& link) {
+}  // namespace
+
+// The ratio at the angle of MismatchAngle.  Its series through
+// exp and ln, and the library's cos, are most of a design's time, so the
+// ratio is first taken from the estimated series and cosine; where every
+// ratio as far from that one as their bounds allow stores the same (storing
+// rounds monotonically), that is the stored ratio, else it is taken at
+// MismatchAngle after all.
+Real MismatchRatio(const LinkFigures& link) {
   const SeriesEstimate s1 = EstimateSeriesArcTan(link.q1), s2 = EstimateSeriesArcTan(link.q2);
-  const Real L = MismatchRatio(link, (s1.value + s2.value) / 2);
-  // How far cos phi can move: the series' bounds, the rounding of their
-  // mean (2^-61) and 4 ulp of cos at either angle (2^-60).
-  const Real cos_bound = (s1.bound + s2.bound) / 2 + 0x1p-61L + 0x1p-60L;
+  const SeriesEstimate cos_phi = EstimateCos((s1.value + s2.value) / 2);
+  const Real L = RatioAtCos(link, cos_phi.value);
+  // How far the library's cos at MismatchAngle can lie: the series' bounds
+  // and the rounding of their mean (2^-61) move the angle, the library's cos
+  // is within 4 ulp (2^-61) and the estimated one within its bound.
+  const Real cos_bound = (s1.bound + s2.bound) / 2 + 0x1p-61L + 0x1p-61L + cos_phi.bound;
   // Twice how far L can move with it and with the rounding of the sum, and
   // an ulp of L for the rounding of L +- spread.
   const Real Q = std::abs(Quotient(2, link.K)), P = std::abs(link.K * link.K + 1);
@@ -159,19 +190,18 @@ Real StoredMismatchRatio(const LinkFigures& link) {
     const Real low = StoreReal48(L - spread);
     if (low == StoreReal48(L + spread)) return low;
   }
-  return StoreReal48(MismatchRatio(link, MismatchAngle(link)));
+  return StoreReal48(RatioAtCos(link, std::cos(MismatchAngle(link))));
 }
 
-}  // namespace
-
 std::optional<Real> MismatchLoss(const LinkFigures& link) {
-  const Real L = StoredMismatchRatio(link);
+  const Real L = MismatchRatio(link);
   if (!(L > 0)) return std::nullopt;
   return StoreReal48(std::log(L) * kPowerRatioToDb);
 }
 
-Real Selectivity(const FilterDesign& d, Real f) {
-  const LinkFigures link = Link(d, f);
+Real Selectivity(const FilterDesign& d, Real f) { return Selectivity(d, Link(d, f)); }
+
+Real Selectivity(const FilterDesign& d, const LinkFigures& link) {
   Real sum = d.N * LinkAttenuation(link);
   sum += MismatchLoss(link).value_or(Real(0));
   return StoreReal48(sum - d.A0);
@@ -199,18 +229,20 @@ FilterDesign DesignFilter(const FilterInputs& in, Real de) {
     const std::optional<Real> mismatch_spurious = MismatchLoss(spurious), mismatch_signal = MismatchLoss(signal);
     if (!mismatch_spurious) return Refused(d, DesignFault::kNonPositiveLog, d.Fsp);
     if (!mismatch_signal) return Refused(d, DesignFault::kNonPositiveLog, d.Fc);
+    const Real attenuation_signal = LinkAttenuation(signal);
     Real numerator = in.Se - *mismatch_spurious;
     numerator += *mismatch_signal;
     Real denominator = LinkAttenuation(spurious);
-    denominator -= LinkAttenuation(signal);
+    denominator -= attenuation_signal;
     if (denominator == 0) return Refused(d, DesignFault::kZeroDenominator);
     d.N = StoreReal48(core::IntPart(numerator / denominator) + 1);
 
-    Real a0 = d.N * LinkAttenuation(signal);
+    Real a0 = d.N * attenuation_signal;
     a0 += *mismatch_signal;
     d.A0 = StoreReal48(a0);
-    if (!MismatchLoss(Link(d, d.Fedge))) return Refused(d, DesignFault::kNonPositiveLog, d.Fedge);
-    const Real E = Selectivity(d, d.Fedge);
+    const LinkFigures edge = Link(d, d.Fedge);
+    if (!MismatchLoss(edge)) return Refused(d, DesignFault::kNonPositiveLog, d.Fedge);
+    const Real E = Selectivity(d, edge);
 
     d.fL = StoreReal48(d.fL - d.step);
     d.fH = StoreReal48(d.fH + d.step);
