@@ -80,10 +80,19 @@ bool WholeNumberFixedDigits(Real magnitude, int e, int decimals, std::string& di
   char text[48];
   char* end = text + sizeof text;
   char* p = end;
-  do {
-    *--p = static_cast<char>('0' + static_cast<int>(whole % 10));
-    whole /= 10;
-  } while (whole != 0);
+  if (whole <= UINT64_MAX) {
+    // The digits of a whole part within 64 bits without 128-bit division.
+    auto small = static_cast<std::uint64_t>(whole);
+    do {
+      *--p = static_cast<char>('0' + static_cast<int>(small % 10));
+      small /= 10;
+    } while (small != 0);
+  } else {
+    do {
+      *--p = static_cast<char>('0' + static_cast<int>(whole % 10));
+      whole /= 10;
+    } while (whole != 0);
+  }
   while (end - p < decimals + 1) *--p = '0';
   digits.assign(p, end);
   integer_digits = digits.size() - static_cast<std::size_t>(decimals);
