@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "calc/filter/parts.h"
 #include "core/number_format.h"
@@ -22,13 +23,20 @@ Real InsertionLoss(const FilterDesign& d, const LinkFigures& signal) {
   return StoreReal48(a0);
 }
 
-// The losses with d's A0, from its links at the pass band's edge and on the
-// spurious channel.
-LossFigures Losses(const FilterDesign& d, const LinkFigures& edge, const LinkFigures& spurious) {
+// A link's attenuation and mismatch loss, which the selectivity adds.
+struct LinkLosses {
+  Real attenuation = 0;
+  std::optional<Real> mismatch;
+};
+LinkLosses LossesOf(const LinkFigures& link) { return {LinkAttenuation(link), MismatchLoss(link)}; }
+
+// The losses with d's A0, from its links' losses at the pass band's edge and
+// on the spurious channel.
+LossFigures Losses(const FilterDesign& d, const LinkLosses& edge, const LinkLosses& spurious) {
   LossFigures l;
   l.A0 = d.A0;
-  l.S_edge = Selectivity(d, edge);
-  l.S_spurious = Selectivity(d, spurious);
+  l.S_edge = Selectivity(d, edge.attenuation, edge.mismatch);
+  l.S_spurious = Selectivity(d, spurious.attenuation, spurious.mismatch);
   return l;
 }
 
@@ -125,7 +133,8 @@ Real TransferCoefficient(Real A0) { return std::exp(-A0 / 20 * std::log(10.0L));
 
 FilterResponse EvaluateFilter(const FilterInputs& in, const FilterDesign& d) {
   FilterResponse r;
-  const LinkFigures signal = Link(d, d.Fc), edge = Link(d, d.Fedge), spurious = Link(d, d.Fsp);
+  const LinkFigures signal = Link(d, d.Fc);
+  const LinkLosses edge = LossesOf(Link(d, d.Fedge)), spurious = LossesOf(Link(d, d.Fsp));
   r.designed = Losses(d, edge, spurious);
   FilterDesign evaluated = d;
   evaluated.A0 = InsertionLoss(d, signal);

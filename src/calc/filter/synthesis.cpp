@@ -202,8 +202,12 @@ std::optional<Real> MismatchLoss(const LinkFigures& link) {
 Real Selectivity(const FilterDesign& d, Real f) { return Selectivity(d, Link(d, f)); }
 
 Real Selectivity(const FilterDesign& d, const LinkFigures& link) {
-  Real sum = d.N * LinkAttenuation(link);
-  sum += MismatchLoss(link).value_or(Real(0));
+  return Selectivity(d, LinkAttenuation(link), MismatchLoss(link));
+}
+
+Real Selectivity(const FilterDesign& d, Real link_attenuation, std::optional<Real> mismatch_loss) {
+  Real sum = d.N * link_attenuation;
+  sum += mismatch_loss.value_or(Real(0));
   return StoreReal48(sum - d.A0);
 }
 
@@ -241,8 +245,9 @@ FilterDesign DesignFilter(const FilterInputs& in, Real de) {
     a0 += *mismatch_signal;
     d.A0 = StoreReal48(a0);
     const LinkFigures edge = Link(d, d.Fedge);
-    if (!MismatchLoss(edge)) return Refused(d, DesignFault::kNonPositiveLog, d.Fedge);
-    const Real E = Selectivity(d, edge);
+    const std::optional<Real> mismatch_edge = MismatchLoss(edge);
+    if (!mismatch_edge) return Refused(d, DesignFault::kNonPositiveLog, d.Fedge);
+    const Real E = Selectivity(d, LinkAttenuation(edge), mismatch_edge);
 
     d.fL = StoreReal48(d.fL - d.step);
     d.fH = StoreReal48(d.fH + d.step);

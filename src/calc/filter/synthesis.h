@@ -97,8 +97,10 @@ std::optional<Real> MismatchLoss(const LinkFigures& link);
 // Attenuation at f (Hz) relative to the signal frequency, dB: N links and
 // the mismatch, less A0.  A mismatch loss that is not defined counts 0 dB.
 Real Selectivity(const FilterDesign& d, Real f);
-// The same from the design's link at f, Link(d, f), taken already.
+// The same from the design's link at f, Link(d, f), taken already ...
 Real Selectivity(const FilterDesign& d, const LinkFigures& link);
+// ... or from that link's attenuation and mismatch loss.
+Real Selectivity(const FilterDesign& d, Real link_attenuation, std::optional<Real> mismatch_loss);
 
 // The design for the requirements of the filter form and links of damping
 // de: number of links, cut-off frequencies, insertion loss and elements;
