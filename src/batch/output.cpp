@@ -142,9 +142,16 @@ void Output::Take(Output&& other) {
     if (piece.empty()) continue;
     if (pieces_.back().size() + piece.size() <= kPiece) {
       pieces_.back() += piece;
-    } else {
+    } else if (piece.size() >= kPiece) {
       held_ += pieces_.back().size();
       pieces_.push_back(std::move(piece));
+    } else {
+      // A new piece of the full size, as Grew starts one: a small piece
+      // moved in would be copied again and again as it grew.
+      held_ += pieces_.back().size();
+      pieces_.emplace_back();
+      pieces_.back().reserve(kPiece + kPiece / 8);
+      pieces_.back() += piece;
     }
     Grew();
   }

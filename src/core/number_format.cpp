@@ -233,7 +233,10 @@ long long RoundHalfEven(Real value) {
   if (!std::isfinite(value)) return ClampToInteger(value);
   Real whole = std::trunc(value);
   Real rest = std::fabs(value - whole);  // exact
-  bool odd = std::fmod(whole, 2.0L) != 0;
+  // From 2^63 on no value has a fraction and the whole part is clamped, so
+  // whether it is odd matters only below, where it is a long long's lowest
+  // bit (cheaper than fmod).
+  const bool odd = std::fabs(whole) < 0x1p63L && (static_cast<long long>(whole) & 1) != 0;
   if (rest > 0.5L || (rest == 0.5L && odd)) whole += value < 0 ? -1 : 1;
   return ClampToInteger(whole);
 }

@@ -37,5 +37,26 @@ TEST(AppendText, EveryByteOfALineAsTheScreenShowsIt) {
   EXPECT_EQ(Shown(o), expected);
 }
 
+// Outputs taken one after another, small ones and ones of more than a piece
+// (about a megabyte), some filling a piece to its end: their text in order.
+TEST(OutputTake, TheTextsInTheirOrderAcrossPieces) {
+  const std::size_t sizes[] = {100, (1 << 20) - 150, 100, 60, 3 << 19, 10, (1 << 20) + 1, 5000, 0, 7};
+  Output whole;
+  std::string expected;
+  char mark = 'a';
+  for (std::size_t size : sizes) {
+    Output one;
+    for (std::size_t i = 0; i < size; ++i) one.text() += static_cast<char>(mark + i % 7);
+    one.Grew();
+    for (std::size_t i = 0; i < size; ++i) expected += static_cast<char>(mark + i % 7);
+    whole.Take(std::move(one));
+    ++mark;
+  }
+  std::ostringstream out;
+  whole.WriteTo(out);
+  EXPECT_EQ(whole.Size(), expected.size());
+  EXPECT_TRUE(out.str() == expected);
+}
+
 }  // namespace
 }  // namespace batch
