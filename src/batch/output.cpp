@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -25,7 +26,7 @@ struct ShownGlyphs {
     char bytes[4];
     std::uint8_t size;
   };
-  Glyph glyphs[256];
+  Glyph glyphs[256] = {};
   ShownGlyphs() {
     for (int code = 0; code < 256; ++code) {
       std::string utf8;
@@ -38,24 +39,28 @@ struct ShownGlyphs {
 };
 
 // A CP866 line in UTF-8 as the screen shows it: a control byte (a catalogue
-// may hold one) becomes its glyph and never acts on the terminal.  A run of
-// printable ASCII is copied as it is.
+// may hold one) becomes its glyph and never acts on the terminal; printable
+// ASCII stays as it is.  The UTF-8 is made in a buffer on the stack, at most
+// four bytes a byte, and appended a buffer at a time (a report's line at
+// once) rather than a glyph at a time.
 void AppendShownLine(std::string& text, std::string_view line) {
   static const ShownGlyphs shown;
+  char buffer[1024];
   std::size_t i = 0;
   while (i < line.size()) {
-    std::size_t plain = i;
-    while (plain < line.size() && static_cast<unsigned char>(line[plain]) >= 0x20 &&
-           static_cast<unsigned char>(line[plain]) < 0x7F)
-      ++plain;
-    text.append(line.data() + i, plain - i);
-    i = plain;
-    for (; i < line.size(); ++i) {
+    const std::size_t end = i + std::min(line.size() - i, sizeof buffer / 4);
+    char* out = buffer;
+    for (; i < end; ++i) {
       const auto code = static_cast<unsigned char>(line[i]);
-      if (code >= 0x20 && code < 0x7F) break;
-      const ShownGlyphs::Glyph& g = shown.glyphs[code];
-      text.append(g.bytes, g.size);
+      if (code >= 0x20 && code < 0x7F) {
+        *out++ = line[i];
+      } else {
+        const ShownGlyphs::Glyph& g = shown.glyphs[code];
+        std::memcpy(out, g.bytes, sizeof g.bytes);  // the bytes past its size are overwritten or left
+        out += g.size;
+      }
     }
+    text.append(buffer, static_cast<std::size_t>(out - buffer));
   }
   text += '\n';
 }
@@ -137,9 +142,16 @@ void Output::Take(Output&& other) {
     if (piece.empty()) continue;
     if (pieces_.back().size() + piece.size() <= kPiece) {
       pieces_.back() += piece;
-    } else {
+    } else if (piece.size() >= kPiece) {
       held_ += pieces_.back().size();
       pieces_.push_back(std::move(piece));
+    } else {
+      // A new piece of the full size, as Grew starts one: a small piece
+      // moved in would be copied again and again as it grew.
+      held_ += pieces_.back().size();
+      pieces_.emplace_back();
+      pieces_.back().reserve(kPiece + kPiece / 8);
+      pieces_.back() += piece;
     }
     Grew();
   }

@@ -80,10 +80,19 @@ bool WholeNumberFixedDigits(Real magnitude, int e, int decimals, std::string& di
   char text[48];
   char* end = text + sizeof text;
   char* p = end;
-  do {
-    *--p = static_cast<char>('0' + static_cast<int>(whole % 10));
-    whole /= 10;
-  } while (whole != 0);
+  if (whole <= UINT64_MAX) {
+    // The digits of a whole part within 64 bits without 128-bit division.
+    auto small = static_cast<std::uint64_t>(whole);
+    do {
+      *--p = static_cast<char>('0' + static_cast<int>(small % 10));
+      small /= 10;
+    } while (small != 0);
+  } else {
+    do {
+      *--p = static_cast<char>('0' + static_cast<int>(whole % 10));
+      whole /= 10;
+    } while (whole != 0);
+  }
   while (end - p < decimals + 1) *--p = '0';
   digits.assign(p, end);
   integer_digits = digits.size() - static_cast<std::size_t>(decimals);
@@ -224,7 +233,10 @@ long long RoundHalfEven(Real value) {
   if (!std::isfinite(value)) return ClampToInteger(value);
   Real whole = std::trunc(value);
   Real rest = std::fabs(value - whole);  // exact
-  bool odd = std::fmod(whole, 2.0L) != 0;
+  // From 2^63 on no value has a fraction and the whole part is clamped, so
+  // whether it is odd matters only below, where it is a long long's lowest
+  // bit (cheaper than fmod).
+  const bool odd = std::fabs(whole) < 0x1p63L && (static_cast<long long>(whole) & 1) != 0;
   if (rest > 0.5L || (rest == 0.5L && odd)) whole += value < 0 ? -1 : 1;
   return ClampToInteger(whole);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "calc/filter/filter_model.h"
 #include "calc/filter/filter_report.h"
@@ -175,7 +176,8 @@ TEST(LossFunctions, StayFiniteOnDegenerateCutOffs) {
     const Real ml = calc::filter::MismatchLoss(link).value_or(0);
     const Real s = calc::filter::Selectivity(d, c.f);
     EXPECT_TRUE(std::isfinite(la) && std::isfinite(ml) && std::isfinite(s)) << c.name;
-    EXPECT_TRUE(std::isfinite(link.phi) && std::isfinite(link.K) && std::isfinite(link.s)) << c.name;
+    EXPECT_TRUE(std::isfinite(calc::filter::MismatchAngle(link)) && std::isfinite(link.K) && std::isfinite(link.s))
+        << c.name;
   }
 }
 
@@ -310,6 +312,44 @@ TEST(Calculate, DesignEvaluationAndCircuitOfTheInputs) {
     EXPECT_NEAR(r.response.evaluated.S_edge, 2.874, 5e-4L);
     EXPECT_NEAR(r.response.evaluated.S_spurious, 39.864, 5e-4L);
     EXPECT_NEAR(r.response.K, 0.8416, 5e-5L);
+  }
+}
+
+// The chart's rows and the ends of its scale that fall on the table's
+// frequencies take the table's selectivities; every one of them, on the
+// table or off it, is the selectivity at its own frequency, for each of two
+// designs evaluated in turn.
+TEST(EvaluateFilter, ChartAndScaleAreTheSelectivitiesAtTheirFrequencies) {
+  struct Grid {
+    const char* name;
+    Real Fstart, Fend, Fstep;
+  };
+  const Grid grids[] = {
+      {"every other row on the table", 9e6L, 11e6L, 1e5L},
+      {"rows between the table's points", 9e6L, 11e6L, 7e4L},
+      {"the end beyond the table", 9e6L, 11.05e6L, 1e5L},
+      {"the end below the start: no table", 11e6L, 9e6L, 1e5L},
+  };
+  for (const Grid& g : grids) {
+    for (Real Fc : {1e7L, 9.5e6L}) {
+      SCOPED_TRACE(std::string(g.name) + (Fc == 1e7L ? ", Fc 10 MHz" : ", Fc 9.5 MHz"));
+      FilterInputs in = DefaultInputs();
+      in.Fc = Fc;
+      in.Fstart = g.Fstart;
+      in.Fend = g.Fend;
+      in.Fstep = g.Fstep;
+      const FilterResult r = calc::filter::Calculate(in);
+      ASSERT_TRUE(r.Designed());
+      FilterDesign evaluated = r.design;
+      evaluated.A0 = r.response.evaluated.A0;
+      const auto S = [&](Real f) { return calc::filter::Selectivity(evaluated, f); };
+      for (const auto& p : r.response.table) EXPECT_EQ(p.selectivity, S(p.frequency)) << p.frequency;
+      for (const auto& p : r.response.chart) EXPECT_EQ(p.selectivity, S(p.frequency)) << p.frequency;
+      EXPECT_EQ(r.response.chart_full_scale, std::max(S(in.Fstart), S(in.Fend)));
+      EXPECT_EQ(r.response.evaluated.S_edge, S(r.design.Fedge));
+      EXPECT_EQ(r.response.designed.S_spurious, calc::filter::Selectivity(r.design, r.design.Fsp));
+      EXPECT_EQ(r.response.K, calc::filter::Link(r.design, r.design.Fc).K);
+    }
   }
 }
 

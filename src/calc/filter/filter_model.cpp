@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "calc/filter/parts.h"
 #include "core/number_format.h"
@@ -14,20 +15,40 @@ namespace {
 
 constexpr Real kTwoPi = 6.283185307179586L;
 
-// A0 at the signal frequency for the design's links and cut-off frequencies.
-Real InsertionLoss(const FilterDesign& d) {
-  const LinkFigures signal = Link(d, d.Fc);
+// A0 at the signal frequency for the design's links and cut-off frequencies,
+// from its link there.
+Real InsertionLoss(const FilterDesign& d, const LinkFigures& signal) {
   Real a0 = d.N * LinkAttenuation(signal);
   a0 += MismatchLoss(signal).value_or(Real(0));
   return StoreReal48(a0);
 }
 
-LossFigures Losses(const FilterDesign& d) {
+// A link's attenuation and mismatch loss, which the selectivity adds.
+struct LinkLosses {
+  Real attenuation = 0;
+  std::optional<Real> mismatch;
+};
+LinkLosses LossesOf(const LinkFigures& link) { return {LinkAttenuation(link), MismatchLoss(link)}; }
+
+// The losses with d's A0, from its links' losses at the pass band's edge and
+// on the spurious channel.
+LossFigures Losses(const FilterDesign& d, const LinkLosses& edge, const LinkLosses& spurious) {
   LossFigures l;
   l.A0 = d.A0;
-  l.S_edge = Selectivity(d, d.Fedge);
-  l.S_spurious = Selectivity(d, d.Fsp);
+  l.S_edge = Selectivity(d, edge.attenuation, edge.mismatch);
+  l.S_spurious = Selectivity(d, spurious.attenuation, spurious.mismatch);
   return l;
+}
+
+// The selectivity at f, taken from the response table where f is one of its
+// frequencies: the chart's rows and the ends of its scale mostly are.  The
+// table's frequencies ascend (one point where the step is not above 0), and
+// a selectivity is a function of the frequency alone for one design.
+Real SelectivityAt(const FilterDesign& d, Real f, const std::vector<ResponsePoint>& table) {
+  const auto found = std::lower_bound(table.begin(), table.end(), f,
+                                      [](const ResponsePoint& p, Real value) { return p.frequency < value; });
+  if (found != table.end() && found->frequency == f) return found->selectivity;
+  return Selectivity(d, f);
 }
 
 // The quantities of the result's parts.
@@ -112,25 +133,29 @@ Real TransferCoefficient(Real A0) { return std::exp(-A0 / 20 * std::log(10.0L));
 
 FilterResponse EvaluateFilter(const FilterInputs& in, const FilterDesign& d) {
   FilterResponse r;
-  r.designed = Losses(d);
+  const LinkFigures signal = Link(d, d.Fc);
+  const LinkLosses edge = LossesOf(Link(d, d.Fedge)), spurious = LossesOf(Link(d, d.Fsp));
+  r.designed = Losses(d, edge, spurious);
   FilterDesign evaluated = d;
-  evaluated.A0 = InsertionLoss(d);
-  r.K = Link(d, d.Fc).K;
-  r.evaluated = Losses(evaluated);
+  evaluated.A0 = InsertionLoss(d, signal);
+  r.K = signal.K;
+  r.evaluated = Losses(evaluated, edge, spurious);
 
   const long long points = std::min(TablePointCount(in.Fstart, in.Fend, in.Fstep), kMaxTablePoints);
+  if (points > 0) r.table.reserve(static_cast<std::size_t>(points));
+  r.chart.reserve(kChartRows);
   for (long long i = 0; i < points; ++i) {
     const Real f = StoreReal48(in.Fstart + in.Fstep * static_cast<Real>(i));
     r.table.push_back({f, Selectivity(evaluated, f)});
   }
 
   const Real delta = StoreReal48((in.Fend - in.Fstart) / kChartRows);
-  const Real S1 = Selectivity(evaluated, in.Fend);
-  const Real S0 = Selectivity(evaluated, in.Fstart);
+  const Real S1 = SelectivityAt(evaluated, in.Fend, r.table);
+  const Real S0 = SelectivityAt(evaluated, in.Fstart, r.table);
   r.chart_full_scale = S0 >= S1 ? S0 : S1;
   for (int k = 0; k < kChartRows; ++k) {
     const Real f = StoreReal48(in.Fstart + delta * k);
-    r.chart.push_back({f, Selectivity(evaluated, f)});
+    r.chart.push_back({f, SelectivityAt(evaluated, f, r.table)});
   }
   return r;
 }

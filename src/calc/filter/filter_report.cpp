@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -28,8 +29,20 @@ constexpr Format kF103{10, 3}, kF104{10, 4}, kF100{10, 0}, kE10{10, -1};
 
 std::string Number(Real value, Format f) { return FormatReal(value, f.width, f.decimals); }
 
-std::string Repeat(std::string_view piece, int times) {
+// The pieces one after the other, made in one allocation.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
   std::string out;
+  out.reserve(size);
+  for (std::string_view piece : pieces) out += piece;
+  return out;
+}
+
+std::string Repeat(std::string_view piece, int times) {
+  if (piece.size() == 1) return std::string(static_cast<std::size_t>(std::max(times, 0)), piece[0]);
+  std::string out;
+  out.reserve(piece.size() * static_cast<std::size_t>(std::max(times, 0)));
   for (int i = 0; i < times; ++i) out += piece;
   return out;
 }
@@ -42,12 +55,12 @@ void WriteHeaderAndResults(const FilterInputs& in, const FilterResult& r, bool f
   const LossFigures& losses = file ? r.response.evaluated : r.response.designed;
   const std::string indent(file ? kFileIndent : std::string_view{});
   auto line = [&](std::string_view label, Real value, Format screen, Format in_file) {
-    out.push_back(indent + std::string(label) + Number(value, file ? in_file : screen));
+    out.push_back(Joined({indent, label, Number(value, file ? in_file : screen)}));
   };
   // A given value: in the exponent form where the fixed one would show only zeros.
   auto input = [&](std::string_view label, Real value, Format screen, Format in_file) {
     const Format f = file ? in_file : screen;
-    out.push_back(indent + std::string(label) + core::FormatInput(value, f.width, f.decimals));
+    out.push_back(Joined({indent, label, core::FormatInput(value, f.width, f.decimals)}));
   };
 
   out.push_back("");
@@ -96,9 +109,9 @@ void WriteHeaderAndResults(const FilterInputs& in, const FilterResult& r, bool f
 // The response table, into the file version and, when asked, the screen version.
 void WriteResponseTable(const FilterResponse& response, bool screen, core::Report& r) {
   for (const ResponsePoint& p : response.table) {
-    const std::string row = FormatReal(p.frequency / 1000, 10, 3) + "      " + FormatReal(p.selectivity, 10, 3);
-    if (screen) r.screen.push_back("   " + row);
-    r.file.push_back("           " + row);
+    const std::string frequency = FormatReal(p.frequency / 1000, 10, 3), selectivity = FormatReal(p.selectivity, 10, 3);
+    if (screen) r.screen.push_back(Joined({"   ", frequency, "      ", selectivity}));
+    r.file.push_back(Joined({"           ", frequency, "      ", selectivity}));
   }
 }
 
@@ -138,9 +151,10 @@ void WriteChart(const FilterResponse& response, bool screen, core::Report& r) {
   for (const ResponsePoint& p : rows) {
     long long j = 0;
     if (scaled) j = std::clamp(core::RoundHalfEven(40 * p.selectivity / Smax) - 1, 0LL, 60LL);
-    const std::string row = FormatReal(p.frequency / 1e6L, 7, 3) + " |" + std::string(static_cast<std::size_t>(j), ' ') + "*";
-    if (screen) r.screen.push_back(Repeat(" ", 5) + row);
-    r.file.push_back(Repeat(" ", 14) + row);
+    const std::string frequency = FormatReal(p.frequency / 1e6L, 7, 3),
+                      bar = std::string(static_cast<std::size_t>(j), ' ');
+    if (screen) r.screen.push_back(Joined({Repeat(" ", 5), frequency, " |", bar, "*"}));
+    r.file.push_back(Joined({Repeat(" ", 14), frequency, " |", bar, "*"}));
   }
 }
 

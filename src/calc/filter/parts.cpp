@@ -109,9 +109,8 @@ LinkFigures CircuitLink(const FilterCircuit& c, Real f) {
   l.c = StoreReal48((l.r1 + l.r2) / 2);
   const Real c2 = l.c * l.c - 1;
   l.s = StoreReal48(std::sqrt(c2 > 0 ? c2 : Real(0)));
-  const Real q1 = StoreReal48(Quotient(l.a + 1, l.b));
-  const Real q2 = StoreReal48(Quotient(l.a - 1, l.b));
-  l.phi = (SeriesArcTan(q1) + SeriesArcTan(q2)) / 2;
+  l.q1 = StoreReal48(Quotient(l.a + 1, l.b));
+  l.q2 = StoreReal48(Quotient(l.a - 1, l.b));
   return l;
 }
 

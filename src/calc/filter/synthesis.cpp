@@ -1,6 +1,7 @@
 #include "calc/filter/synthesis.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "core/number_format.h"
@@ -55,6 +56,47 @@ Real PositiveSeries(Real x) {
   return sum;
 }
 
+// 1 / (2k + 1), k = 0 .. 8.
+constexpr Real kOddInverses[] = {1 / 1.0L,  1 / 3.0L,  1 / 5.0L,  1 / 7.0L, 1 / 9.0L,
+                                 1 / 11.0L, 1 / 13.0L, 1 / 15.0L, 1 / 17.0L};
+
+// The nine terms for x > 0, x != 1 in the stored range, each power the one
+// before times x^2 (below 1) or 1/x^2 (above), and how far the sum can lie
+// from PositiveSeries(x).  Both add the same terms in the same order, and
+// they differ by their rounding.  With y = x or 1/x below 1, a power through
+// exp(j ln x) is off by 2 ulp of ln and of exp, the error of ln x grown
+// j |ln y| times, and a term by y^j |ln y| (1.25 2^-62) + y^j / j (1.5 2^-62),
+// the first below 1 / (e j); a product power is off by an ulp a product, a
+// term by y^j / j (k + 1.25) 2^-62.  Over the nine terms that is 2^-58.7, and
+// their 18 additions (the partial sums stay below 2) are 2^-58.8: the bound,
+// 2^-55, is the two taken 4 times over.
+SeriesEstimate PositiveSeriesEstimate(Real x) {
+  const bool below_one = x < 1;
+  const Real y = below_one ? x : 1 / x;
+  const Real y2 = y * y;
+  Real sum = below_one ? Real(0) : kHalfPi, power = y;
+  for (int k = 0; k <= 8; ++k) {
+    sum += Sign(below_one ? k : k + 1) * (power * kOddInverses[k]);
+    power *= y2;
+  }
+  return {sum, 0x1p-55L};
+}
+
+// (-1)^n / (2n)!, n = 0 .. 12.
+constexpr Real kCosineTerms[] = {1.0L,
+                                 -1 / 2.0L,
+                                 1 / 24.0L,
+                                 -1 / 720.0L,
+                                 1 / 40320.0L,
+                                 -1 / 3628800.0L,
+                                 1 / 479001600.0L,
+                                 -1 / 87178291200.0L,
+                                 1 / 20922789888000.0L,
+                                 -1 / 6402373705728000.0L,
+                                 1 / 2432902008176640000.0L,
+                                 -1 / 1124000727777607680000.0L,
+                                 1 / 620448401733239439360000.0L};
+
 }  // namespace
 
 Real SeriesArcTan(Real x) {
@@ -63,6 +105,33 @@ Real SeriesArcTan(Real x) {
   if (x == 1) return kQuarterPi;
   return PositiveSeries(x);
 }
+
+SeriesEstimate EstimateSeriesArcTan(Real x) {
+  if (x == 0) return {0, 0};
+  if (x < 0) {
+    const SeriesEstimate e = EstimateSeriesArcTan(-x);
+    return {-e.value, e.bound};
+  }
+  if (x == 1) return {kQuarterPi, 0};
+  // Beyond the stored reals the powers may leave the range of the reals,
+  // where an ulp is no longer relative (NaN comes here too).
+  if (!(x >= core::kReal48Min && x <= core::kReal48Max)) return {x, std::numeric_limits<long double>::infinity()};
+  return PositiveSeriesEstimate(x);
+}
+
+SeriesEstimate EstimateCos(Real phi) {
+  // Taylor's series to phi^24 in Horner's form: for |phi| <= pi/2 the terms
+  // left out are below 2^-71, and the roundings of the 25 operations and the
+  // coefficients, each a partial value below cosh(pi/2) = 2.51, below
+  // 2^-57.9; the bound is that 4 times over.
+  if (!(std::abs(phi) <= kHalfPi)) return {0, std::numeric_limits<long double>::infinity()};
+  const Real z = phi * phi;
+  Real sum = kCosineTerms[12];
+  for (int n = 11; n >= 0; --n) sum = sum * z + kCosineTerms[n];
+  return {sum, 0x1p-55L};
+}
+
+Real MismatchAngle(const LinkFigures& link) { return (SeriesArcTan(link.q1) + SeriesArcTan(link.q2)) / 2; }
 
 LinkFigures Link(const FilterDesign& d, Real f) {
   const Real fL = d.fL, fH = d.fH;
@@ -78,9 +147,8 @@ LinkFigures Link(const FilterDesign& d, Real f) {
   // negative number just above the pass band's edge.
   const Real c2 = l.c * l.c - 1;
   l.s = StoreReal48(std::sqrt(c2 > 0 ? c2 : Real(0)));
-  const Real q1 = StoredQuotient(l.a + 1, l.b);
-  const Real q2 = StoredQuotient(l.a - 1, l.b);
-  l.phi = (SeriesArcTan(q1) + SeriesArcTan(q2)) / 2;
+  l.q1 = StoredQuotient(l.a + 1, l.b);
+  l.q2 = StoredQuotient(l.a - 1, l.b);
   return l;
 }
 
@@ -91,16 +159,55 @@ Real LinkAttenuation(const LinkFigures& link) {
   return StoreReal48(std::log(arg) * kNepersToDb);
 }
 
+namespace {
+
+// The power ratio of the mismatch at cos phi, before it is stored.
+Real RatioAtCos(const LinkFigures& link, Real cos_phi) {
+  return (link.K * link.K + 1 + Quotient(2, link.K) * cos_phi) / 4;
+}
+
+}  // namespace
+
+// The ratio at the angle of MismatchAngle.  Its series through
+// exp and ln, and the library's cos, are most of a design's time, so the
+// ratio is first taken from the estimated series and cosine; where every
+// ratio as far from that one as their bounds allow stores the same (storing
+// rounds monotonically), that is the stored ratio, else it is taken at
+// MismatchAngle after all.
+Real MismatchRatio(const LinkFigures& link) {
+  const SeriesEstimate s1 = EstimateSeriesArcTan(link.q1), s2 = EstimateSeriesArcTan(link.q2);
+  const SeriesEstimate cos_phi = EstimateCos((s1.value + s2.value) / 2);
+  const Real L = RatioAtCos(link, cos_phi.value);
+  // How far the library's cos at MismatchAngle can lie: the series' bounds
+  // and the rounding of their mean (2^-61) move the angle, the library's cos
+  // is within 4 ulp (2^-61) and the estimated one within its bound.
+  const Real cos_bound = (s1.bound + s2.bound) / 2 + 0x1p-61L + 0x1p-61L + cos_phi.bound;
+  // Twice how far L can move with it and with the rounding of the sum, and
+  // an ulp of L for the rounding of L +- spread.
+  const Real Q = std::abs(Quotient(2, link.K)), P = std::abs(link.K * link.K + 1);
+  const Real spread = (Q * cos_bound + (P + Q) * 0x1p-61L) / 2 + std::abs(L) * 0x1p-60L;
+  if (std::isfinite(L) && std::isfinite(spread)) {
+    const Real low = StoreReal48(L - spread);
+    if (low == StoreReal48(L + spread)) return low;
+  }
+  return StoreReal48(RatioAtCos(link, std::cos(MismatchAngle(link))));
+}
+
 std::optional<Real> MismatchLoss(const LinkFigures& link) {
-  const Real L = StoreReal48((link.K * link.K + 1 + Quotient(2, link.K) * std::cos(link.phi)) / 4);
+  const Real L = MismatchRatio(link);
   if (!(L > 0)) return std::nullopt;
   return StoreReal48(std::log(L) * kPowerRatioToDb);
 }
 
-Real Selectivity(const FilterDesign& d, Real f) {
-  const LinkFigures link = Link(d, f);
-  Real sum = d.N * LinkAttenuation(link);
-  sum += MismatchLoss(link).value_or(Real(0));
+Real Selectivity(const FilterDesign& d, Real f) { return Selectivity(d, Link(d, f)); }
+
+Real Selectivity(const FilterDesign& d, const LinkFigures& link) {
+  return Selectivity(d, LinkAttenuation(link), MismatchLoss(link));
+}
+
+Real Selectivity(const FilterDesign& d, Real link_attenuation, std::optional<Real> mismatch_loss) {
+  Real sum = d.N * link_attenuation;
+  sum += mismatch_loss.value_or(Real(0));
   return StoreReal48(sum - d.A0);
 }
 
@@ -126,18 +233,21 @@ FilterDesign DesignFilter(const FilterInputs& in, Real de) {
     const std::optional<Real> mismatch_spurious = MismatchLoss(spurious), mismatch_signal = MismatchLoss(signal);
     if (!mismatch_spurious) return Refused(d, DesignFault::kNonPositiveLog, d.Fsp);
     if (!mismatch_signal) return Refused(d, DesignFault::kNonPositiveLog, d.Fc);
+    const Real attenuation_signal = LinkAttenuation(signal);
     Real numerator = in.Se - *mismatch_spurious;
     numerator += *mismatch_signal;
     Real denominator = LinkAttenuation(spurious);
-    denominator -= LinkAttenuation(signal);
+    denominator -= attenuation_signal;
     if (denominator == 0) return Refused(d, DesignFault::kZeroDenominator);
     d.N = StoreReal48(core::IntPart(numerator / denominator) + 1);
 
-    Real a0 = d.N * LinkAttenuation(signal);
+    Real a0 = d.N * attenuation_signal;
     a0 += *mismatch_signal;
     d.A0 = StoreReal48(a0);
-    if (!MismatchLoss(Link(d, d.Fedge))) return Refused(d, DesignFault::kNonPositiveLog, d.Fedge);
-    const Real E = Selectivity(d, d.Fedge);
+    const LinkFigures edge = Link(d, d.Fedge);
+    const std::optional<Real> mismatch_edge = MismatchLoss(edge);
+    if (!mismatch_edge) return Refused(d, DesignFault::kNonPositiveLog, d.Fedge);
+    const Real E = Selectivity(d, LinkAttenuation(edge), mismatch_edge);
 
     d.fL = StoreReal48(d.fL - d.step);
     d.fH = StoreReal48(d.fH + d.step);
