@@ -225,15 +225,12 @@ void WriteEightDigits(std::uint32_t v, char* out) {
   std::memcpy(out + 6, kTwoDigits + 2 * (low % 100), 2);
 }
 
-// The decimal digits of 0 < v < 10^16 at out; their count.
-int WriteDigits(std::uint64_t v, char* out) {
-  char all[16];
-  WriteEightDigits(static_cast<std::uint32_t>(v / 100000000), all);
-  WriteEightDigits(static_cast<std::uint32_t>(v % 100000000), all + 8);
-  int first = 0;
-  while (all[first] == '0') ++first;
-  std::memcpy(out, all + first, static_cast<std::size_t>(16 - first));
-  return 16 - first;
+// The double nearest the decimal of `count` digits whose first has the
+// exponent `exponent`.
+double ReadDigits(const char* digits, int count, int exponent) {
+  char text[48];
+  const char* end = WriteGeneralText(digits, count, exponent, 1, false, text);
+  return core::ReadDouble(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 }  // namespace
@@ -287,14 +284,11 @@ int WriteDigits(std::uint64_t v, char* out) {
 // The double the text reads as is RN53(t) = RN53(C 10^(q)), C the digits:
 // C < 2^53 and 10^|q| exact for |q| <= 22, so one double multiplication or
 // division rounds it correctly; it reads back when that double stores as s.
-bool ExactShortestDigits(Real stored, StoredDigits& out) {
-  const double value = static_cast<double>(stored);
-  const std::uint64_t bits = BitsOf(value);
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  if (biased == 0 || biased == 0x7FF || (significand & 0x1FFF) != 0) return false;  // no stored real
-  const std::uint64_t m = significand >> 13;
-  const int e = biased - 1075 + 13;
+namespace {
+
+// ExactShortestDigits of the stored real (-1)^negative m 2^e, 2^39 <= m <
+// 2^40; the text written too when with_text.
+bool ExactDigits(bool negative, std::uint64_t m, int e, bool with_text, StoredDigits& out) {
   const int q0 = (((e + 39) * 78913) >> 18) - 14;  // floor((e + 39) log10 2) - 14
   if (q0 > 0 || q0 < -26) return false;
   const int n = -q0;
@@ -348,20 +342,22 @@ bool ExactShortestDigits(Real stored, StoredDigits& out) {
   const int precision = count - found;
   const int place = q0 + found;  // t = found_digits 10^place
   int exponent = q0 + count - 1;
-  // The digits of found_digits (at most 10^15), two at a time.
-  char all[16];
-  const int length = WriteDigits(found_digits, all);
-  if (length > precision) ++exponent;  // 9.99 became 10.0
+  // The digits of found_digits: precision of them, or 10^precision.
+  char all[32] = {};  // the 16 digits, and room to take any 16 from them
+  WriteEightDigits(static_cast<std::uint32_t>(found_digits / 100000000), all);
+  WriteEightDigits(static_cast<std::uint32_t>(found_digits % 100000000), all + 8);
+  int length = precision;
+  if (all[16 - precision - 1] != '0') {  // 9.99 became 10.0
+    ++length;
+    ++exponent;
+  }
   int used = length;
-  while (used > 1 && all[used - 1] == '0') --used;
-  std::memcpy(out.digits, all, static_cast<std::size_t>(used));
-  const bool negative = (bits >> 63) != 0;
+  while (used > 1 && all[16 - length + used - 1] == '0') --used;
+  std::memcpy(out.digits, all + 16 - length, 16);
   out.count = used;
   out.exponent = exponent;
   out.negative = negative;
   out.precision = precision;
-  out.size =
-      static_cast<std::size_t>(WriteGeneralText(out.digits, used, exponent, precision, negative, out.text) - out.text);
   double read = 0;
   const auto whole = static_cast<double>(found_digits);  // exact: below 2^53
   if (place >= 0 && place <= 22)
@@ -369,10 +365,28 @@ bool ExactShortestDigits(Real stored, StoredDigits& out) {
   else if (place < 0 && place >= -22)
     read = whole / kExactPowersOfTen[static_cast<std::size_t>(-place)];
   else
-    read = std::fabs(core::ReadDouble(out.Text()));
-  out.reads_back = StoredBitsOf(read) == (bits & ~(std::uint64_t{1} << 63));
+    read = ReadDigits(out.digits, used, exponent);
+  // The stored real as a double: its 40 bits at the top of the 53.
+  const std::uint64_t bits = static_cast<std::uint64_t>(e + 1062) << 52 | ((m << 13) & ((std::uint64_t{1} << 52) - 1));
+  out.reads_back = StoredBitsOf(read) == bits;
   out.value = negative ? -read : read;
+  // The text itself, when it is asked for or is what WriteNumberText writes.
+  out.size = 0;
+  if (with_text || !out.reads_back)
+    out.size = static_cast<std::size_t>(WriteGeneralText(out.digits, used, exponent, precision, negative, out.text) -
+                                        out.text);
   return true;
+}
+
+}  // namespace
+
+bool ExactShortestDigits(Real stored, StoredDigits& out) {
+  const double value = static_cast<double>(stored);
+  const std::uint64_t bits = BitsOf(value);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  if (biased == 0 || biased == 0x7FF || (significand & 0x1FFF) != 0) return false;  // no stored real
+  return ExactDigits((bits >> 63) != 0, significand >> 13, biased - 1075 + 13, true, out);
 }
 
 StoredDigits SearchedShortestDigits(Real stored) {
@@ -498,6 +512,14 @@ StoredDigits ShortestDigitsOf(Real stored) {
   StoredDigits out;
   if (stored != 0 && ExactShortestDigits(stored, out)) return out;
   return SearchedShortestDigits(stored);
+}
+
+char* WriteShortestNumberText(Real value, char* out) {
+  const core::Real48Parts parts = core::PartsOfReal48(value);
+  StoredDigits digits;
+  if (parts.exponent == 0 || !ExactDigits(parts.negative, parts.significand, parts.exponent - 129 - 39, false, digits))
+    digits = ShortestDigitsOf(core::StoreReal48(value));
+  return WriteNumberText(digits, out);
 }
 
 std::string ShortestDigits(Real stored) {

@@ -46,4 +46,7 @@ StoredDigits SearchedShortestDigits(core::Real stored);
 // Returns the end.
 char* WriteNumberText(const StoredDigits& digits, char* out);
 
+// WriteNumberText of the shortest digits of value as it is stored.
+char* WriteShortestNumberText(core::Real value, char* out);
+
 }  // namespace batch
