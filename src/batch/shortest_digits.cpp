@@ -316,10 +316,19 @@ bool ExactDigits(bool negative, std::uint64_t m, int e, bool with_text, StoredDi
   const auto sides = static_cast<std::uint64_t>(static_cast<Unsigned128>(upper_side) >> (shift + r)) + 1;
   const auto narrow = static_cast<std::uint64_t>(static_cast<Unsigned128>(lower_side) >> (shift + r));
   const int count = d0 >= 1000000000000000 ? 16 : 15;  // P
-  int found = -1;
-  std::uint64_t found_digits = 0;
+  // Every k with 10^k / 2 + 1 < narrow is taken (the candidate lies within
+  // half of 10^k of D0, so within narrow of s); the search goes on above
+  // the largest such k.
+  const int sure =
+      std::min((narrow > 6) + (narrow > 51) + (narrow > 501) + (narrow > 5001) + (narrow > 50001), count - 1);
   std::uint64_t power = 1, quotient = d0;
-  for (int k = 1; k < count; ++k) {
+  for (int k = 1; k <= sure; ++k) {
+    power *= 10;
+    quotient /= 10;
+  }
+  int found = sure > 0 ? sure : -1;
+  std::uint64_t found_power = power, found_quotient = quotient;
+  for (int k = sure + 1; k < count; ++k) {
     power *= 10;
     quotient /= 10;
     const std::uint64_t rest = d0 - quotient * power;
@@ -335,9 +344,15 @@ bool ExactDigits(bool negative, std::uint64_t m, int e, bool with_text, StoredDi
     }
     if (inside) {
       found = k;
-      found_digits = quotient + (up ? 1 : 0);
+      found_power = power;
+      found_quotient = quotient;
     }
   }
+  // The digits at the precision found: D0 rounded at 10^found.
+  const std::uint64_t found_rest = d0 - found_quotient * found_power, found_half = found_power / 2;
+  const bool found_up =
+      found_rest > found_half || (found_rest == found_half && (remainder != 0 || (found_quotient & 1) != 0));
+  const std::uint64_t found_digits = found_quotient + (found_up ? 1 : 0);
   if (found < 0) return false;
   const int precision = count - found;
   const int place = q0 + found;  // t = found_digits 10^place
