@@ -217,7 +217,7 @@ constexpr char kTwoDigits[] =
     "8081828384858687888990919293949596979899";
 
 // The eight decimal digits of v < 10^8, with its leading zeros.
-void WriteEightDigits(std::uint32_t v, char* out) {
+[[gnu::always_inline]] inline void WriteEightDigits(std::uint32_t v, char* out) {
   const std::uint32_t high = v / 10000, low = v % 10000;
   std::memcpy(out, kTwoDigits + 2 * (high / 100), 2);
   std::memcpy(out + 2, kTwoDigits + 2 * (high % 100), 2);
