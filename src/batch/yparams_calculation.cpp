@@ -233,13 +233,12 @@ Outcome RunYParameters(const Fields& f, const Needs& needs) {
     if (needs.report) {
       const auto y = std::make_shared<const std::vector<calc::YParameters>>(std::move(sweep_y));
       out.sweep_point = [mhz, y](std::size_t i) { return SweepPoint{(*mhz)[i], (*y)[i]}; };
-    } else {
-      out.sweep_point = [y_at, mhz](std::size_t i) { return SweepPoint{(*mhz)[i], y_at((*mhz)[i])}; };
-    }
-    if (needs.report) {
       out.report = TouchstoneHeader(out.kind);
       out.report_row_count = mhz->size();
-      out.report_row = [point = out.sweep_point](std::size_t i) { return TouchstoneLine(point(i)); };
+      // Each line straight from the points kept, not through sweep_point.
+      out.report_row = [mhz, y](std::size_t i) { return TouchstoneLine(SweepPoint{(*mhz)[i], (*y)[i]}); };
+    } else {
+      out.sweep_point = [y_at, mhz](std::size_t i) { return SweepPoint{(*mhz)[i], y_at((*mhz)[i])}; };
     }
     if (needs.json) {
       out.row_count = mhz->size();
