@@ -273,13 +273,14 @@ double ReadDigits(const char* digits, int count, int exponent) {
 // T 2^26 lies between -A 5^n and B 5^n, the ends as above.
 //
 // The shortest text is the smallest p, the largest k, taken.  A side of the
-// interval is less than H = B 5^n / 2^(26 + r) + 1 units u.  When R and
+// interval is less than H = B 5^n / 2^(26 + r) + 1 units u (2^(26 - g) for
+// g >= 0).  When R and
 // 10^k - R both exceed H + 1 no multiple of 10^k lies within H of s, and
 // none of a larger power of ten either (D0 mod 10^k' is R plus a multiple
 // of 10^k, and 10^k' - that is at least 10^k - R): the search stops there.
-// At p = 14 the candidate lies within half of 10^(E-13) <= s / 2 10^-13 of
-// s, inside the narrowest side, s 2^-41 less 2w: the search always ends
-// with a precision of 14 or fewer.
+// At p = 14 the candidate lies within half of 10^(E-13) <= s 10^-13 of s,
+// inside the narrowest side, which is at least s 2^-41 (about 4.5 s 10^-13):
+// the search always ends with a precision of 14 or fewer.
 //
 // The double the text reads as is RN53(t) = RN53(C 10^(q)), C the digits:
 // C < 2^53 and 10^|q| exact for |q| <= 22, so one double multiplication or
