@@ -263,6 +263,10 @@ def batch_runs(binary, runs, folder, floor):
             f.write('{"calculation": "allowable-noise", "antenna": "unmatched", "modulation": "FM", "Ea": %d}\n'
                     % (1 + i % 50))
     result["stream"] = whole_process([binary, "batch", "--jsonl", lines], empty, os.devnull, folder)
+    # The same short calculations on one thread: how far reading and writing
+    # them lets the threads share the work.
+    result["stream_one"] = whole_process([binary, "batch", "--threads", "1", "--jsonl", lines], empty, os.devnull,
+                                         folder)
     os.remove(lines)
     return result
 
@@ -352,8 +356,12 @@ def main():
             print("  %d designs on n threads (wall ms, speed-up, CPU ms): %s" % (DESIGNS, ", ".join(
                 "%d: %.0f %.2fx %.0f" % (t, m["ms"], one / m["ms"], m["cpu_ms"]) for t, m in b["threads"].items())))
             print("  the same output on every number of threads: %s" % ("yes" if b["same_output"] else "NO"))
-            print("  a stream of %d calculations (JSON Lines): %.0f ms, %.0f ms CPU, peak %.1f MB" % (
-                STREAM_CALCULATIONS, b["stream"]["ms"], b["stream"]["cpu_ms"], b["stream"]["kb"] / 1024))
+            threads = min(8, os.cpu_count() or 1)
+            stream_speed_up = b["stream_one"]["ms"] / b["stream"]["ms"]
+            print("  a stream of %d calculations (JSON Lines): %.0f ms, %.0f ms CPU, peak %.1f MB; "
+                  "on one thread %.0f ms (%.2fx on %d)" % (
+                      STREAM_CALCULATIONS, b["stream"]["ms"], b["stream"]["cpu_ms"], b["stream"]["kb"] / 1024,
+                      b["stream_one"]["ms"], stream_speed_up, threads))
             if label == "now":
                 cores = os.cpu_count() or 1
                 for t, m in b["threads"].items():
@@ -363,6 +371,9 @@ def main():
                 goals.append(("batch output the same on 1 ... 8 threads", b["same_output"]))
                 goals.append(("batch stream of %d calculations under 100 MB" % STREAM_CALCULATIONS,
                               b["stream"]["kb"] < STREAM_MEMORY_GOAL_KB))
+                if threads > 1:
+                    goals.append(("batch stream of short calculations on %d threads at least %.2fx faster" % (
+                        threads, 0.75 * threads), stream_speed_up >= 0.75 * threads))
         print()
         print("Goals")
         for text, ok in goals:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -83,9 +84,13 @@ constexpr std::size_t kWholeDocument = 1u << 20;
 constexpr std::size_t kStreamHold = 64u << 10;
 // The calculations in flight at once, for each thread.
 constexpr std::size_t kWindowPerThread = 16;
-// The most calculations a thread takes at once (fewer in a short document,
-// so that every thread has some).
+// The calculations a thread takes at once at first (fewer in a short
+// document, so that every thread has some); a chunk that ran in less than
+// kShortChunk makes the next twice as long, up to kLongestChunk, so that
+// short calculations are not spent handing chunks between threads.
 constexpr std::size_t kChunk = 8;
+constexpr std::size_t kLongestChunk = 256;
+constexpr std::chrono::microseconds kShortChunk{500};
 // The finished output that may wait for an earlier calculation.
 constexpr std::size_t kHeldOutput = 32u << 20;
 
@@ -106,19 +111,26 @@ struct Done {
 // calculation before it.
 class Calculations {
  public:
-  using Run = std::function<void(const Json&, std::size_t index, Done&)>;
-  // chunk: the calculations a thread takes at once.
-  Calculations(std::size_t threads, std::size_t chunk, Run run, Output& output, bool keep_filter)
-      : threads_(threads), chunk_(chunk), run_(std::move(run)), output_(output), keep_filter_(keep_filter) {}
+  using Run = std::function<void(ReadItem&&, std::size_t index, Done&)>;
+  // chunk: the calculations a thread takes at once at first; longest: at most.
+  Calculations(std::size_t threads, std::size_t chunk, std::size_t longest, Run run, Output& output, bool keep_filter)
+      : threads_(threads),
+        chunk_(chunk),
+        longest_(std::max(chunk, longest)),
+        run_(std::move(run)),
+        output_(output),
+        keep_filter_(keep_filter) {}
   ~Calculations() { Stop(); }
   Calculations(const Calculations&) = delete;
   Calculations& operator=(const Calculations&) = delete;
 
   // The next calculation of the document.
-  void Add(Json&& calculation) {
+  void Add(ReadItem&& calculation) {
     if (!open_) {
       open_ = std::make_unique<Slot>();
       open_->first = added_;
+      if (chunk_ < longest_ && short_chunk_.exchange(false, std::memory_order_relaxed))
+        chunk_ = std::min(2 * chunk_, longest_);
     }
     open_->calculations.push_back(std::move(calculation));
     ++added_;
@@ -131,8 +143,10 @@ class Calculations {
     Stop();
   }
 
-  // Runs the calculations added so far and puts their output in place.
+  // Runs the calculations added so far and puts their output in place
+  // (nothing more once a failure has been told).
   void Drain() {
+    if (failed_) return;
     if (open_) Submit();
     while (true) {
       {
@@ -150,7 +164,7 @@ class Calculations {
 
  private:
   struct Slot {
-    std::vector<Json> calculations;  // consecutive, from number `first` (0-based) on
+    std::vector<ReadItem> calculations;  // consecutive, from number `first` (0-based) on
     std::size_t first = 0;
     Done done;              // their output in order, up to the first that failed
     std::size_t bytes = 0;  // of output, once finished
@@ -186,11 +200,11 @@ class Calculations {
   // Memory that runs out while the output is put together is the chunk's
   // failure too: nothing may leave a pool thread.
   void Execute(Slot& slot) {
+    const auto start = std::chrono::steady_clock::now();
     for (std::size_t k = 0; k < slot.calculations.size(); ++k) {
       try {
         Done one;
-        run_(slot.calculations[k], slot.first + k, one);
-        ReleaseDocument(slot.calculations[k]);
+        run_(std::move(slot.calculations[k]), slot.first + k, one);
         if (one.failure) {
           slot.done.failure = one.failure;
           break;
@@ -202,7 +216,8 @@ class Calculations {
         break;
       }
     }
-    std::vector<Json>().swap(slot.calculations);
+    if (std::chrono::steady_clock::now() - start < kShortChunk) short_chunk_.store(true, std::memory_order_relaxed);
+    std::vector<ReadItem>().swap(slot.calculations);
     slot.bytes = slot.done.text.Size();
   }
 
@@ -244,17 +259,23 @@ class Calculations {
     std::vector<std::unique_ptr<Slot>> done;
     {
       std::lock_guard lock(mutex_);
+      const bool held_back = held_ > kHeldOutput;
       while (!window_.empty() && window_.front()->finished) {
         held_ -= window_.front()->bytes;
         done.push_back(std::move(window_.front()));
         window_.pop_front();
       }
-      if (!done.empty() && idle_ > 0 && MayStart()) work_.notify_all();
+      // Threads held back by the output waiting may start again; the others
+      // were woken when their chunk was queued.
+      if (held_back && idle_ > 0 && MayStart()) work_.notify_all();
     }
     for (std::unique_ptr<Slot>& slot : done) {
       output_.Take(std::move(slot->done.text));
       if (keep_filter_ && slot->done.filter) filter_ = std::move(slot->done.filter);
-      if (slot->done.failure) std::rethrow_exception(slot->done.failure);
+      if (slot->done.failure) {
+        failed_ = true;
+        std::rethrow_exception(slot->done.failure);
+      }
       slot.reset();
     }
   }
@@ -270,12 +291,14 @@ class Calculations {
     pool_.clear();
   }
 
-  std::size_t threads_, chunk_;
+  std::size_t threads_, chunk_, longest_;
+  std::atomic<bool> short_chunk_{false};  // a chunk ran in less than kShortChunk
   Run run_;
   Output& output_;
   bool keep_filter_;
   std::optional<Outcome> filter_;
   std::unique_ptr<Slot> open_;  // the chunk being gathered
+  bool failed_ = false;         // the first failure has been rethrown
   std::size_t added_ = 0;
   std::mutex mutex_;
   std::condition_variable work_, room_;
@@ -328,9 +351,26 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     needs.netlist = !options.spice.empty();
     needs.catalogues = &catalogues;
     bool array = false;
-    const auto run = [&](const Json& c, std::size_t i, Done& done) {
+    // The kinds of the calculations: filters and sweeps, for the checks of
+    // options (a stream's are counted by the threads that read them).
+    std::atomic<std::size_t> filters = 0, sweeps = 0;
+    const auto count_kind = [&](const Json& c, std::size_t number, bool strict) {
+      if (strict) {
+        const std::string kind = CalculationOf(c, static_cast<int>(number));
+        filters += kind == kFilter;
+        sweeps += kind == kYParameters && AsksForSweep(c);
+      } else {
+        const std::string_view kind = KindOf(c);
+        filters += kind == kFilter;
+        sweeps += kind == kYParameters && AsksForSweep(c);
+      }
+    };
+    const auto run = [&](ReadItem&& item, std::size_t i, Done& done) {
+      Json c;
       try {
         CheckMemory();
+        c = ValueOf(std::move(item), name);
+        if (streamed) count_kind(c, i + 1, false);
         Outcome o = RunCalculation(c, static_cast<int>(i + 1), needs);
         if (s_parameters && o.sweep) {
           const TouchstoneFormat format{true, ReferenceImpedance(options, static_cast<int>(i + 1))};
@@ -353,13 +393,14 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
       } catch (...) {
         done.failure = std::current_exception();
       }
+      ReleaseDocument(c);
     };
     const bool keep_filter = options.format == Format::kCsv || options.picture != Picture::kNone || needs.netlist;
 
     // The checks of options that the document's calculations cannot serve
     // (usage errors): before anything runs for a document read whole, at the
     // end of a stream.
-    std::size_t count = 0, filters = 0, sweeps = 0;
+    std::size_t count = 0;
     const auto check_usage = [&] {
       // A sweep prints a Touchstone file, which holds nothing else.
       if (sweeps > 0 && count > 1 && text)
@@ -370,87 +411,83 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         throw UsageError("--csv needs a document of one filter calculation");
       if (options.picture != Picture::kNone && filters != 1)
         throw UsageError("--plot needs a document with exactly one filter calculation; this one has " +
-                         std::to_string(filters));
+                         std::to_string(filters.load()));
       if (!options.spice.empty() && filters != 1)
         throw UsageError("--spice needs a document with exactly one filter calculation; this one has " +
-                         std::to_string(filters));
+                         std::to_string(filters.load()));
       if ((s_parameters || options.z0) && sweeps == 0)
         throw UsageError("--touchstone and --z0 need a Y-parameter sweep in the document");
       if (options.z0 && !s_parameters) throw UsageError("--z0 goes with --touchstone s");
     };
-    const auto count_kind = [&](const Json& c, std::size_t number, bool strict) {
-      if (strict) {
-        const std::string kind = CalculationOf(c, static_cast<int>(number));
-        filters += kind == kFilter;
-        sweeps += kind == kYParameters && AsksForSweep(c);
-      } else {
-        const std::string_view kind = KindOf(c);
-        filters += kind == kFilter;
-        sweeps += kind == kYParameters && AsksForSweep(c);
-      }
-    };
-
     // The document is read as it comes.  The first part of an array is
     // gathered; when the document ends within it, it is checked whole and
     // run with its output held; else the run streams from there on.
-    std::vector<Json> gathered;
+    std::vector<ReadItem> gathered;
     std::size_t gathered_bytes = 0;
     std::optional<Calculations> calculations;
     const auto start_stream = [&] {
       streamed = true;
       array = true;  // more than one calculation
-      calculations.emplace(WorkerThreads(), kChunk, run, output, keep_filter);
+      calculations.emplace(WorkerThreads(), kChunk, kLongestChunk, run, output, keep_filter);
       output.StreamTo(out, kStreamHold);
-      for (Json& c : gathered) {
-        count_kind(c, count + 1, false);
+      for (ReadItem& c : gathered) {
         ++count;
         calculations->Add(std::move(c));
       }
-      std::vector<Json>().swap(gathered);
+      std::vector<ReadItem>().swap(gathered);
     };
     // JSON Lines are a stream from the first line on.
     const Layout layout = options.jsonl ? Layout::kJsonLines : Layout::kDocument;
     if (layout == Layout::kJsonLines) start_stream();
-    const bool is_array = ReadCalculations(
-        options.document, in, layout, name,
-        [&](Json&& c, std::size_t bytes) {
-          if (!calculations) {
-            gathered.push_back(std::move(c));
-            gathered_bytes = bytes;
-            if (gathered_bytes > kWholeDocument && gathered.size() > 1) start_stream();
-            return;
-          }
-          count_kind(c, count + 1, false);
-          ++count;
-          calculations->Add(std::move(c));
-        },
-        [&] {
-          // The document's writer is slow: a stream's output so far goes out.
-          if (!calculations) return;
-          calculations->Drain();
-          output.Flush();
-          errno = 0;
-          if (!out.flush()) throw OutputFailed{errno};
-        });
+    // A stream's calculations are handed on as their text, read by the
+    // threads that run them.
+    const auto each = [&](ReadItem&& c, std::size_t bytes) {
+      if (!calculations) {
+        gathered.push_back(std::move(c));
+        gathered_bytes = bytes;
+        if (gathered_bytes > kWholeDocument && gathered.size() > 1) start_stream();
+        return calculations.has_value();
+      }
+      ++count;
+      calculations->Add(std::move(c));
+      return true;
+    };
+    const auto idle = [&] {
+      // The document's writer is slow: a stream's output so far goes out.
+      if (!calculations) return;
+      calculations->Drain();
+      output.Flush();
+      errno = 0;
+      if (!out.flush()) throw OutputFailed{errno};
+    };
+    bool is_array = false;
+    try {
+      is_array = ReadCalculations(options.document, in, layout, name, each, idle);
+    } catch (...) {
+      // What is wrong further on in the document is told after the
+      // calculations before it -- unless one of them failed: that is first.
+      if (calculations) calculations->Drain();
+      throw;
+    }
     array = array || is_array;
 
     if (!calculations) {
       // The whole document: every calculation named, the options checked
       // against them, before anything runs.
-      if (!is_array && (gathered.size() != 1 || !gathered[0].is_object()))
+      if (!is_array && (gathered.size() != 1 || !gathered[0].value.is_object()))
         throw BatchError(name + ": the document must be a calculation {...} or an array [...] of them");
       if (gathered.empty()) throw BatchError(name + ": the document holds no calculation");
-      for (std::size_t i = 0; i < gathered.size(); ++i) count_kind(gathered[i], i + 1, true);
+      for (std::size_t i = 0; i < gathered.size(); ++i) count_kind(gathered[i].value, i + 1, true);
       count = gathered.size();
       check_usage();
       const std::size_t threads = count < 64 ? 1 : WorkerThreads();
-      calculations.emplace(threads, std::clamp<std::size_t>(count / (8 * threads), 1, kChunk), run, output,
-                           keep_filter);
-      for (Json& c : gathered) {
+      const std::size_t share = std::max<std::size_t>(count / (8 * threads), 1);
+      calculations.emplace(threads, std::min(share, kChunk), std::min(share, kLongestChunk), run, output, keep_filter);
+      for (ReadItem& c : gathered) {
         calculations->Add(std::move(c));
-        ReleaseDocument(c);
+        ReleaseDocument(c.value);
       }
-      std::vector<Json>().swap(gathered);
+      std::vector<ReadItem>().swap(gathered);
       calculations->Finish();
     } else {
       calculations->Finish();

@@ -346,6 +346,17 @@ class Source : public std::streambuf {
   Source& operator=(const Source&) = delete;
 
   std::size_t Position() const { return before_ + static_cast<std::size_t>(gptr() - eback()); }
+  // From the byte just read on, what is read is kept, until EndCapture hands
+  // it over, up to the byte just read.
+  void StartCapture() {
+    capture_.clear();
+    capture_from_ = gptr() - 1;
+  }
+  std::string EndCapture() {
+    capture_.append(capture_from_, static_cast<std::size_t>(gptr() - capture_from_));
+    capture_from_ = nullptr;
+    return std::move(capture_);
+  }
   // From here on the limit is that of calculation `number` alone.
   void StartCalculation(std::size_t number) {
     limit_from_ = Position();
@@ -368,6 +379,10 @@ class Source : public std::streambuf {
     CheckLimit();
     CountLines(eback(), egptr());
     before_ += static_cast<std::size_t>(egptr() - eback());
+    if (capture_from_ != nullptr) {
+      capture_.append(capture_from_, static_cast<std::size_t>(egptr() - capture_from_));
+      capture_from_ = buffer_;
+    }
     valid_ = Fill();
     const char* nul = static_cast<const char*>(std::memchr(buffer_, '\0', valid_));
     const std::size_t given = nul == nullptr ? valid_ : static_cast<std::size_t>(nul - buffer_);
@@ -445,16 +460,21 @@ class Source : public std::streambuf {
   std::size_t before_ = 0;  // bytes of the document before buffer_
   std::size_t line_ = 1, line_start_ = 0;
   std::size_t limit_from_ = 0, number_ = 0;
+  std::string capture_;                 // what has been kept of the bytes before buffer_
+  const char* capture_from_ = nullptr;  // where keeping began in buffer_, while it goes on
 };
 
 // Reads a document as DocumentReader does, but hands each item of a
 // top-level array on as soon as it is read and lets it go: one calculation
-// at a time is held.  Anything else (one object) is handed on whole.
+// at a time is held.  Anything else (one object) is handed on whole.  Once
+// each has asked for it, an object of the array is only checked as it is
+// read (nesting, numbers, size; the library's reader checks its syntax) and
+// handed on as its text, which the thread that runs it reads again.
 class StreamReader {
  public:
-  StreamReader(Source& source, std::string_view document_name, const std::function<void(Json&&, std::size_t)>& each)
+  StreamReader(Source& source, std::string_view document_name, const std::function<bool(ReadItem&&, std::size_t)>& each)
       : source_(source), document_name_(document_name), each_(each) {}
-  ~StreamReader() { ReleaseDocument(item_); }
+  ~StreamReader() { ReleaseDocument(item_.value); }
 
   bool null() {
     return Scalar([&] { return dom_->null(); });
@@ -481,6 +501,11 @@ class StreamReader {
   bool start_object(std::size_t size) {
     CheckMemory();
     Enter();
+    if (item_depth_ == 0 && array_ && as_text_) BeginText();
+    if (text_) {
+      ++item_depth_;
+      return true;
+    }
     Begin();
     ++item_depth_;
     keys_.emplace_back();
@@ -488,12 +513,17 @@ class StreamReader {
   }
   bool key(Json::string_t& name) {
     CheckMemory();
+    if (text_) return true;  // a field given twice is found when the text is read
     if (!keys_.back().insert(name).second && twice_.empty()) twice_ = name;
     return dom_->key(name);
   }
   bool end_object() {
-    keys_.pop_back();
     --depth_;
+    if (text_) {
+      if (--item_depth_ == 0) EndText();
+      return true;
+    }
+    keys_.pop_back();
     dom_->end_object();
     if (--item_depth_ == 0) End();
     return true;
@@ -505,6 +535,10 @@ class StreamReader {
       array_ = true;
       return true;
     }
+    if (text_) {
+      ++item_depth_;
+      return true;
+    }
     Begin();
     ++item_depth_;
     return dom_->start_array(size);
@@ -512,6 +546,10 @@ class StreamReader {
   bool end_array() {
     --depth_;
     if (array_ && depth_ == 0) return true;
+    if (text_) {
+      --item_depth_;  // an array within an object: never the item's end
+      return true;
+    }
     dom_->end_array();
     if (--item_depth_ == 0) End();
     return true;
@@ -528,6 +566,7 @@ class StreamReader {
   template <typename Event>
   bool Scalar(const Event& event) {
     CheckMemory();
+    if (text_) return true;
     Begin();
     event();
     if (item_depth_ == 0) End();
@@ -540,29 +579,46 @@ class StreamReader {
   // document itself.
   void Begin() {
     if (dom_) return;
-    dom_.emplace(item_, /*allow_exceptions=*/true);
+    dom_.emplace(item_.value, /*allow_exceptions=*/true);
     ++count_;
     if (array_) source_.StartCalculation(count_);
   }
+  // An object of the array starts (its "{" just read), to be kept as text.
+  void BeginText() {
+    text_ = true;
+    ++count_;
+    source_.StartCalculation(count_);
+    source_.StartCapture();
+  }
+  void EndText() {
+    text_ = false;
+    item_.text = source_.EndCapture();
+    Hand();
+  }
   void End() {
     dom_.reset();
-    if (array_) source_.CheckLimit();
     if (!twice_.empty())
       throw BatchError(std::string(document_name_) + ": the field " + Quoted(twice_) + " is given twice in one object");
+    Hand();
+  }
+  void Hand() {
+    if (array_) source_.CheckLimit();
     try {
-      each_(std::move(item_), source_.Position());
+      as_text_ = each_(std::move(item_), source_.Position());
     } catch (...) {
       throw EachFailed{std::current_exception()};
     }
-    ReleaseDocument(item_);
-    item_ = Json();
+    ReleaseDocument(item_.value);
+    item_ = ReadItem();
   }
 
   Source& source_;
   std::string_view document_name_;
-  const std::function<void(Json&&, std::size_t)>& each_;
-  Json item_;
-  std::optional<nlohmann::detail::json_sax_dom_parser<Json>> dom_;  // while an item is read
+  const std::function<bool(ReadItem&&, std::size_t)>& each_;
+  ReadItem item_;
+  std::optional<nlohmann::detail::json_sax_dom_parser<Json>> dom_;  // while an item is read as a value
+  bool text_ = false;                                               // while an item is read as text
+  bool as_text_ = false;                                            // each has asked for texts
   std::vector<std::set<std::string>> keys_;
   std::string twice_;
   int depth_ = 0, item_depth_ = 0;
@@ -572,17 +628,23 @@ class StreamReader {
 
 // The reader's message without its prefix, named for the document.
 // JSON Lines: each line a document of its own.
-void ReadLines(Source& source, std::string_view document_name, const std::function<void(Json&&, std::size_t)>& each) {
-  std::string line;
+void ReadLines(Source& source, std::string_view document_name,
+               const std::function<bool(ReadItem&&, std::size_t)>& each) {
+  bool as_text = false;
   for (std::size_t number = 1;; ++number) {
     source.StartCalculation(number);
-    line.clear();
+    ReadItem item;
+    item.line = number;
     int c = 0;
-    while ((c = source.sbumpc()) != std::char_traits<char>::eof() && c != '\n') line += static_cast<char>(c);
+    while ((c = source.sbumpc()) != std::char_traits<char>::eof() && c != '\n') item.text += static_cast<char>(c);
     source.CheckLimit(c == '\n' ? 1 : 0);
-    if (line.find_first_not_of(" \t\r") != std::string::npos) {
-      Json calculation = ParseDocument(line, std::string(document_name) + ", line " + std::to_string(number));
-      each(std::move(calculation), source.Position());
+    if (item.text.find_first_not_of(" \t\r") != std::string::npos) {
+      if (!as_text) item = ReadItem{ValueOf(std::move(item), document_name), {}, number};
+      try {
+        as_text = each(std::move(item), source.Position());
+      } catch (...) {
+        throw EachFailed{std::current_exception()};
+      }
     }
     if (c == std::char_traits<char>::eof()) return;
   }
@@ -591,7 +653,7 @@ void ReadLines(Source& source, std::string_view document_name, const std::functi
 }  // namespace
 
 bool ReadCalculations(const std::string& name, std::istream& in, Layout layout, std::string_view document_name,
-                      const std::function<void(Json&& calculation, std::size_t bytes)>& each,
+                      const std::function<bool(ReadItem&& calculation, std::size_t bytes)>& each,
                       const std::function<void()>& idle) {
   Source source(name, in, document_name, layout == Layout::kJsonLines, idle);
   if (layout == Layout::kJsonLines) {
@@ -616,6 +678,12 @@ bool ReadCalculations(const std::string& name, std::istream& in, Layout layout, 
   } catch (const Json::exception&) {
     TellMalformed(document_name);
   }
+}
+
+Json ValueOf(ReadItem&& item, std::string_view document_name) {
+  if (item.text.empty()) return std::move(item.value);
+  if (item.line == 0) return ParseDocument(item.text, document_name);
+  return ParseDocument(item.text, std::string(document_name) + ", line " + std::to_string(item.line));
 }
 
 double NumberValue(Real value) { return ShortestDigitsOf(core::StoreReal48(value)).value; }

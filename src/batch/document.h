@@ -53,14 +53,31 @@ enum class Layout {
   kJsonLines,  // one calculation {...} a line (blank lines are passed over)
 };
 
+// One calculation as the reader hands it on: its value, or -- once the
+// reader has been asked to -- only its text, to be read into a value by the
+// thread that runs it (ValueOf), so that reading a long document does not
+// wait on one thread.  A text is an object of a top-level array (its
+// nesting, numbers and size already checked as it was read) or a line of
+// JSON Lines (not checked yet).
+struct ReadItem {
+  Json value;
+  std::string text;      // when not empty, the value is still to be read from it
+  std::size_t line = 0;  // of JSON Lines; 0 for the item of an array
+};
+// The item's value, read from its text if it has one: the same value, and
+// the same failure, as reading it with the document would have given.
+Json ValueOf(ReadItem&& item, std::string_view document_name);
+
 // Reads the document `name` (a file, or "-" for in; the process's own standard
 // input is read with read(2), so that a read error is told as one and not as
 // a document cut short) as it comes, and hands each calculation to
 // each(calculation, bytes), bytes being how much of the document has been
 // read so far: the one value of a document, each item of a top-level array,
-// each line of JSON Lines.  each may keep the calculation (it is moved from).
-// Returns true when the document was a top-level array or JSON Lines, false
-// for one value (then each was called once, with it).
+// each line of JSON Lines.  each may keep the calculation (it is moved from);
+// when it returns true, the calculations after it that are objects of an
+// array, and lines, are handed on as their text.  Returns true when the
+// document was a top-level array or JSON Lines, false for one value (then
+// each was called once, with it).
 //
 // The limit of kMaxDocumentBytes holds for the whole document, unless it is
 // an array or JSON Lines: then for each of its calculations alone.  Malformed
@@ -70,7 +87,7 @@ enum class Layout {
 // idle (when given) is called whenever the document has nothing more to read
 // yet (a pipe whose writer is slow), before the wait.
 bool ReadCalculations(const std::string& name, std::istream& in, Layout layout, std::string_view document_name,
-                      const std::function<void(Json&& calculation, std::size_t bytes)>& each,
+                      const std::function<bool(ReadItem&& calculation, std::size_t bytes)>& each,
                       const std::function<void()>& idle = {});
 
 // Empties a document from its leaves up, so that no value is let go with all

@@ -137,6 +137,42 @@ TEST(BatchStream, AFailurePartWayIsToldAfterTheOutputBeforeIt) {
   EXPECT_FALSE(w.dir.Exists("p.png"));
 }
 
+// A stream's calculations are read by the threads that run them: what is
+// wrong in one -- a field given twice, a malformed line -- is told as the
+// reader tells it, after the output of every calculation before it, and
+// before what is wrong further on (here a document cut short, a line over
+// the size limit).
+TEST(BatchStream, WhatIsWrongInACalculationIsToldInItsPlace) {
+  Workplace w;
+  std::vector<std::string> calculations = Calculations(200);
+  calculations[99] = R"({"calculation": "allowable-noise", "Ea": 3, "modulation": "FM", "Ea": 4})";
+  std::string before;
+  for (std::size_t i = 0; i < 99; ++i) before += AloneInAnArray("--cp866", calculations[i], i);
+  const std::string huge = std::string(batch::kMaxDocumentBytes + 10, ' ') + "{}\n";
+  for (const int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    const std::string threads_text = std::to_string(threads);
+    const std::string array = StreamArray(calculations);
+    const BatchRun cut = Batch({"--cp866", "--threads", threads_text, "-"}, array.substr(0, array.size() - 1));
+    EXPECT_EQ(cut.code, batch::kDocumentFailed);
+    EXPECT_EQ(cut.err, "tavik batch: standard input: the field \"Ea\" is given twice in one object\n");
+    EXPECT_TRUE(cut.out == before) << cut.out.size() << " bytes against " << before.size();
+    const BatchRun lines =
+        Batch({"--cp866", "--jsonl", "--threads", threads_text, "-"}, StreamLines(calculations) + huge);
+    EXPECT_EQ(lines.code, batch::kDocumentFailed);
+    EXPECT_EQ(lines.err, "tavik batch: standard input, line 100: the field \"Ea\" is given twice in one object\n");
+    EXPECT_TRUE(lines.out == before) << lines.out.size() << " bytes against " << before.size();
+    std::vector<std::string> broken(calculations.begin(), calculations.begin() + 99);
+    broken.push_back(R"({"calculation": "filter",)");
+    const BatchRun line = Batch({"--cp866", "--jsonl", "--threads", threads_text, "-"}, StreamLines(broken) + huge);
+    EXPECT_EQ(line.code, batch::kDocumentFailed);
+    EXPECT_NE(line.err.find("standard input, line 100: malformed JSON: parse error at line 1, column 26"),
+              std::string::npos)
+        << line.err;
+    EXPECT_TRUE(line.out == before) << line.out.size() << " bytes against " << before.size();
+  }
+}
+
 // The limit on a document's size is for each calculation of a stream: a
 // stream larger than it runs, a calculation larger than it is refused by
 // its number.
