@@ -690,9 +690,8 @@ double NumberValue(Real value) { return ShortestDigitsOf(core::StoreReal48(value
 
 void AppendNumberText(std::string& out, Real value) {
   // Those digits as the shortest plain or exponent text: 9000, 1e-05.
-  const StoredDigits digits = ShortestDigitsOf(core::StoreReal48(value));
   char text[64];
-  out.append(text, WriteNumberText(digits, text));
+  out.append(text, WriteShortestNumberText(value, text));
 }
 
 std::string NumberText(Real value) {

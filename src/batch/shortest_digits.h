@@ -31,10 +31,22 @@ struct StoredDigits {
 };
 StoredDigits ShortestDigitsOf(core::Real stored);
 
+// The two ways ShortestDigitsOf takes, exposed for the tests that hold one
+// against the other.  The exact way, from the stored real's significand and
+// exponent in integer arithmetic: false (out untouched) for values it does
+// not take -- 0, and magnitudes outside about 10^-12 to 10^15.
+bool ExactShortestDigits(core::Real stored, StoredDigits& out);
+// The search through the precisions, formatting and reading back; for any
+// stored real.
+StoredDigits SearchedShortestDigits(core::Real stored);
+
 // The shortest text that reads back as digits.value when it is stored as
 // the stored real (as std::to_chars writes that double: 9000, 1e-05), else
 // the digits' own text; written at out, which has room for 64 characters.
 // Returns the end.
 char* WriteNumberText(const StoredDigits& digits, char* out);
+
+// WriteNumberText of the shortest digits of value as it is stored.
+char* WriteShortestNumberText(core::Real value, char* out);
 
 }  // namespace batch

@@ -37,6 +37,7 @@ core::Lines TouchstoneHeader(std::string_view kind, const TouchstoneFormat& form
 
 std::string TouchstoneLine(const SweepPoint& p, const TouchstoneFormat& format) {
   std::string line;
+  line.reserve(9 * 24);  // nine numbers of at most 23 characters and their spaces
   AppendNumberText(line, p.mhz);
   if (!format.s_parameters) {
     for (core::Real v : {p.y.g11, p.y.b11, p.y.g21, p.y.b21, p.y.g12, p.y.b12, p.y.g22, p.y.b22}) {

@@ -165,6 +165,12 @@ Outcome RunYParameters(const Fields& f, const Needs& needs) {
     point.F = calc::kBipolarYForm.frequency.Working(mhz);
     return file ? FromTouchstone(*file, point) : calc::CalculateYParameters(point);
   };
+  // A sweep's admittances alone, the transistor's quantities that do not
+  // depend on the frequency worked out once.
+  const auto model = std::make_shared<const calc::YParametersSweep>(in);
+  const auto y_at = [at, file, model](Real mhz) {
+    return file ? at(mhz).y : model->At(calc::kBipolarYForm.frequency.Working(mhz)).y;
+  };
   const auto results_at = [at, file](Real mhz) {
     OutJson r = OutJson::object();
     const calc::YParametersResult y = at(mhz);
@@ -190,6 +196,12 @@ Outcome RunYParameters(const Fields& f, const Needs& needs) {
   std::vector<calc::YParameters> sweep_y;
   if (frequencies.sweep && needs.report) sweep_y.reserve(frequencies.mhz.size());
   for (Real mhz : frequencies.mhz) {
+    if (frequencies.sweep && !file) {
+      const calc::YParametersAt r = model->At(calc::kBipolarYForm.frequency.Working(mhz));
+      if (!r.impossible.empty()) FailImpossible(f, in.TransistorName(), r.impossible);
+      if (needs.report) sweep_y.push_back(r.y);
+      continue;
+    }
     const calc::YParametersResult r = at(mhz);
     if (frequencies.sweep && needs.report) sweep_y.push_back(r.y);
     if (file) {
@@ -221,13 +233,12 @@ Outcome RunYParameters(const Fields& f, const Needs& needs) {
     if (needs.report) {
       const auto y = std::make_shared<const std::vector<calc::YParameters>>(std::move(sweep_y));
       out.sweep_point = [mhz, y](std::size_t i) { return SweepPoint{(*mhz)[i], (*y)[i]}; };
-    } else {
-      out.sweep_point = [at, mhz](std::size_t i) { return SweepPoint{(*mhz)[i], at((*mhz)[i]).y}; };
-    }
-    if (needs.report) {
       out.report = TouchstoneHeader(out.kind);
       out.report_row_count = mhz->size();
-      out.report_row = [point = out.sweep_point](std::size_t i) { return TouchstoneLine(point(i)); };
+      // Each line straight from the points kept, not through sweep_point.
+      out.report_row = [mhz, y](std::size_t i) { return TouchstoneLine(SweepPoint{(*mhz)[i], (*y)[i]}); };
+    } else {
+      out.sweep_point = [y_at, mhz](std::size_t i) { return SweepPoint{(*mhz)[i], y_at((*mhz)[i])}; };
     }
     if (needs.json) {
       out.row_count = mhz->size();

@@ -9,7 +9,7 @@ namespace {
 
 // A value rounded to the 6-byte real: sign, biased exponent (0 for zero) and
 // the 39 fraction bits below the hidden leading 1.
-struct Real48Parts {
+struct Rounded {
   bool negative = false;
   int exponent = 0;
   std::uint64_t fraction = 0;
@@ -20,7 +20,7 @@ constexpr int kFractionBits = 39;
 constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kFractionBits;
 constexpr std::uint64_t kFractionMask = kHiddenBit - 1;
 
-Real48Parts MaxParts(bool negative) { return {negative, 255, kFractionMask}; }
+Rounded MaxParts(bool negative) { return {negative, 255, kFractionMask}; }
 
 #if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
 // The x87 extended format: a 64-bit significand with its leading 1 in sight,
@@ -28,7 +28,7 @@ Real48Parts MaxParts(bool negative) { return {negative, 255, kFractionMask}; }
 constexpr int kExtendedBias = 16383;
 constexpr int kDroppedBits = 64 - (kFractionBits + 1);  // below the 40-bit significand
 
-Real48Parts RoundToParts(Real value) {
+Rounded RoundToParts(Real value) {
   unsigned char bytes[sizeof(Real)] = {};
   std::memcpy(bytes, &value, sizeof value);
   std::uint64_t significand = 0;
@@ -59,7 +59,7 @@ Real48Parts RoundToParts(Real value) {
   return {negative, static_cast<int>(biased), rounded & kFractionMask};
 }
 
-Real PartsToReal(const Real48Parts& p) {
+Real PartsToReal(const Rounded& p) {
   if (p.exponent == 0) return 0;
   const std::uint64_t significand = (p.fraction | kHiddenBit) << kDroppedBits;
   const auto top = static_cast<std::uint16_t>((p.negative ? 0x8000 : 0) + p.exponent - kBias + kExtendedBias);
@@ -71,7 +71,7 @@ Real PartsToReal(const Real48Parts& p) {
   return value;
 }
 #else
-Real48Parts RoundToParts(Real value) {
+Rounded RoundToParts(Real value) {
   if (std::isnan(value) || value == 0) return {};
   bool negative = std::signbit(value);
   if (std::isinf(value)) return MaxParts(negative);
@@ -94,7 +94,7 @@ Real48Parts RoundToParts(Real value) {
   return {negative, static_cast<int>(biased), significand & kFractionMask};
 }
 
-Real PartsToReal(const Real48Parts& p) {
+Real PartsToReal(const Rounded& p) {
   if (p.exponent == 0) return 0;
   Real magnitude = std::ldexp(static_cast<Real>(p.fraction | kHiddenBit),
                               p.exponent - kBias - kFractionBits);
@@ -107,8 +107,14 @@ Real PartsToReal(const Real48Parts& p) {
 
 Real StoreReal48(Real value) { return PartsToReal(RoundToParts(value)); }
 
+Real48Parts PartsOfReal48(Real value) {
+  const Rounded p = RoundToParts(value);
+  if (p.exponent == 0) return {};
+  return {p.negative, p.exponent, p.fraction | kHiddenBit};
+}
+
 std::array<std::uint8_t, 6> EncodeReal48(Real value) {
-  Real48Parts p = RoundToParts(value);
+  Rounded p = RoundToParts(value);
   std::array<std::uint8_t, 6> bytes{};
   if (p.exponent == 0) return bytes;
   bytes[0] = static_cast<std::uint8_t>(p.exponent);
@@ -118,7 +124,7 @@ std::array<std::uint8_t, 6> EncodeReal48(Real value) {
 }
 
 Real DecodeReal48(const std::array<std::uint8_t, 6>& bytes) {
-  Real48Parts p;
+  Rounded p;
   p.exponent = bytes[0];
   p.negative = (bytes[5] & 0x80) != 0;
   for (int i = 4; i >= 0; --i) p.fraction = (p.fraction << 8) | bytes[1 + i];

@@ -32,6 +32,17 @@ inline constexpr Real kReal48Min = 0x1p-128L;
 // becomes 0.  Zero of either sign gives +0.
 Real StoreReal48(Real value);
 
+// The value as StoreReal48 stores it, taken apart: the sign, the exponent
+// biased by 129 (0 for the value 0) and the 40-bit significand with its
+// leading 1 (2^39 <= significand < 2^40), the value being
+// significand * 2^(exponent - 129 - 39).
+struct Real48Parts {
+  bool negative = false;
+  int exponent = 0;
+  std::uint64_t significand = 0;
+};
+Real48Parts PartsOfReal48(Real value);
+
 // Byte layout: byte 0 the exponent biased by 129 (0 means the value 0);
 // bytes 1-5 the significand without its leading 1, least significant byte
 // first; the sign in bit 7 of byte 5.  Encoding rounds as StoreReal48 does.

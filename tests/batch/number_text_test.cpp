@@ -292,3 +292,105 @@ TEST(NumberText, DigitsAsFromTheExactValue) {
 
 }  // namespace
 }  // namespace batch
+
+namespace batch {
+namespace {
+
+// The digits found from the exact value in integer arithmetic are those the
+// search through the precisions finds, field for field, wherever the exact
+// way takes the value: every power of two and of ten with its neighbours,
+// the stored reals whose 41-bit halfway neighbours read back only through the
+// extended read (where an end of the interval or its tie rule decides),
+// decimals exactly halfway at a short precision, both ends of the range the
+// exact way takes, and random significands.
+TEST(NumberText, ExactDigitsAsTheSearchFinds) {
+  std::vector<Real> values;
+  const auto with_neighbours = [&values](Real v) {
+    const Real stored = core::StoreReal48(v);
+    if (stored == 0) return;
+    const Real place = std::ldexp(1.0L, std::ilogb(stored) - 39);
+    for (int k = -3; k <= 3; ++k) {
+      values.push_back(stored + k * place);
+      values.push_back(-(stored + k * place));
+    }
+  };
+  for (int e = -50; e <= 60; ++e) with_neighbours(std::ldexp(1.0L, e));
+  for (int e = -14; e <= 16; ++e) {
+    with_neighbours(std::pow(10.0L, e));
+    for (int m : {5, 15, 25, 125, 995, 9995, 99995, 12345, 999999}) with_neighbours(m * std::pow(10.0L, e));
+  }
+  // The shortest decimals whose nearest stored real they are not quite: a
+  // decimal d of 6 to 13 digits, the stored reals next to it on each side.
+  std::mt19937_64 random(20261231);
+  for (int i = 0; i < 100000; ++i) {
+    const Real d = static_cast<Real>(random() % 10000000000000) / std::pow(10.0L, static_cast<int>(random() % 26) - 2);
+    with_neighbours(d);
+    const auto significand = static_cast<Real>((random() >> 24) | (std::uint64_t{1} << 39));
+    values.push_back(std::ldexp(significand, static_cast<int>(random() % 100) - 85));
+  }
+  // Stored reals halfway, in double, at 12 or so digits (as in the test
+  // above), where the tie to the even significand decides.
+  for (int k = -30; k <= 0; ++k)
+    for (int r : {9, 11, 13, 17}) {
+      const Real m = std::ldexp(static_cast<Real>(r) * 1e16L, k);
+      const Real half = std::ldexp(1.0L, std::ilogb(m) - 40);
+      for (Real v : {m - half, m + half, m - 3 * half, m + 3 * half}) values.push_back(v);
+    }
+  // Short decimals t within a 64-bit half place (2^(e-25)) of a midpoint M
+  // between two stored reals s < s' = s + 2^e, yet not on it: the extended
+  // read gives M, which stores as the even one of them, and whether t falls
+  // short of M or beyond it decides against the interval's ends as drawn
+  // there (M less or more 2^(e-25)) rather than M itself.  With s in
+  // [2^j, 2^(j+1)), M = (2m + 1) 2^-a, a = 40 - j, and t = D 10^-b:
+  // t - M = N / (2^a 5^b), N = D 2^(a-b) - (2m + 1) 5^b; so for a small odd N
+  // of either sign (|N| < 5^b / 2^24), 2m + 1 = -N / 5^b modulo 2^(a-b) -- its
+  // low bits -- and the high bits of m free; b such that t is the nearest
+  // decimal of its precision to s and s'.
+  for (const auto& [j, b] : {std::pair{0, 11}, std::pair{-3, 12}, std::pair{-5, 12}, std::pair{-10, 14}}) {
+    const int a = 40 - j, bits = a - b;
+    std::uint64_t five = 1;
+    for (int i = 0; i < b; ++i) five *= 5;
+    std::uint64_t inverse = five;  // of 5^b modulo 2^64, by Newton's iteration
+    for (int i = 0; i < 6; ++i) inverse *= 2 - five * inverse;
+    const std::uint64_t low_mask = (std::uint64_t{1} << bits) - 1;
+    for (std::int64_t n : {1, -1, 3, -3}) {
+      const std::uint64_t odd = (static_cast<std::uint64_t>(-n) * inverse) & low_mask;  // 2m + 1, its low bits
+      for (std::uint64_t high = 0; high < 8; ++high) {
+        const std::uint64_t free_bits = (high * 0x9E3779B97F4A7C15) & ((std::uint64_t{1} << (40 - bits)) - 1);
+        const std::uint64_t m = (std::uint64_t{1} << 39) | free_bits << (bits - 1) | odd >> 1;
+        for (std::uint64_t neighbour : {m, m + 1}) values.push_back(std::ldexp(static_cast<Real>(neighbour), j - 39));
+      }
+    }
+  }
+  int taken = 0, differing = 0, halfway = 0;
+  for (Real v : values) {
+    const Real stored = core::StoreReal48(v);
+    StoredDigits exact;
+    if (!ExactShortestDigits(stored, exact)) continue;
+    ++taken;
+    const StoredDigits searched = SearchedShortestDigits(stored);
+    if (previous::HalfwayBetweenStoredReals(searched.value)) ++halfway;
+    char exact_text[64], searched_text[64];
+    const std::string written(exact_text, WriteNumberText(exact, exact_text));
+    const std::string before(searched_text, WriteNumberText(searched, searched_text));
+    if (exact.Text() != searched.Text() || exact.precision != searched.precision ||
+        !SameBits(exact.value, searched.value) || exact.reads_back != searched.reads_back || written != before)
+      if (++differing <= 10)
+        ADD_FAILURE() << std::hexfloat << stored << ": " << exact.Text() << " (" << written << ") against "
+                      << searched.Text() << " (" << before << ")";
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GE(halfway, 100);                                    // texts that only the extended read decides
+  EXPECT_GT(taken, static_cast<int>(values.size()) * 3 / 4);  // the exact way takes the common magnitudes
+  // Outside its range, and at 0, the exact way declines.
+  StoredDigits out;
+  for (Real v : {0.0L, 1e-13L, 1e16L, core::kReal48Max, core::kReal48Min})
+    EXPECT_FALSE(ExactShortestDigits(core::StoreReal48(v), out)) << v;
+  EXPECT_EQ(ShortestDigits(core::kReal48Max), "2e+38");  // every larger value stores as it
+  EXPECT_EQ(ShortestDigits(-core::kReal48Max), "-2e+38");
+  EXPECT_EQ(ShortestDigits(core::StoreReal48(0.1L)), "0.1");
+  EXPECT_EQ(ShortestDigits(core::StoreReal48(-2.5e-7L)), "-2.5e-07");
+}
+
+}  // namespace
+}  // namespace batch

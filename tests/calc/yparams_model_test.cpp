@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/cp866.h"
 #include "core/real48.h"
@@ -166,6 +167,38 @@ TEST(FieldEffectModel, ZeroDrainResistanceOrCancellingGainNamesTheFigure) {
   m = calc::ComputeFieldEffectModel(t, 1e7L);
   EXPECT_TRUE(m.impossible.empty());
   EXPECT_TRUE(AllZero(YParameters{m.y.g11, m.y.b11, m.y.g21, m.y.b21, m.y.g12, m.y.b12, 0, m.y.b22}));
+}
+
+// A sweep's model, its frequency-free quantities worked out once, gives at
+// each frequency the bits and the refusal of the whole calculation there:
+// both kinds, a transistor the model refuses, frequencies from 1 Hz to the
+// gigahertz.
+TEST(YParametersSweep, AtEachFrequencyAsTheWholeCalculation) {
+  std::vector<calc::YParametersInputs> transistors(4);
+  transistors[0].bipolar = DefaultBipolar();
+  transistors[1].bipolar = DefaultBipolar();
+  transistors[1].bipolar.C_k = 0;
+  transistors[2].kind = catalogue::TransistorKind::kFieldEffect;
+  transistors[2].field_effect = DefaultFieldEffect();
+  transistors[3].kind = catalogue::TransistorKind::kFieldEffect;
+  transistors[3].field_effect = DefaultFieldEffect();
+  transistors[3].field_effect.R_ci = 0;
+  const auto bits_of = [](const YParameters& y) {
+    std::vector<double> v;
+    for (Real x : {y.g11, y.b11, y.g21, y.b21, y.g12, y.b12, y.g22, y.b22}) v.push_back(static_cast<double>(x));
+    return v;
+  };
+  for (const calc::YParametersInputs& transistor : transistors) {
+    const calc::YParametersSweep sweep(transistor);
+    for (Real F : {1.0L, 1e6L, 1.001e6L, 1e7L, 123456789.0L, 3e9L}) {
+      calc::YParametersInputs at = transistor;
+      at.F = core::StoreReal48(F);
+      const calc::YParametersResult whole = calc::CalculateYParameters(at);
+      const calc::YParametersAt point = sweep.At(at.F);
+      EXPECT_EQ(point.impossible, whole.impossible) << static_cast<double>(F);
+      EXPECT_EQ(bits_of(point.y), bits_of(whole.y)) << static_cast<double>(F);
+    }
+  }
 }
 
 }  // namespace

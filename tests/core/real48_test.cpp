@@ -115,6 +115,27 @@ TEST(Real48Test, OutOfRangeAndSpecialValues) {
   }
 }
 
+// A value taken apart is the value StoreReal48 stores, put together again:
+// in range, at a tie, carried into the exponent, saturated, flushed to 0.
+TEST(Real48Test, PartsAreTheStoredValue) {
+  const Real inf = std::numeric_limits<Real>::infinity();
+  for (Real v : {1.0L, -1.0L, 0.1L, -123.456L, 1.0L + 0x1p-40L, 1.0L + 0x3p-40L, 2.0L - 0x1p-41L, kReal48Max, -1e39L,
+                 inf, kReal48Min, kReal48Min * (1.0L - 0x1p-42L), kReal48Min / 2, 0.0L, -0.0L,
+                 std::numeric_limits<Real>::quiet_NaN(), LDBL_TRUE_MIN}) {
+    SCOPED_TRACE(static_cast<double>(v));
+    const Real48Parts p = PartsOfReal48(v);
+    const Real stored = StoreReal48(v);
+    if (stored == 0) {
+      EXPECT_EQ(p.exponent, 0);
+      continue;
+    }
+    EXPECT_GE(p.significand, std::uint64_t{1} << 39);
+    EXPECT_LT(p.significand, std::uint64_t{1} << 40);
+    const Real back = std::ldexp(static_cast<Real>(p.significand), p.exponent - 129 - 39);
+    EXPECT_EQ(p.negative ? -back : back, stored);
+  }
+}
+
 TEST(Real48Test, StoredDecimalsKeepAboutTwelveDigits) {
   for (Real v : {0.1L, 1.0L / 3, 6.283185307179586L, 1e-12L, 12345.678L, -2.2e-30L, 3.3e37L}) {
     SCOPED_TRACE(static_cast<double>(v));

@@ -32,9 +32,8 @@ BipolarYModel Impossible(core::Refusal why) {
   return m;
 }
 
-}  // namespace
-
-BipolarYModel ComputeBipolarModel(const catalogue::BipolarTransistor& t, Real F) {
+// The quantities of the bipolar model that do not depend on the frequency.
+BipolarYModel BipolarTransistorModel(const catalogue::BipolarTransistor& t) {
   if (auto why = ImpossibleBipolarData(t); !why.empty()) return Impossible(why);
 
   BipolarYModel m;
@@ -50,6 +49,14 @@ BipolarYModel ComputeBipolarModel(const catalogue::BipolarTransistor& t, Real F)
   if (q.R_eq == 0) return Impossible(core::Msg::kRefusalReqZero);
   q.f_S = StoreReal48(t.f_gr * q.R_eq / q.r_b);
   if (q.f_S == 0) return Impossible(core::Msg::kRefusalFsZero);
+  return m;
+}
+
+// The rest of the bipolar model at the working frequency F, on m as
+// BipolarTransistorModel gave it (not impossible).
+void BipolarModelAt(const catalogue::BipolarTransistor& t, Real F, BipolarYModel& m) {
+  BipolarQuantities& q = m.q;
+  const Real beta = t.h21;
   q.xi = StoreReal48(F / q.f_S);
   q.nu = StoreReal48(F / t.f_gr);
   q.D = StoreReal48(1 + q.xi * q.xi);
@@ -66,6 +73,13 @@ BipolarYModel ComputeBipolarModel(const catalogue::BipolarTransistor& t, Real F)
   y.b12 = StoreReal48(-omega * t.C_k + omega * t.t_k * (1 + beta * q.nu * q.xi) / input);
   y.g22 = StoreReal48(kOutputConductance + omega * t.t_k * q.xi / (q.R_eq * q.D));
   y.b22 = StoreReal48(omega * t.C_k * (1 + q.r_b / (q.R_eq * q.D)));
+}
+
+}  // namespace
+
+BipolarYModel ComputeBipolarModel(const catalogue::BipolarTransistor& t, Real F) {
+  BipolarYModel m = BipolarTransistorModel(t);
+  if (m.impossible.empty()) BipolarModelAt(t, F, m);
   return m;
 }
 
@@ -92,6 +106,21 @@ FieldEffectYModel ComputeFieldEffectModel(const catalogue::FieldEffectTransistor
   y.g22 = StoreReal48(1 / t.R_ci);
   y.b22 = StoreReal48(w * t.C_zco);
   return m;
+}
+
+YParametersSweep::YParametersSweep(const YParametersInputs& inputs) : inputs_(inputs) {
+  if (inputs_.Bipolar()) bipolar_ = BipolarTransistorModel(inputs_.bipolar);
+}
+
+YParametersAt YParametersSweep::At(Real F) const {
+  if (!inputs_.Bipolar()) {
+    const FieldEffectYModel m = ComputeFieldEffectModel(inputs_.field_effect, F);
+    return {m.impossible, m.y};
+  }
+  if (!bipolar_.impossible.empty()) return {bipolar_.impossible, {}};
+  BipolarYModel m = bipolar_;
+  BipolarModelAt(inputs_.bipolar, F, m);
+  return {m.impossible, m.y};
 }
 
 YParametersResult CalculateYParameters(const YParametersInputs& inputs) {

@@ -85,4 +85,24 @@ struct YParametersResult {
 
 YParametersResult CalculateYParameters(const YParametersInputs& inputs);
 
+// The admittances alone at one frequency, and the refusal as
+// CalculateYParameters gives it.
+struct YParametersAt {
+  core::Refusal impossible;
+  YParameters y;
+};
+
+// One transistor at many working frequencies (a sweep): what does not depend
+// on the frequency is worked out once, in the same arithmetic, so that At(F)
+// gives the y and the refusal of CalculateYParameters at F.
+class YParametersSweep {
+ public:
+  explicit YParametersSweep(const YParametersInputs& inputs);
+  YParametersAt At(Real F) const;  // F in Hz
+
+ private:
+  YParametersInputs inputs_;
+  BipolarYModel bipolar_;  // the quantities that do not depend on F
+};
+
 }  // namespace calc
