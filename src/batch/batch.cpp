@@ -375,7 +375,9 @@ int RunBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         if (s_parameters && o.sweep) {
           const TouchstoneFormat format{true, ReferenceImpedance(options, static_cast<int>(i + 1))};
           o.report = TouchstoneHeader(o.kind, format);
-          o.report_row = [point = o.sweep_point, format](std::size_t k) { return TouchstoneLine(point(k), format); };
+          o.report_row = [point = o.sweep_point, format](std::size_t k, std::string& text) {
+            AppendTouchstoneLine(text, point(k), format);
+          };
         }
         switch (options.format) {
           case Format::kText:

@@ -58,9 +58,10 @@ struct Outcome {
   std::size_t row_count = 0;
   std::function<OutJson(std::size_t)> row;
   // Likewise the report's lines after those in `report` (the data lines of a
-  // Touchstone file): report_row_count of them, report_row(i) the i-th.
+  // Touchstone file): report_row_count of them, report_row(i, text) appends
+  // the i-th (CP866, without its line end) to text.
   std::size_t report_row_count = 0;
-  std::function<std::string(std::size_t)> report_row;
+  std::function<void(std::size_t, std::string&)> report_row;
   std::vector<calc::filter::ResponsePoint> response;  // the filter's response table
   std::string netlist;                      // the filter as an ngspice deck (UTF-8)
   // A Y-parameter sweep's points, made one at a time (row i of the Touchstone

@@ -219,10 +219,22 @@ void AppendText(Output& output, const Outcome& o, bool cp866) {
   for (const std::string& line : o.report) append(line);
   output.Grew();
   AppendRows(output, o.report_row_count, [&](std::size_t i, std::string& piece) {
-    if (cp866)
-      core::AppendLine(piece, o.report_row(i));
-    else
-      AppendShownLine(piece, o.report_row(i));
+    const std::size_t start = piece.size();
+    o.report_row(i, piece);
+    if (cp866) {
+      piece += "\r\n";
+      return;
+    }
+    // A row of printable ASCII (a Touchstone line's numbers) is its own
+    // UTF-8; any other is shown as a line of the screen.
+    const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
+    if (std::all_of(piece.begin() + static_cast<std::ptrdiff_t>(start), piece.end(), printable)) {
+      piece += '\n';
+      return;
+    }
+    const std::string line = piece.substr(start);
+    piece.resize(start);
+    AppendShownLine(piece, line);
   });
 }
 

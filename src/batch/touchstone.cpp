@@ -38,18 +38,22 @@ core::Lines TouchstoneHeader(std::string_view kind, const TouchstoneFormat& form
 std::string TouchstoneLine(const SweepPoint& p, const TouchstoneFormat& format) {
   std::string line;
   line.reserve(9 * 24);  // nine numbers of at most 23 characters and their spaces
+  AppendTouchstoneLine(line, p, format);
+  return line;
+}
+
+void AppendTouchstoneLine(std::string& line, const SweepPoint& p, const TouchstoneFormat& format) {
   AppendNumberText(line, p.mhz);
   if (!format.s_parameters) {
     for (core::Real v : {p.y.g11, p.y.b11, p.y.g21, p.y.b21, p.y.g12, p.y.b12, p.y.g22, p.y.b22}) {
       line += ' ';
       AppendNumberText(line, v);
     }
-    return line;
+    return;
   }
   const core::TwoPort y{{p.y.g11, p.y.b11}, {p.y.g12, p.y.b12}, {p.y.g21, p.y.b21}, {p.y.g22, p.y.b22}};
   const core::TwoPort s = core::YToS(y, format.z0);
   for (const core::Complex& v : {s.p11, s.p21, s.p12, s.p22}) line += " " + Digits(v.real()) + " " + Digits(v.imag());
-  return line;
 }
 
 }  // namespace batch

@@ -33,5 +33,7 @@ inline constexpr core::Real kMaxReferenceImpedance = 1e6L;
 core::Lines TouchstoneHeader(std::string_view kind, const TouchstoneFormat& format = {});
 // The data line of one point.
 std::string TouchstoneLine(const SweepPoint& point, const TouchstoneFormat& format = {});
+// The same line appended to out.
+void AppendTouchstoneLine(std::string& out, const SweepPoint& point, const TouchstoneFormat& format = {});
 
 }  // namespace batch

@@ -236,7 +236,9 @@ Outcome RunYParameters(const Fields& f, const Needs& needs) {
       out.report = TouchstoneHeader(out.kind);
       out.report_row_count = mhz->size();
       // Each line straight from the points kept, not through sweep_point.
-      out.report_row = [mhz, y](std::size_t i) { return TouchstoneLine(SweepPoint{(*mhz)[i], (*y)[i]}); };
+      out.report_row = [mhz, y](std::size_t i, std::string& text) {
+        AppendTouchstoneLine(text, SweepPoint{(*mhz)[i], (*y)[i]});
+      };
     } else {
       out.sweep_point = [y_at, mhz](std::size_t i) { return SweepPoint{(*mhz)[i], y_at((*mhz)[i])}; };
     }
