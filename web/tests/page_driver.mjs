@@ -259,12 +259,18 @@ async function session(url, sessionFile, outdir) {
 
     // Without a network the page opens again from what the browser kept.
     await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.setOfflineMode(true);
+    // (The page's own network, as puppeteer's setOfflineMode would set it;
+    // that also sets it on the program's worker, which refuses it.)
+    const network = await page.createCDPSession();
+    await network.send('Network.enable');
+    const offline = (on) => network.send('Network.emulateNetworkConditions',
+                                         { offline: on, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await offline(true);
     await page.reload({ waitUntil: 'load' });
     await page.evaluate(() => window.tavik.ready);
     await page.evaluate(() => window.tavik.idle());
     checks.offlineScreen = await screen(page);
-    await page.setOfflineMode(false);
+    await offline(false);
 
     // Start-up again (the results file is there already: Enter keeps it), then an
     // uploaded catalogue of the user's own.
