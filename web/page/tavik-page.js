@@ -501,16 +501,18 @@
   }
   function fromProgram(message) {
     var m = message.data;
+    // The files, what was written and that the program waits may come in one.
+    if ('files' in m) takeFiles(m.files, m.state);
     if ('write' in m) {
       wrote = true;
       unwritten += m.write;
       writeOut();
-    } else if ('wait' in m) {
+    }
+    if ('wait' in m) {
       waited = m.wait;
       if (waiting()) settleIdle();
-    } else if ('files' in m) {
-      takeFiles(m.files, m.state);
-    } else if ('plot' in m) {
+    }
+    if ('plot' in m) {
       if (m.plot) showPlot(m.plot, m.width, m.height);
       else hidePlot();
     } else if ('encode' in m) {

@@ -1,8 +1,8 @@
 // The program of TAVIK's web edition in a worker of the page's own: this is
 // the start of tavik.js (web.cmake puts it there), which the page runs as its
 // worker, so that the program and the browser's storage (IDBFS) are off the
-// page's thread.  The page (tavik-page.js) shows what the
-// program writes and gives it the keys; everything between them is a message:
+// page's thread.  The page (tavik-page.js) shows what the program writes and
+// gives it the keys; everything between them is a message:
 //
 //   from the page:   {event}                   a key's text ("K...") or a size ("R80,25")
 //                    {upload: [[name, bytes]]}  catalogues of the user's own, stored
@@ -11,6 +11,7 @@
 //   to the page:     {write: text}              what the program wrote until it waited
 //                    {wait: taken}              it waits for a key, having taken so many events
 //                    {files: [[name, bytes]], state}  the stored files, whenever they change
+//                                              (these three in one message when they come together)
 //                    {plot: rgba, width, height} / {plot: null}   the plot shown / gone
 //                    {encode: id, rgba, width, height}            a picture to encode as PNG
 //                    {print: bytes}             the results file for the print dialog
@@ -104,9 +105,9 @@
   }
   // Each time the program waits: what it has written or removed since the
   // storage was read or last written is kept in it, and the page is given
-  // the files as they are now.
+  // the files as they are now (in the message given, else in one of their own).
   var keptState = null, shownState = null;
-  function keepChanges() {
+  function keepChanges(message) {
     var names = storedNames();
     var state = storedState(names);
     if (state !== keptState) {
@@ -115,8 +116,10 @@
     }
     if (state !== shownState) {
       shownState = state;
-      tell({ files: names.map(function (name) { return [name, FS.readFile(HOME + '/' + name)]; }),
-                 state: storedState(names.filter(function (name) { return name !== SCRATCH; })) });
+      var files = message || {};
+      files.files = names.map(function (name) { return [name, FS.readFile(HOME + '/' + name)]; });
+      files.state = storedState(names.filter(function (name) { return name !== SCRATCH; }));
+      if (!message) tell(files);
     }
   }
 
@@ -149,15 +152,19 @@
         queueMicrotask(writeOut);
       }
     },
+    // What the program has written, the files if they changed and, when it
+    // waits, that it does, in one message: the page draws them in one frame.
     nextEvent: function (wake) {
-      writeOut();
-      keepChanges();
-      if (queue.length) {
-        wake(next());
-      } else {
+      var message = {};
+      if (unwritten) message.write = unwritten;
+      unwritten = '';
+      keepChanges(message);
+      if (!queue.length) {
         waiter = wake;
-        tell({ wait: taken });
+        message.wait = taken;
       }
+      if (Object.keys(message).length) tell(message);
+      if (queue.length) wake(next());
     },
     pollEvent: function () {
       return queue.length ? next() : null;
