@@ -233,29 +233,58 @@
     });
     return {};
   };
-  // The browser's storage, opened right after this script has run, while the
-  // wasm is still being compiled: the first opening (of an origin's storage,
-  // when it is made) is the slow one, and the connection is kept for reading
-  // the storage into the program's files once the wasm's memory is there
-  // (they are written through it), before the program starts.
+  // The browser's storage is read right after this script has run, while the
+  // wasm is still being compiled: every stored entry into memory, put among
+  // the program's files once the wasm's memory is there (they are written
+  // through it), before the program starts -- as the storage's own reading
+  // (IDBFS's populating syncfs) puts them into a folder just mounted.
+  var read = null, readWaiter = null;  // {failed: true} or {entries: [[path, entry]]}
+  function storageGot(result) {
+    if (read) return;  // a failure told twice
+    read = result;
+    if (readWaiter) readWaiter(read);
+  }
   queueMicrotask(function () {
     try {
-      IDBFS.getDB(HOME, function () {});
+      IDBFS.getRemoteSet({ mountpoint: HOME }, function (error, remote) {
+        if (error) return storageGot({ failed: true });
+        var paths = Object.keys(remote.entries).sort(), entries = [], left = paths.length;
+        if (!left) return storageGot({ entries: entries });
+        var transaction = remote.db.transaction([IDBFS.DB_STORE_NAME], 'readonly');
+        transaction.onerror = function (event) {
+          event.preventDefault();
+          storageGot({ failed: true });
+        };
+        var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+        paths.forEach(function (path, i) {
+          IDBFS.loadRemoteEntry(store, path, function (error, entry) {
+            if (error) return storageGot({ failed: true });
+            entries[i] = [path, entry];
+            if (--left === 0) storageGot({ entries: entries });
+          });
+        });
+      });
     } catch (e) {
-      // No storage: reading it fails too, and the program runs without it.
+      storageGot({ failed: true });  // no storage: the program runs without it
     }
   });
+  function putStored(result) {
+    storageRead = !result.failed && result.entries.every(function (e) {
+      var put = true;
+      IDBFS.storeLocalEntry(e[0], e[1], function (error) { put = !error; });
+      return put;
+    });
+    if (storageRead) keptState = storedState(storedNames());
+    else tell({ storageUnread: true });
+    removeRunDependency('tavik-storage');
+  }
   (Module.preRun = Module.preRun || []).push(function () {
     ENV.TAVIK_LANG = LANG;
     FS.mkdir(HOME);
     FS.mount(IDBFS, {}, HOME);
     addRunDependency('tavik-storage');
-    FS.syncfs(true, function (error) {
-      storageRead = !error;
-      if (storageRead) keptState = storedState(storedNames());
-      else tell({ storageUnread: true });
-      removeRunDependency('tavik-storage');
-    });
+    if (read) putStored(read);
+    else readWaiter = putStored;
   });
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.warn(text); };

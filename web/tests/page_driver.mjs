@@ -439,6 +439,47 @@ async function session(url, sessionFile, outdir) {
       checks.without[missing] = await screen(broken);
       await context.close();
     }
+
+    // Storage that cannot be read whole (it holds a kind of file the program
+    // does not keep, a symbolic link): the page says so, the program runs,
+    // and the storage is never written, which would remove what was not read.
+    {
+      const context = await browser.createBrowserContext();
+      const other = await context.newPage();
+      await other.goto(new URL('xterm.css', url).href);
+      const storeOfOthers = (put) => other.evaluate((put) => new Promise((resolve, reject) => {
+        const opening = indexedDB.open('/tavik', 21);
+        opening.onupgradeneeded = () => opening.result.createObjectStore('FILE_DATA')
+          .createIndex('timestamp', 'timestamp', { unique: false });
+        opening.onerror = () => reject(opening.error);
+        opening.onsuccess = () => {
+          const db = opening.result;
+          const store = db.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA');
+          if (put) store.put({ timestamp: new Date(0), mode: 0o120777 }, '/tavik/theirs.lnk');
+          const keys = store.getAllKeys();
+          keys.onsuccess = () => {
+            resolve(keys.result);
+            db.close();
+          };
+        };
+      }), put);
+      await storeOfOthers(true);
+      const page = await context.newPage();
+      await page.goto(url, { waitUntil: 'load' });
+      await page.evaluate(() => window.tavik.ready);
+      await page.evaluate(() => window.tavik.idle());
+      // The start-up dialogue, which makes the results file.
+      for (const s of ['Space', 'Escape', 'Enter', 'Enter', 'Enter', 'Enter', 'Space']) await step(page, s);
+      await pause(300);
+      checks.unreadStorage = {
+        status: await page.evaluate(() => document.getElementById('upload-status').textContent),
+        files: await page.evaluate(() => window.tavik.files()),
+        screen: await screen(page)
+      };
+      await page.close();
+      checks.unreadStorage.after = await storeOfOthers(false);
+      await context.close();
+    }
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
