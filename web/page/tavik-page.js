@@ -61,7 +61,8 @@
 
   // --- the program, started first --------------------------------------------
 
-  // Started by the page's first lines (index.html), with the wasm it runs.
+  // Started by the page's first lines (index.html); what it tells comes on a
+  // channel of this page's own (page_worker.js says why).
   var program = window.tavikStart.worker;
 
   // The CGA colours of the terminal edition, in the ANSI order xterm.js names them.
@@ -540,7 +541,7 @@
     event.preventDefault();
     if (!wrote) notLoaded('tavik.js');
   }
-  program.onmessage = fromProgram;
+  window.tavikStart.channel.onmessage = fromProgram;
   program.onerror = workerFailed;
   window.tavikStart.told.splice(0).forEach(function (event) {
     if (event.type === 'error') workerFailed(event);

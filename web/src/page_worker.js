@@ -20,17 +20,24 @@
 //                    {uploaded: true} / {removed: true}   an upload or a removal done
 //                    {storageUnread: true}      the browser's storage could not be read
 //
-// The language is the worker's address's fragment (#en or #ru): the program
-// needs it before it starts, before any message could come.
+// What goes to the page goes on a broadcast channel of the page's own, not
+// by the worker's postMessage: Chromium holds a worker's messages to the page
+// back after a key press until it has painted a frame, so that the answer to
+// a key would be drawn a frame later than the page's own script draws it;
+// a channel's messages it does not hold back.  The worker's address's
+// fragment names the language and the channel (#ru.<channel> or #en.<channel>):
+// the program needs them before it starts, before any message could come.
 (function () {
   'use strict';
 
   var HOME = '/tavik';              // the browser's storage, the program's current folder
   var SCRATCH = 'work.tmp';         // the report on screen; the program's own, erased by it
-  var LANG = self.location.hash === '#en' ? 'en' : 'ru';
+  var ADDRESS = self.location.hash.slice(1).split('.');
+  var LANG = ADDRESS[0] === 'en' ? 'en' : 'ru';
+  var toPage = ADDRESS[1] ? new BroadcastChannel(ADDRESS[1]) : self;
 
-  function tell(message, transfer) {
-    self.postMessage(message, transfer || []);
+  function tell(message) {
+    toPage.postMessage(message);
   }
 
   // Until the program has drawn, a failure (its code or data not loaded, its
@@ -170,7 +177,7 @@
       return queue.length ? next() : null;
     },
     showPlot: function (rgba, width, height) {
-      tell({ plot: rgba, width: width, height: height }, [rgba.buffer]);
+      tell({ plot: rgba, width: width, height: height });
     },
     hidePlot: function () {
       tell({ plot: null });
@@ -180,11 +187,11 @@
       var id = ++lastPicture;
       return new Promise(function (resolve, reject) {
         pictures[id] = { resolve: resolve, reject: reject };
-        tell({ encode: id, rgba: rgba, width: width, height: height }, [rgba.buffer]);
+        tell({ encode: id, rgba: rgba, width: width, height: height });
       });
     },
     printText: function (bytes) {
-      tell({ print: bytes }, [bytes.buffer]);
+      tell({ print: bytes });
     },
     ended: function (failure) {
       writeOut();
