@@ -61,8 +61,8 @@
 
   // --- the program, started first --------------------------------------------
 
-  // Started by the page's first lines (index.html); what it tells comes on a
-  // channel of this page's own (page_worker.js says why).
+  // Started by the page's first lines (index.html); what it tells comes by
+  // its messages and on a channel of this page's own (page_worker.js says why).
   var program = window.tavikStart.worker;
 
   // The CGA colours of the terminal edition, in the ANSI order xterm.js names them.
@@ -500,8 +500,23 @@
     document.getElementById('print-view').textContent = cp866ToText(bytes).replace(/\r\n/g, '\n');
     setTimeout(function () { window.print(); }, 0);
   }
+  // Taken in the order the worker numbered them, whichever way they came.
+  var nextTold = 1, toldEarly = {};
   function fromProgram(message) {
     var m = message.data;
+    if (m.seq !== nextTold) {
+      toldEarly[m.seq] = m;
+      return;
+    }
+    for (;;) {
+      nextTold++;
+      takeTold(m);
+      if (!(nextTold in toldEarly)) return;
+      m = toldEarly[nextTold];
+      delete toldEarly[nextTold];
+    }
+  }
+  function takeTold(m) {
     // The files, what was written and that the program waits may come in one.
     if ('files' in m) takeFiles(m.files, m.state);
     if ('write' in m) {
@@ -541,7 +556,7 @@
     event.preventDefault();
     if (!wrote) notLoaded('tavik.js');
   }
-  window.tavikStart.channel.onmessage = fromProgram;
+  program.onmessage = window.tavikStart.channel.onmessage = fromProgram;
   program.onerror = workerFailed;
   window.tavikStart.told.splice(0).forEach(function (event) {
     if (event.type === 'error') workerFailed(event);

@@ -20,11 +20,13 @@
 //                    {uploaded: true} / {removed: true}   an upload or a removal done
 //                    {storageUnread: true}      the browser's storage could not be read
 //
-// What goes to the page goes on a broadcast channel of the page's own, not
-// by the worker's postMessage: Chromium holds a worker's messages to the page
-// back after a key press until it has painted a frame, so that the answer to
-// a key would be drawn a frame later than the page's own script draws it;
-// a channel's messages it does not hold back.  The worker's address's
+// Until the first key, what goes to the page goes by the worker's own
+// postMessage, the quickest way; from then on on a broadcast channel of the
+// page's own: Chromium holds a worker's messages to the page back after a key
+// press until it has painted a frame, so that the answer to a key would be
+// drawn a frame later than the page's own script draws it, and a channel's
+// messages it does not hold back.  Each message is numbered, and the page takes
+// them in their order whichever way they came.  The worker's address's
 // fragment names the language and the channel (#ru.<channel> or #en.<channel>):
 // the program needs them before it starts, before any message could come.
 (function () {
@@ -34,9 +36,10 @@
   var SCRATCH = 'work.tmp';         // the report on screen; the program's own, erased by it
   var ADDRESS = self.location.hash.slice(1).split('.');
   var LANG = ADDRESS[0] === 'en' ? 'en' : 'ru';
-  var toPage = ADDRESS[1] ? new BroadcastChannel(ADDRESS[1]) : self;
+  var toPage = self, channel = null, told = 0;
 
   function tell(message) {
+    message.seq = ++told;
     toPage.postMessage(message);
   }
 
@@ -171,6 +174,8 @@
         message.wait = taken;
       }
       if (Object.keys(message).length) tell(message);
+      // The channel made (once the first screen has gone) for the keys' answers.
+      if (!channel && ADDRESS[1]) channel = new BroadcastChannel(ADDRESS[1]);
       if (queue.length) wake(next());
     },
     pollEvent: function () {
@@ -203,6 +208,7 @@
   self.onmessage = function (message) {
     var m = message.data;
     if ('event' in m) {
+      if (channel) toPage = channel;
       queue.push(m.event);
       if (waiter) {
         var wake = waiter;
