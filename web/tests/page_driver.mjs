@@ -427,11 +427,12 @@ async function session(url, sessionFile, outdir) {
     phone.problems = page.problems;
     checks.phone = phone;
 
-    // The page without its program's wasm, and without its data (the server
-    // answers 404 for tavik.wasm under without-wasm/, for tavik.data under
-    // without-data/), each in storage of its own: it says so on the screen.
+    // The page without its program's wasm, without its data and without its
+    // script (the server answers 404 for tavik.wasm under without-wasm/, for
+    // tavik.data under without-data/, for tavik.js under without-js/), each in
+    // storage of its own: it says so on the screen.
     checks.without = {};
-    for (const missing of ['wasm', 'data']) {
+    for (const missing of ['wasm', 'data', 'js']) {
       const context = await browser.createBrowserContext();
       const broken = await context.newPage();
       await broken.goto(new URL('without-' + missing + '/', url).href, { waitUntil: 'load' });

@@ -80,9 +80,9 @@ def rows(capture):
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    """web/dist; under without-wasm/ and without-data/ the same page with no
-    tavik.wasm, no tavik.data."""
-    MISSING = {"/without-wasm/": "tavik.wasm", "/without-data/": "tavik.data"}
+    """web/dist; under without-wasm/, without-data/ and without-js/ the same
+    page with no tavik.wasm, no tavik.data, no tavik.js."""
+    MISSING = {"/without-wasm/": "tavik.wasm", "/without-data/": "tavik.data", "/without-js/": "tavik.js"}
 
     def do_GET(self):
         for prefix, missing in self.MISSING.items():
@@ -274,7 +274,8 @@ class PageTests(unittest.TestCase):
         self.assertEqual(self.checks["phone"]["focusOutOfScreen"]["id"], "files-toggle")
 
     def test_a_program_that_does_not_load_is_told_on_the_screen(self):
-        for missing, told in (("wasm", "(tavik.wasm: 404 Not Found)."), ("data", "/without-data/tavik.data).")):
+        for missing, told in (("wasm", "(tavik.wasm: 404 Not Found)."), ("data", "/without-data/tavik.data)."),
+                              ("js", "(tavik.js).")):
             screen = "".join(row.rstrip() for row in self.checks["without"][missing])
             self.assertTrue(screen.startswith("TAVIK: программа не загрузилась ("), screen)
             self.assertTrue(screen.endswith(told), screen)
