@@ -44,21 +44,25 @@ add_library(tavik_web STATIC ${TAVIK_WEB_SOURCES})
 target_include_directories(tavik_web PUBLIC ${CMAKE_SOURCE_DIR}/web/src)
 target_link_libraries(tavik_web PUBLIC tavik_lib)
 
-# The page's program.  Keys are awaited with Asyncify: the program's loop runs
-# as it does natively while the page stays responsive.
+# The page's program, run by the page as a worker of its own: the page's
+# side of it (web/src/page_worker.js, the messages to and from the page, the
+# browser's storage) is the start of tavik.js.  Keys are awaited with
+# Asyncify: the program's loop runs as it does natively while the worker
+# takes the page's messages.
 add_executable(tavik web/src/page_main.cpp)
 target_link_libraries(tavik PRIVATE tavik_web)
 set(TAVIK_WEB_ASYNC_IMPORTS "['tavik_wait_event','tavik_encode_png']")
 target_link_options(tavik PRIVATE
-  -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_IMPORTS=${TAVIK_WEB_ASYNC_IMPORTS}
+  -sENVIRONMENT=worker -sASYNCIFY -sASYNCIFY_IMPORTS=${TAVIK_WEB_ASYNC_IMPORTS}
   -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
   -sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ENV','UTF8ToString','stringToUTF8','lengthBytesUTF8']
   -sEXIT_RUNTIME=0
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/src/page_worker.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/tavik_b.dat@${TAVIK_WEB_DATA_DIR}/tavik_b.dat"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/tavik_p.dat@${TAVIK_WEB_DATA_DIR}/tavik_p.dat"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/tavik.hlp@${TAVIK_WEB_DATA_DIR}/tavik.hlp"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/tavik.en.hlp@${TAVIK_WEB_DATA_DIR}/tavik.en.hlp")
-set_target_properties(tavik PROPERTIES SUFFIX ".js")
+set_target_properties(tavik PROPERTIES SUFFIX ".js" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/src/page_worker.js)
 
 # Batch mode under node, reading and writing the real file system.
 add_executable(tavik-batch web/src/batch_main.cpp)

@@ -2,25 +2,23 @@
 // program (and a bar of them for fingers), copy and paste, the plot on a
 // canvas, files kept in the browser's storage (IDBFS) with a panel to download
 // and upload them, printing through the browser.
-// The program itself is tavik.js/tavik.wasm (web/src/ is its device code);
-// Module.tavikPage is what that code calls.
-// This script runs first, so that the program's code is fetched and the
-// browser's storage opened while the program's script and xterm.js (after
-// it) are read; the program starts once its code is there and the storage
-// read, and the terminal comes on the page with the first frame it has drawn.
+// The program itself is tavik.js/tavik.wasm (web/src/ is its device code),
+// run as a worker of the page's own (web/src/page_worker.js, its start, says
+// what goes between them), where the browser's storage is read and written
+// too: the page's thread only shows the screen.  The page's first lines
+// (index.html) start the worker, so that the program starts while this script
+// and xterm.js are read; the terminal is put on the page as soon as xterm.js
+// is there, and shows the first frame the program draws as it comes.
 (function () {
   'use strict';
 
   var COLUMNS = 80, ROWS = 25;
-  var HOME = '/tavik';              // the browser's storage, the program's current folder
   var MIN_SCALE = 0.5;              // below this the screen is too small to read
   var UPLOADS = ['tavik_b.dat', 'tavik_p.dat', 'tavik.hlp', 'tavik.en.hlp'];
 
   // The language of the program and of the page: the switch's choice, kept
   // in the browser; Russian unless English was chosen.
-  var LANG = (function () {
-    try { return window.localStorage.getItem('tavik-lang') === 'en' ? 'en' : 'ru'; } catch (e) { return 'ru'; }
-  })();
+  var LANG = window.tavikStart.lang;
   // The page's own words in English.
   var ENGLISH = {
     'Экран TAVIK': 'TAVIK screen', 'Пробел или щелчок - продолжить': 'Space or a click - go on',
@@ -61,32 +59,11 @@
     return out;
   }
 
-  // --- the program's code, fetched first --------------------------------------
+  // --- the program, started first --------------------------------------------
 
-  // The program's wasm is fetched and compiled (off the page's thread, as it
-  // comes) meanwhile; the program's module takes it when its script has run.
-  var WASM = 'tavik.wasm';
-  var programCode = fetch(WASM, { credentials: 'same-origin' }).then(function (response) {
-    if (!response.ok) throw new Error(WASM + ': ' + [response.status, response.statusText].join(' ').trim());
-    // Compiled as it comes where the server says what it is, else from the whole file.
-    if (WebAssembly.compileStreaming && /^application\/wasm\b/.test(response.headers.get('Content-Type') || '')) {
-      return WebAssembly.compileStreaming(response);
-    }
-    return response.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
-  });
-  programCode.catch(function () {});  // told on the screen when the module asks for it
-
-  // The browser's storage is opened at once: the first opening (of an
-  // origin's storage, when it is made) is the slow one, and the program's
-  // module opens it again, quickly, to read it once the wasm is there.
-  // Opened as it is, at the version it has, and closed.
-  try {
-    var opening = indexedDB.open(HOME);
-    opening.onsuccess = function () { opening.result.close(); };
-    opening.onerror = function (event) { event.preventDefault(); };
-  } catch (e) {
-    // No storage: reading it fails too, and the program runs without it.
-  }
+  // Started by the page's first lines (index.html); what it tells comes by
+  // its messages and on a channel of this page's own (page_worker.js says why).
+  var program = window.tavikStart.worker;
 
   // The CGA colours of the terminal edition, in the ANSI order xterm.js names them.
   var theme = {
@@ -122,15 +99,15 @@
 
   // --- events for the program: keys and sizes --------------------------------
 
-  var queue = [], waiter = null;
+  // The program waits for an event having taken every one sent (waited ===
+  // sent), or is busy.
+  var sent = 0, waited = -1;
   function post(event) {
-    if (waiter) {
-      var wake = waiter;
-      waiter = null;
-      wake(event);
-    } else {
-      queue.push(event);
-    }
+    sent++;
+    program.postMessage({ event: event });
+  }
+  function waiting() {
+    return waited === sent;
   }
   // Long pastes in pieces the program's buffer takes whole (by characters).
   var PIECE = 256;
@@ -280,61 +257,25 @@
     });
   }
 
-  // --- the browser's storage -------------------------------------------------
+  // --- the stored files, as the program's worker last told them ------------
 
-  // Written only once it has been read whole: what is not in the page's
-  // copy would be removed from the storage.
-  var storageRead = false;
-  var syncing = false, syncAgain = false;
-  function persist() {
-    if (!storageRead) return;
-    if (syncing) {
-      syncAgain = true;
-      return;
-    }
-    syncing = true;
-    FS.syncfs(false, function () {
-      syncing = false;
-      if (syncAgain) {
-        syncAgain = false;
-        persist();
-      }
+  var stored = {}, storedNames = [], userState = '';
+  function takeFiles(files, state) {
+    stored = {};
+    storedNames = files.map(function (file) {
+      stored[file[0]] = file[1];
+      return file[0];
     });
-  }
-  function storedNames() {
-    if (typeof FS === 'undefined') return [];
-    try {
-      return FS.readdir(HOME).filter(function (name) {
-        return name !== '.' && name !== '..' && FS.isFile(FS.stat(HOME + '/' + name).mode);
-      }).sort();
-    } catch (e) {
-      return [];
-    }
+    userState = state;
+    refreshFiles();
   }
   function storedFile(name) {
-    return FS.readFile(HOME + '/' + name);
+    if (!(name in stored)) throw new Error(name + ': no such file');
+    return stored[name];
   }
   // The user's files: the stored ones but the scratch report.
   function userNames() {
-    return storedNames().filter(function (name) { return name !== SCRATCH; });
-  }
-  // What is stored, as each file's name, size and time of change.
-  function storedState(names) {
-    return names.map(function (name) {
-      var stat = FS.stat(HOME + '/' + name);
-      return name + ':' + stat.size + ':' + stat.mtime.getTime();
-    }).join('/');
-  }
-  // Each time the program waits: what it has written or removed since the
-  // storage was read or last written is kept in it, and shown in the panel.
-  var keptState = null;
-  function keepChanges() {
-    var state = storedState(storedNames());
-    if (state !== keptState) {
-      keptState = state;
-      persist();
-    }
-    refreshFiles();
+    return storedNames.filter(function (name) { return name !== SCRATCH; });
   }
 
   // --- the files panel --------------------------------------------------------
@@ -383,9 +324,8 @@
   }
   function refreshFiles() {
     var names = userNames();
-    var key = storedState(names);
-    if (key === shownList) return;
-    shownList = key;
+    if (userState === shownList) return;
+    shownList = userState;
     fileList.textContent = '';
     names.forEach(function (name) {
       var li = document.createElement('li');
@@ -406,7 +346,7 @@
   document.getElementById('upload').addEventListener('change', function (event) {
     var files = Array.from(event.target.files || []);
     event.target.value = '';
-    var told = [];
+    var told = [], upload = [];
     Promise.all(files.map(function (file) {
       var name = file.name.toLowerCase();
       if (UPLOADS.indexOf(name) < 0) {
@@ -414,28 +354,32 @@
         return null;
       }
       return file.arrayBuffer().then(function (buffer) {
-        FS.writeFile(HOME + '/' + name, new Uint8Array(buffer));
+        upload.push([name, new Uint8Array(buffer)]);
         told.push(name + say(' загружен'));
       });
     })).then(function () {
-      uploadStatus.textContent = told.join('; ');
-      persist();
-      refreshFiles();
-      focusScreen();
+      // Told once the program's worker has stored them.
+      uploadTold = told.join('; ');
+      program.postMessage({ upload: upload });
     });
   });
+  var uploadTold = '';
+  function uploaded() {
+    uploadStatus.textContent = uploadTold;
+    focusScreen();
+  }
   document.getElementById('remove-all').addEventListener('click', function () {
     if (!window.confirm(say('Удалить все файлы, сохранённые в браузере (файл результатов, рисунки, ' +
                             'загруженные справочники)?'))) {
       focusScreen();
       return;
     }
-    userNames().forEach(function (name) { FS.unlink(HOME + '/' + name); });
-    persist();
-    refreshFiles();
+    program.postMessage({ remove: true });
+  });
+  function removed() {
     uploadStatus.textContent = say('Файлы удалены.');
     focusScreen();
-  });
+  }
 
   // Folded on a narrow window (the style shows it whole on a wide one).
   var filesToggle = document.getElementById('files-toggle');
@@ -491,16 +435,18 @@
     afterFrame(function () {
       if (first) {
         performance.mark('tavik-first-screen');
-        // Once the screen is there: the keys to it, the files panel.
+        // Once the screen is there: the keys to it, the files panel, the
+        // page kept for use offline.
         term.focus();
         showFilesPanel();
+        keepOffline();
         resolveReady();
       }
       if (start !== null) performance.measure('tavik-key-to-screen', { start: start, end: performance.now() });
-      if (!waiter || queue.length) return;
-      var waiting = idleWaiters;
+      if (!waiting()) return;
+      var settled = idleWaiters;
       idleWaiters = [];
-      waiting.forEach(function (resolve) { resolve(); });
+      settled.forEach(function (resolve) { resolve(); });
     });
   }
 
@@ -513,8 +459,8 @@
     if (!unwritten || !term) return;
     var text = unwritten;
     unwritten = '';
-    // The first frame is taken before the terminal is put on the page, so
-    // that it is drawn once, with it.
+    // A first frame there before the terminal is put on the page is taken
+    // first, so that it is drawn once, with it.
     if (firstWritten) {
       term.write(text);
     } else {
@@ -523,65 +469,99 @@
     }
   }
 
-  var page = {
-    write: function (text) {
+  // What the program's worker tells.
+  function showPlot(rgba, width, height) {
+    var context = plot.getContext('2d');
+    context.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
+    plot.hidden = false;
+    plotShown = true;
+  }
+  function hidePlot() {
+    plot.hidden = true;
+    plotShown = false;
+  }
+  function encodePng(rgba, width, height) {
+    var canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    canvas.getContext('2d').putImageData(
+        new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
+    return new Promise(function (resolve, reject) {
+      canvas.toBlob(function (blob) {
+        if (!blob) {
+          reject(new Error('no PNG'));
+          return;
+        }
+        blob.arrayBuffer().then(function (buffer) { resolve(new Uint8Array(buffer)); }, reject);
+      }, 'image/png');
+    });
+  }
+  function printText(bytes) {
+    document.getElementById('print-view').textContent = cp866ToText(bytes).replace(/\r\n/g, '\n');
+    setTimeout(function () { window.print(); }, 0);
+  }
+  // Taken in the order the worker numbered them, whichever way they came.
+  var nextTold = 1, toldEarly = {};
+  function fromProgram(message) {
+    var m = message.data;
+    if (m.seq !== nextTold) {
+      toldEarly[m.seq] = m;
+      return;
+    }
+    for (;;) {
+      nextTold++;
+      takeTold(m);
+      if (!(nextTold in toldEarly)) return;
+      m = toldEarly[nextTold];
+      delete toldEarly[nextTold];
+    }
+  }
+  function takeTold(m) {
+    // The files, what was written and that the program waits may come in one.
+    if ('files' in m) takeFiles(m.files, m.state);
+    if ('write' in m) {
       wrote = true;
-      unwritten += text;
-      // Written at the latest when the program's turn ends (it may sleep
-      // other than for a key: a picture being encoded).
-      if (!writeQueued) {
-        writeQueued = true;
-        queueMicrotask(writeOut);
-      }
-    },
-    nextEvent: function (wake) {
+      unwritten += m.write;
       writeOut();
-      keepChanges();
-      if (queue.length) {
-        wake(queue.shift());
-      } else {
-        waiter = wake;
-        settleIdle();
-      }
-    },
-    pollEvent: function () {
-      return queue.length ? queue.shift() : null;
-    },
-    showPlot: function (rgba, width, height) {
-      var context = plot.getContext('2d');
-      context.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
-      plot.hidden = false;
-      plotShown = true;
-    },
-    hidePlot: function () {
-      plot.hidden = true;
-      plotShown = false;
-    },
-    encodePng: function (rgba, width, height) {
-      var canvas = document.createElement('canvas');
-      canvas.width = width;
-      canvas.height = height;
-      canvas.getContext('2d').putImageData(
-          new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
-      return new Promise(function (resolve, reject) {
-        canvas.toBlob(function (blob) {
-          if (!blob) {
-            reject(new Error('no PNG'));
-            return;
-          }
-          blob.arrayBuffer().then(function (buffer) { resolve(new Uint8Array(buffer)); }, reject);
-        }, 'image/png');
+    }
+    if ('wait' in m) {
+      waited = m.wait;
+      if (waiting()) settleIdle();
+    }
+    if ('plot' in m) {
+      if (m.plot) showPlot(m.plot, m.width, m.height);
+      else hidePlot();
+    } else if ('encode' in m) {
+      encodePng(m.rgba, m.width, m.height).then(function (bytes) {
+        program.postMessage({ png: m.encode, bytes: bytes }, [bytes.buffer]);
+      }, function () {
+        program.postMessage({ png: m.encode, failed: true });
       });
-    },
-    printText: function (bytes) {
-      document.getElementById('print-view').textContent = cp866ToText(bytes).replace(/\r\n/g, '\n');
-      setTimeout(function () { window.print(); }, 0);
-    },
-    ended: function (failure) {
-      keepChanges();
-      tell(failure ? 'TAVIK: ' + failure : say('Работа с TAVIK завершена. Чтобы начать снова, обновите страницу.'));
+    } else if ('print' in m) {
+      printText(m.print);
+    } else if ('ended' in m) {
+      tell(m.ended ? 'TAVIK: ' + m.ended : say('Работа с TAVIK завершена. Чтобы начать снова, обновите страницу.'));
+    } else if ('failed' in m) {
+      if (!wrote) notLoaded(m.failed || say('ошибка'));
+    } else if ('uploaded' in m) {
+      uploaded();
+    } else if ('removed' in m) {
+      removed();
+    } else if ('storageUnread' in m) {
+      uploadStatus.textContent = say('Хранилище браузера не прочитано: файлы этого сеанса не сохранятся.');
     }
   };
+  // The worker's own script not there.
+  function workerFailed(event) {
+    event.preventDefault();
+    if (!wrote) notLoaded('tavik.js');
+  }
+  program.onmessage = window.tavikStart.channel.onmessage = fromProgram;
+  program.onerror = workerFailed;
+  window.tavikStart.told.splice(0).forEach(function (event) {
+    if (event.type === 'error') workerFailed(event);
+    else fromProgram(event);
+  });
   // A line alone on the cleared screen, after all the program wrote.
   function tell(text) {
     unwritten += '\x1b[0m\x1b[2J\x1b[H\x1b[?25l' + text + '\r\n';
@@ -630,37 +610,6 @@
     location.reload();
   });
 
-  // --- the program's module ---------------------------------------------------
-
-  window.Module = {
-    tavikPage: page,
-    noInitialRun: false,
-    instantiateWasm: function (imports, receive) {
-      programCode.then(function (module) {
-        return WebAssembly.instantiate(module, imports).then(function (instance) { return [instance, module]; });
-      }).then(function (made) { receive(made[0], made[1]); }, function (e) {
-        notLoaded(e.message);
-      });
-      return {};
-    },
-    // The browser's storage, read before the program starts (not before the
-    // wasm's memory is there: files are read into it).
-    preRun: [function () {
-      ENV.TAVIK_LANG = LANG;
-      FS.mkdir(HOME);
-      FS.mount(IDBFS, {}, HOME);
-      addRunDependency('tavik-storage');
-      FS.syncfs(true, function (error) {
-        storageRead = !error;
-        if (storageRead) keptState = storedState(storedNames());
-        else uploadStatus.textContent = say('Хранилище браузера не прочитано: файлы этого сеанса не сохранятся.');
-        removeRunDependency('tavik-storage');
-      });
-    }],
-    print: function (text) { console.log(text); },
-    printErr: function (text) { console.warn(text); }
-  };
-
   // For tests and tools.
   window.tavik = {
     ready: ready,
@@ -678,7 +627,7 @@
     idle: function () {
       return new Promise(function (resolve) {
         idleWaiters.push(resolve);
-        if (waiter && !queue.length) settleIdle();
+        if (waiting()) settleIdle();
       });
     },
     // The terminal's options as they are now, for the benchmark's bare page.
@@ -687,18 +636,20 @@
     // What goes to the program (keys, pastes, the key bar) as xterm.js gives it.
     onInput: function (listener) { term.onData(listener); },
     selection: function () { return term.getSelection(); },
-    files: storedNames,
+    files: function () { return storedNames.slice(); },
     file: function (name) { return storedFile(name); }
   };
 
   // Offline once loaded: the page's files kept by a service worker (where the
-  // page is served over HTTP(S); opened as a file it simply is not).
-  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
-    navigator.serviceWorker.register('sw.js').catch(function () {});
+  // page is served over HTTP(S); opened as a file it simply is not), once
+  // the first screen is there (its install fetches every file again).
+  function keepOffline() {
+    if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+      navigator.serviceWorker.register('sw.js').catch(function () {});
+    }
   }
 
-  // The terminal, once xterm.js has run; it is put on the page with the
-  // first frame the program has drawn (in one frame, not first empty).
+  // The terminal, once xterm.js has run.
   var fontSize = BASE_FONT, expected = null;
   function makeScreen() {
     // Made at the font size it will have (xterm.js would otherwise measure
@@ -712,9 +663,14 @@
     term = new Terminal(Object.assign({}, options, { fontSize: fontSize }));
     term.onData(takeInput);
     term.attachCustomKeyEventHandler(screenKey);
-    if (typeof FS === 'undefined') notLoaded('tavik.js');
+    // On the page at once while the program is still starting (its thread
+    // is free meanwhile); else with the first frame, drawn once.
+    if (!unwritten) {
+      firstWritten = true;
+      openScreen();
+    }
     writeOut();
-    if (waiter && !queue.length) settleIdle();
+    if (waiting()) settleIdle();
   }
   function openScreen() {
     opened = true;

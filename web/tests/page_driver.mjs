@@ -259,12 +259,18 @@ async function session(url, sessionFile, outdir) {
 
     // Without a network the page opens again from what the browser kept.
     await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.setOfflineMode(true);
+    // (The page's own network, as puppeteer's setOfflineMode would set it;
+    // that also sets it on the program's worker, which refuses it.)
+    const network = await page.createCDPSession();
+    await network.send('Network.enable');
+    const offline = (on) => network.send('Network.emulateNetworkConditions',
+                                         { offline: on, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await offline(true);
     await page.reload({ waitUntil: 'load' });
     await page.evaluate(() => window.tavik.ready);
     await page.evaluate(() => window.tavik.idle());
     checks.offlineScreen = await screen(page);
-    await page.setOfflineMode(false);
+    await offline(false);
 
     // Start-up again (the results file is there already: Enter keeps it), then an
     // uploaded catalogue of the user's own.
@@ -421,16 +427,58 @@ async function session(url, sessionFile, outdir) {
     phone.problems = page.problems;
     checks.phone = phone;
 
-    // The page without its program's wasm, and without its data (the server
-    // answers 404 for tavik.wasm under without-wasm/, for tavik.data under
-    // without-data/), each in storage of its own: it says so on the screen.
+    // The page without its program's wasm, without its data and without its
+    // script (the server answers 404 for tavik.wasm under without-wasm/, for
+    // tavik.data under without-data/, for tavik.js under without-js/), each in
+    // storage of its own: it says so on the screen.
     checks.without = {};
-    for (const missing of ['wasm', 'data']) {
+    for (const missing of ['wasm', 'data', 'js']) {
       const context = await browser.createBrowserContext();
       const broken = await context.newPage();
       await broken.goto(new URL('without-' + missing + '/', url).href, { waitUntil: 'load' });
       await broken.waitForFunction(() => window.tavik.screen().join('').includes('TAVIK:'), { timeout: 20000 });
       checks.without[missing] = await screen(broken);
+      await context.close();
+    }
+
+    // Storage that cannot be read whole (it holds a kind of file the program
+    // does not keep, a symbolic link): the page says so, the program runs,
+    // and the storage is never written, which would remove what was not read.
+    {
+      const context = await browser.createBrowserContext();
+      const other = await context.newPage();
+      await other.goto(new URL('xterm.css', url).href);
+      const storeOfOthers = (put) => other.evaluate((put) => new Promise((resolve, reject) => {
+        const opening = indexedDB.open('/tavik', 21);
+        opening.onupgradeneeded = () => opening.result.createObjectStore('FILE_DATA')
+          .createIndex('timestamp', 'timestamp', { unique: false });
+        opening.onerror = () => reject(opening.error);
+        opening.onsuccess = () => {
+          const db = opening.result;
+          const store = db.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA');
+          if (put) store.put({ timestamp: new Date(0), mode: 0o120777 }, '/tavik/theirs.lnk');
+          const keys = store.getAllKeys();
+          keys.onsuccess = () => {
+            resolve(keys.result);
+            db.close();
+          };
+        };
+      }), put);
+      await storeOfOthers(true);
+      const page = await context.newPage();
+      await page.goto(url, { waitUntil: 'load' });
+      await page.evaluate(() => window.tavik.ready);
+      await page.evaluate(() => window.tavik.idle());
+      // The start-up dialogue, which makes the results file.
+      for (const s of ['Space', 'Escape', 'Enter', 'Enter', 'Enter', 'Enter', 'Space']) await step(page, s);
+      await pause(300);
+      checks.unreadStorage = {
+        status: await page.evaluate(() => document.getElementById('upload-status').textContent),
+        files: await page.evaluate(() => window.tavik.files()),
+        screen: await screen(page)
+      };
+      await page.close();
+      checks.unreadStorage.after = await storeOfOthers(false);
       await context.close();
     }
   } finally {

@@ -9,8 +9,8 @@ covering the screen, a reload keeps the stored files, an uploaded catalogue is
 the one used, printing goes to the browser's print dialog and Space gives it
 up, a window smaller than 80x25 cells says so, the stored files can be
 removed, copy and paste, the way out of the screen by keyboard, a
-phone-sized window with its key bar, and a page whose program does not load
-saying so.
+phone-sized window with its key bar, a page whose program does not load
+saying so, and storage not read whole told and never written.
 
 Run: /usr/bin/python3 web/tests/test_page.py <tavik binary> <source dir>
 (the web edition built into <source dir>/web/dist by scripts/build-web).
@@ -80,9 +80,9 @@ def rows(capture):
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    """web/dist; under without-wasm/ and without-data/ the same page with no
-    tavik.wasm, no tavik.data."""
-    MISSING = {"/without-wasm/": "tavik.wasm", "/without-data/": "tavik.data"}
+    """web/dist; under without-wasm/, without-data/ and without-js/ the same
+    page with no tavik.wasm, no tavik.data, no tavik.js."""
+    MISSING = {"/without-wasm/": "tavik.wasm", "/without-data/": "tavik.data", "/without-js/": "tavik.js"}
 
     def do_GET(self):
         for prefix, missing in self.MISSING.items():
@@ -274,10 +274,19 @@ class PageTests(unittest.TestCase):
         self.assertEqual(self.checks["phone"]["focusOutOfScreen"]["id"], "files-toggle")
 
     def test_a_program_that_does_not_load_is_told_on_the_screen(self):
-        for missing, told in (("wasm", "(tavik.wasm: 404 Not Found)."), ("data", "/without-data/tavik.data).")):
+        for missing, told in (("wasm", "(tavik.wasm: 404 Not Found)."), ("data", "/without-data/tavik.data)."),
+                              ("js", "(tavik.js).")):
             screen = "".join(row.rstrip() for row in self.checks["without"][missing])
             self.assertTrue(screen.startswith("TAVIK: программа не загрузилась ("), screen)
             self.assertTrue(screen.endswith(told), screen)
+
+    def test_storage_not_read_whole_is_told_and_never_written(self):
+        unread = self.checks["unreadStorage"]
+        self.assertEqual(unread["status"], "Хранилище браузера не прочитано: файлы этого сеанса не сохранятся.")
+        # The program ran all the same, its files in the page's memory only.
+        self.assertIn(RESULTS, unread["files"])
+        self.assertIn("ГЛАВНОЕ МЕНЮ", "".join(unread["screen"]))
+        self.assertEqual(unread["after"], ["/tavik/theirs.lnk"])
 
     def assert_inside(self, box, outer, what):
         self.assertTrue(box["left"] >= 0 and box["top"] >= 0 and box["right"] <= outer["width"]
