@@ -105,7 +105,11 @@ Real PartsToReal(const Rounded& p) {
 
 }  // namespace
 
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+Real StoreReal48Outside(Real value) { return PartsToReal(RoundToParts(value)); }
+#else
 Real StoreReal48(Real value) { return PartsToReal(RoundToParts(value)); }
+#endif
 
 Real48Parts PartsOfReal48(Real value) {
   const Rounded p = RoundToParts(value);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
 
 #if LDBL_MANT_DIG > 64
 #include "core/extended_real.h"  // where long double is wider (WebAssembly)
@@ -30,7 +31,39 @@ inline constexpr Real kReal48Min = 0x1p-128L;
 // a magnitude that rounds above kReal48Max saturates to +-kReal48Max, one that
 // rounds below kReal48Min becomes 0 (a Real48 has no denormals), and NaN
 // becomes 0.  Zero of either sign gives +0.
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+// Every stored step of a model rounds, so on the x87 format a value well
+// inside the range is rounded here, in place -- its 64-bit significand to 40
+// bits, to nearest, ties to even -- and any other by StoreReal48Outside.
+Real StoreReal48Outside(Real value);
+inline Real StoreReal48(Real value) {
+  unsigned char bytes[sizeof(Real)];
+  std::memcpy(bytes, &value, sizeof value);
+  std::uint64_t significand = 0;
+  std::uint16_t top = 0;
+  std::memcpy(&significand, bytes, sizeof significand);
+  std::memcpy(&top, bytes + 8, sizeof top);
+  // Biased by 129 the exponent lies in 1 .. 254, so that rounding up keeps
+  // it in range; the leading 1 is there.
+  const int biased = (top & 0x7FFF) - 16383 + 129;
+  if (biased < 1 || biased > 254 || (significand >> 63) == 0) return StoreReal48Outside(value);
+  const std::uint64_t rest = significand & 0xFFFFFF, half = 0x800000;
+  significand &= ~std::uint64_t{0xFFFFFF};
+  if (rest > half || (rest == half && (significand & 0x1000000) != 0)) {
+    significand += 0x1000000;
+    if (significand == 0) {  // carried into the exponent
+      significand = std::uint64_t{1} << 63;
+      ++top;
+    }
+  }
+  std::memcpy(bytes, &significand, sizeof significand);
+  std::memcpy(bytes + 8, &top, sizeof top);
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+#else
 Real StoreReal48(Real value);
+#endif
 
 // The value as StoreReal48 stores it, taken apart: the sign, the exponent
 // biased by 129 (0 for the value 0) and the 40-bit significand with its

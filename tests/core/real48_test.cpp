@@ -4,7 +4,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace core {
 namespace {
@@ -135,6 +137,44 @@ TEST(Real48Test, PartsAreTheStoredValue) {
     EXPECT_EQ(p.negative ? -back : back, stored);
   }
 }
+
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+// On the x87 format a value well inside the range is rounded in place; it
+// must store as the general rounding stores it: every significand's last 24
+// bits just below, at and above the half, with and without a carry into the
+// exponent, at and beyond both ends of the range, either sign.
+TEST(Real48Test, RoundingInPlaceIsTheGeneralRounding) {
+  const auto make = [](bool negative, int biased_by_129, std::uint64_t significand) {
+    const auto top = static_cast<std::uint16_t>((negative ? 0x8000 : 0) + biased_by_129 - 129 + 16383);
+    unsigned char bytes[sizeof(Real)] = {};
+    std::memcpy(bytes, &significand, sizeof significand);
+    std::memcpy(bytes + 8, &top, sizeof top);
+    Real value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  };
+  std::mt19937_64 random(48);
+  int compared = 0;
+  for (const int biased : {-1, 0, 1, 2, 100, 129, 200, 253, 254, 255, 256}) {
+    for (int i = 0; i < 2000; ++i) {
+      const std::uint64_t high = (random() | (std::uint64_t{1} << 63)) & ~std::uint64_t{0xFFFFFF};
+      const std::uint64_t top_bits = i % 7 == 0 ? ~std::uint64_t{0xFFFFFF} : high;  // all ones: the carry
+      for (const std::uint64_t low :
+           {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{0x7FFFFF}, std::uint64_t{0x800000},
+            std::uint64_t{0x800001}, std::uint64_t{0xFFFFFF}, random() & 0xFFFFFF}) {
+        for (const bool negative : {false, true}) {
+          const Real v = make(negative, biased, top_bits | low);
+          const Real in_place = StoreReal48(v), general = StoreReal48Outside(v);
+          ASSERT_EQ(std::memcmp(&in_place, &general, 10), 0)
+              << "biased " << biased << ", significand " << std::hex << (top_bits | low);
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 300000);
+}
+#endif
 
 TEST(Real48Test, StoredDecimalsKeepAboutTwelveDigits) {
   for (Real v : {0.1L, 1.0L / 3, 6.283185307179586L, 1e-12L, 12345.678L, -2.2e-30L, 3.3e37L}) {
