@@ -44,16 +44,9 @@ Rounded RoundToParts(Real value) {
   // Zero and the denormals lie far below the smallest Real48; a significand
   // without its leading 1 is no value arithmetic makes.
   if (exponent == 0 || (significand >> 63) == 0) return {};
-  // Round the 64-bit significand to 40 bits, to nearest, ties to even.
-  std::uint64_t rounded = significand >> kDroppedBits;
-  const std::uint64_t rest = significand & ((std::uint64_t{1} << kDroppedBits) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (kDroppedBits - 1);
-  if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
   long biased = static_cast<long>(exponent) - kExtendedBias + kBias;
-  if (rounded == (kHiddenBit << 1)) {  // rounding carried into the exponent
-    rounded = kHiddenBit;
-    ++biased;
-  }
+  if (RoundSignificandTo40Bits(significand)) ++biased;
+  const std::uint64_t rounded = significand >> kDroppedBits;
   if (biased > 255) return MaxParts(negative);
   if (biased < 1) return {};
   return {negative, static_cast<int>(biased), rounded & kFractionMask};

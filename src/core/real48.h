@@ -36,6 +36,18 @@ inline constexpr Real kReal48Min = 0x1p-128L;
 // inside the range is rounded here, in place -- its 64-bit significand to 40
 // bits, to nearest, ties to even -- and any other by StoreReal48Outside.
 Real StoreReal48Outside(Real value);
+// A 64-bit significand with its leading 1 rounded to its top 40 bits, in
+// place, to nearest, ties to even; true when that carried past its top (the
+// significand is then 2^63 and the exponent one more).
+inline bool RoundSignificandTo40Bits(std::uint64_t& significand) {
+  const std::uint64_t rest = significand & 0xFFFFFF, half = 0x800000;
+  significand &= ~std::uint64_t{0xFFFFFF};
+  if (rest < half || (rest == half && (significand & 0x1000000) == 0)) return false;
+  significand += 0x1000000;
+  if (significand != 0) return false;
+  significand = std::uint64_t{1} << 63;
+  return true;
+}
 inline Real StoreReal48(Real value) {
   unsigned char bytes[sizeof(Real)];
   std::memcpy(bytes, &value, sizeof value);
@@ -47,15 +59,7 @@ inline Real StoreReal48(Real value) {
   // it in range; the leading 1 is there.
   const int biased = (top & 0x7FFF) - 16383 + 129;
   if (biased < 1 || biased > 254 || (significand >> 63) == 0) return StoreReal48Outside(value);
-  const std::uint64_t rest = significand & 0xFFFFFF, half = 0x800000;
-  significand &= ~std::uint64_t{0xFFFFFF};
-  if (rest > half || (rest == half && (significand & 0x1000000) != 0)) {
-    significand += 0x1000000;
-    if (significand == 0) {  // carried into the exponent
-      significand = std::uint64_t{1} << 63;
-      ++top;
-    }
-  }
+  if (RoundSignificandTo40Bits(significand)) ++top;
   std::memcpy(bytes, &significand, sizeof significand);
   std::memcpy(bytes + 8, &top, sizeof top);
   std::memcpy(&value, bytes, sizeof value);
